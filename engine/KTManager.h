@@ -1,0 +1,141 @@
+#pragma once
+
+#include "KTGlobal.h"
+#include "KTNotify.h"
+#include "KTPlayhead.h"
+#include "KTSequencer.h"
+#include "KTUndoManager.h"
+#include "KTMidiManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+/** The state hub of one processor: the four riffs, the undo store, the MIDI manager,
+    the presets tree with the 16 fast-preset names, and the settings that span the
+    riffs (selected riff, all-riffs mode, lock mode, editor size, loaded preset).
+
+    It needs only the framework processor (for its callback lock and play head), so it
+    can be built by KTProcessor and, in tests, around any juce::AudioProcessor. */
+class KTManager
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void selectedRiffChanged (uint8_t riff)                       { juce::ignoreUnused (riff); }
+        virtual void lockModeChanged (KTLockMode)                             {}
+        virtual void assignedFastPresetChanged (int presetIndex, int fastSlot) { juce::ignoreUnused (presetIndex, fastSlot); }
+        virtual void loadedPresetChanged (juce::String name)                  { juce::ignoreUnused (name); }
+        virtual void loadedFastPresetChanged (int fastSlot)                   { juce::ignoreUnused (fastSlot); }
+        virtual void collapsedChanged (bool)                                  {}
+        virtual void allModeChanged (bool on)                                 { juce::ignoreUnused (on); }
+        virtual void userScalesUpdated()                                      {}
+        virtual void editorSizeChanged (int width, int height)                { juce::ignoreUnused (width, height); }
+    };
+
+    /** devices: the MIDI device source for the MIDI manager (the system's when null). */
+    KTManager (juce::AudioProcessor& processor, KTPlayhead& playhead,
+               KTMidiDeviceSource* devices = nullptr);
+    ~KTManager();
+
+    //==============================================================================
+    // Selection and modes.
+    void setSelectedRiff (uint8_t riff);
+    void setAllMode (bool on);
+    void setLockMode (KTLockMode mode);
+    void setEditorSize (int width, int height, bool notify);
+
+    //==============================================================================
+    // User scales ("scales.xml").
+    void saveUserScale (const juce::String& name);
+    void removeUserScale (uint16_t id);
+    void saveUserScalesToStorage();
+    void loadUserScalesFromStorage();
+
+    //==============================================================================
+    // Saved state.
+    void saveStateToXml (juce::XmlElement* element, bool isPreset) const;
+    void loadStateFromXml (const juce::XmlElement* element, bool isPreset);
+
+    //==============================================================================
+    // Presets and fast presets ("presets.xml").
+    void savePreset (const juce::String& name);
+    void loadPreset (const juce::String& name);
+    void removePreset (const juce::String& name);
+    juce::String getPresetName (int index) const;
+    int getNumPresets() const;
+    void setAssignedFastPresetForPreset (int presetIndex, int fastSlot);
+    void saveFastPreset (uint8_t fastSlot);
+    void importPreset (const juce::Array<juce::URL>& urls);
+    void savePresetsToStorage();
+    void loadPresetsFromStorage();
+
+    /** The exported form of one preset (root "KobaltoneZotune_Preset"), or nullptr. */
+    std::unique_ptr<juce::XmlElement> createExportedPreset (const juce::String& name) const;
+
+    /** Orders presets by their "name" attribute, code point by code point. */
+    struct PresetComparator
+    {
+        static int compareElements (const juce::XmlElement* first, const juce::XmlElement* second);
+    };
+
+    //==============================================================================
+    // Read access.
+    KTSequencer& getRiff (int index) const noexcept      { return *riffs[(size_t) juce::jlimit (0, KTGlobal::numRiffs - 1, index)]; }
+    uint8_t getSelectedRiff() const noexcept             { return selectedRiff.load(); }
+    KTSequencer& getSelectedSequencer() const noexcept   { return getRiff (getSelectedRiff()); }
+    bool getAllMode() const noexcept                     { return allMode.load(); }
+    KTLockMode getLockMode() const noexcept              { return (KTLockMode) lockMode.load(); }
+    int getEditorWidth() const noexcept                  { return editorWidth.load(); }
+    int getEditorHeight() const noexcept                 { return editorHeight.load(); }
+    juce::String getLoadedPreset() const;
+    int getLoadedFastPreset() const noexcept             { return loadedFastPreset.load(); }
+    juce::String getFastPresetName (int slot) const;
+    const juce::XmlElement* getPresetsTree() const noexcept   { return presetsTree.get(); }
+    KTMidiManager& getMidiManager() noexcept             { return midiManager; }
+    const KTMidiManager& getMidiManager() const noexcept { return midiManager; }
+    KTUndoManager& getUndoManager() noexcept             { return undoManager; }
+    juce::AudioProcessor& getProcessor() const noexcept  { return processor; }
+    KTPlayhead& getPlayhead() const noexcept             { return playhead; }
+    const juce::CriticalSection& getCallbackLock() const noexcept  { return processor.getCallbackLock(); }
+
+    juce::File getStorageFolder() const                  { return storageFolder; }
+    juce::File getPresetsFile() const                    { return presetsFile; }
+    juce::File getScalesFile() const                     { return scalesFile; }
+
+    void addListener (Listener* l)      { listeners.add (l); }
+    void removeListener (Listener* l)   { listeners.remove (l); }
+
+private:
+    juce::File storageFolder;
+    juce::AudioProcessor& processor;
+    KTPlayhead& playhead;
+    std::array<std::unique_ptr<KTSequencer>, KTGlobal::numRiffs> riffs;
+    std::atomic<uint8_t> selectedRiff { 0 };
+    KTUndoManager undoManager;
+    KTMidiManager midiManager;
+    juce::File presetsFile;
+    std::unique_ptr<juce::XmlElement> presetsTree;
+    juce::StringArray fastPresetNames;
+    juce::File scalesFile;
+    std::atomic<int> loadedFastPreset { -1 };
+    juce::String loadedPreset;
+    juce::SpinLock loadedPresetLock;       // the name is written on the audio thread (fast-preset commands)
+    std::atomic<bool> allMode { false };
+    std::atomic<int> lockMode { lockModeNone };
+    std::atomic<int> editorWidth { KTGlobal::editorDefaultWidth };
+    std::atomic<int> editorHeight { KTGlobal::editorDefaultHeight };
+    juce::ListenerList<Listener> listeners;
+
+    template <typename Fn>
+    void post (Fn&& fn)     { KTNotify::post (this, std::forward<Fn> (fn)); }
+
+    void updateSelectionFlags();
+    void setLoadedPreset (const juce::String& name);
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (KTManager)
+    JUCE_DECLARE_NON_COPYABLE (KTManager)
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <memory>
+
+/** An open external MIDI output. The real one wraps juce::MidiOutput with its
+    background sending thread; tests use a fake that records what it was given. */
+class KTMidiOutputDevice
+{
+public:
+    virtual ~KTMidiOutputDevice() = default;
+
+    /** Sends at once, from the calling thread. */
+    virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
+
+    /** Queues a block's events on the output's own sending thread, each stamped
+        millisecondCounterToStartAt + samplePosition * 1000 / samplesPerSecond. */
+    virtual void sendBlockOfMessages (const juce::MidiBuffer& buffer,
+                                      double millisecondCounterToStartAt,
+                                      double samplesPerSecond) = 0;
+
+    virtual void startBackgroundThread() = 0;
+
+    /** Stops the sending thread (may wait for it). */
+    virtual void stopBackgroundThread() = 0;
+};
+
+/** The operating system's MIDI devices and clock, as the MIDI manager sees them. */
+class KTMidiDeviceSource
+{
+public:
+    virtual ~KTMidiDeviceSource() = default;
+
+    virtual juce::Array<juce::MidiDeviceInfo> getAvailableInputs() = 0;
+    virtual juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() = 0;
+
+    /** Opens the output with this identifier; nullptr when it does not open. */
+    virtual std::unique_ptr<KTMidiOutputDevice> openOutput (const juce::String& identifier) = 0;
+
+    /** The high-resolution millisecond counter the output time stamps are based on. */
+    virtual double getMillisecondCounterHiRes() = 0;
+
+    /** The platform's devices through juce::MidiInput and juce::MidiOutput. */
+    static KTMidiDeviceSource& getSystem();
+};

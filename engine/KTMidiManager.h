@@ -1,0 +1,134 @@
+#pragma once
+
+#include "KTGlobal.h"
+#include "KTNotify.h"
+#include "KTMidiMapping.h"
+#include "KTMidiDevices.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+
+class KTManager;
+
+/** The processor's MIDI switchboard: device lists (polled every 3000 ms), one external
+    output connection per riff, the riffs that feed the plug-in's own MIDI output, the
+    controller input channel, keyboard mode with its held key, the pending note-offs
+    and the panic request, and the MIDI-learn map.
+
+    Bytes that one thread writes and another reads are atomic. Opening and closing an
+    output device (which may wait for its thread) never happens while holding the lock
+    that the audio thread takes: the device pointer is swapped under it. */
+class KTMidiManager : private juce::Timer
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void midiInputsUpdated()                {}
+        virtual void midiOutputsUpdated()               {}
+        virtual void midiConnectionsUpdated()           {}
+        virtual void midiKeyboardModeChanged (bool)     {}
+    };
+
+    struct OutputConnection
+    {
+        juce::String deviceName;
+        juce::String deviceIdentifier;
+        std::atomic<uint8_t> channel { 1 };
+        std::unique_ptr<KTMidiOutputDevice> output;
+    };
+
+    static constexpr uint8_t allRiffs = 4;
+    static constexpr int pollIntervalMs = 3000;
+
+    /** devices: where the device lists, outputs and clock come from (the system's when
+        null). */
+    explicit KTMidiManager (KTManager& manager, KTMidiDeviceSource* devices = nullptr);
+    ~KTMidiManager() override;
+
+    //==============================================================================
+    void setOutputConnectionDevice (uint8_t riff, uint8_t deviceIndex);
+    void setOutputConnectionChannel (uint8_t riff, uint8_t channel);
+    void setPluginMidiOutputRiff (uint8_t riff);
+    void setMidiKeyboardMode (bool on);
+    void setMidiInputChannel (uint8_t channel) noexcept;
+    void setSampleRate (double newSampleRate) noexcept;
+
+    /** Audio thread: hands one riff's events of the current block to its device. */
+    void sendOutputBuffer (uint8_t riff, const juce::MidiBuffer& events) const;
+
+    /** Audio thread: sends one message at once to the riff's device, if one is open. */
+    void sendNowToOutput (uint8_t riff, const juce::MidiMessage& message) const;
+    bool hasOpenOutput (uint8_t riff) const;
+
+    /** Audio thread: the first MIDI step of block processing. */
+    void handleMidiInput (const juce::MidiBuffer& input);
+
+    /** Audio thread: replaces dest with the pending events and empties them. */
+    void takePendingEvents (juce::MidiBuffer& dest);
+
+    /** The panic request: raised by the header, taken (and cleared) by block processing. */
+    void requestAllNotesOff() noexcept                 { allNotesOffRequested.store (true); }
+    bool takeAllNotesOffRequest() noexcept             { return allNotesOffRequested.exchange (false); }
+    bool isAllNotesOffRequested() const noexcept       { return allNotesOffRequested.load(); }
+
+    /** Polls the device lists now (the timer does this every 3000 ms). */
+    void refreshDeviceLists();
+
+    //==============================================================================
+    uint8_t getMidiInputChannel() const noexcept       { return midiInputChannel.load(); }
+    uint8_t getPluginOutputRiff() const noexcept       { return pluginOutputRiff.load(); }
+    bool isRiffRoutedToPlugin (int riff) const noexcept;
+    bool getMidiKeyboardMode() const noexcept          { return midiKeyboardMode.load(); }
+    bool isKeyHeld() const noexcept                    { return keyHeld.load(); }
+    uint8_t getHeldNote() const noexcept               { return heldNote.load(); }
+
+    /** The riff's output channel as stored (1..16 normally). */
+    uint8_t getOutputChannel (int riff) const noexcept;
+
+    /** The channel messages are built with: 0 counts as 1, above 16 as 16. */
+    int getOutputMidiChannel (int riff) const noexcept;
+
+    juce::String getOutputDeviceName (int riff) const;
+    juce::String getOutputDeviceIdentifier (int riff) const;
+
+    juce::Array<juce::MidiDeviceInfo> getInputs() const;
+    juce::Array<juce::MidiDeviceInfo> getOutputs() const;
+
+    double getSampleRate() const noexcept              { return sampleRate.load(); }
+    KTMidiMapping& getMapping() noexcept               { return mapping; }
+    KTManager& getManager() noexcept                   { return manager; }
+    juce::CriticalSection& getLock() const noexcept    { return lock; }
+
+    //==============================================================================
+    void saveToXml (juce::XmlElement* midi) const;
+    void loadFromXml (const juce::XmlElement* midi);
+
+    void addListener (Listener* l)      { listeners.add (l); }
+    void removeListener (Listener* l)   { listeners.remove (l); }
+
+private:
+    std::atomic<uint8_t> midiInputChannel { 0 };
+    juce::MidiBuffer pendingBuffer;
+    std::atomic<bool> allNotesOffRequested { false };
+    KTManager& manager;
+    KTMidiMapping mapping;
+    std::atomic<double> sampleRate { 44100.0 };
+    KTMidiDeviceSource& devices;
+    juce::Array<juce::MidiDeviceInfo> inputs, outputs;
+    std::array<OutputConnection, KTGlobal::numRiffs> outputConnections;
+    std::atomic<uint8_t> pluginOutputRiff { allRiffs };
+    juce::ListenerList<Listener> listeners;
+    std::atomic<bool> midiKeyboardMode { false };
+    std::atomic<bool> keyHeld { false };
+    std::atomic<uint8_t> heldNote { 60 };
+    mutable juce::CriticalSection lock;
+    mutable juce::CriticalSection deviceListLock;   // guards inputs and outputs (message thread vs state reader)
+
+    void timerCallback() override;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (KTMidiManager)
+    JUCE_DECLARE_NON_COPYABLE (KTMidiManager)
+};

@@ -1,0 +1,3 @@
+#include "KTSequencer.h"
+// STUB: to be implemented (playback issue)
+void KTSequencer::getNextAudioBlock (const juce::AudioSourceChannelInfo&, juce::MidiBuffer&) {}

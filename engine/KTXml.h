@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Reading values from XML that came from outside (a host project, a presets or
+    scales file, an imported preset), and writing the program's XML files.
+
+    Every value read is forced into the range the model accepts before it reaches it,
+    so nothing read can index past an array or divide by zero. */
+namespace KTXml
+{
+    /** The first child whose tag matches ignoring case, or nullptr. */
+    const juce::XmlElement* findChild (const juce::XmlElement* parent, juce::StringRef tag) noexcept;
+    juce::XmlElement* findChild (juce::XmlElement* parent, juce::StringRef tag) noexcept;
+
+    /** An integer attribute (0 when not a number, the default when missing), limited to
+        lo..hi. */
+    int getInt (const juce::XmlElement& element, juce::StringRef name, int defaultValue, int lo, int hi);
+
+    /** A floating-point attribute; not-finite values give the default; limited to lo..hi. */
+    double getDouble (const juce::XmlElement& element, juce::StringRef name, double defaultValue, double lo, double hi);
+
+    /** True when the value's first non-blank character is 1, t, T, y or Y. */
+    bool getBool (const juce::XmlElement& element, juce::StringRef name, bool defaultValue);
+
+    /** True only when the attribute's integer value is exactly 1. */
+    bool getExactlyOne (const juce::XmlElement& element, juce::StringRef name);
+
+    /** The program's text format: XML declaration, lines wrapped at 60 columns, CR LF. */
+    juce::XmlElement::TextFormat fileFormat();
+
+    /** The element as text in the program's format. */
+    juce::String toText (const juce::XmlElement& element);
+
+    /** Writes the element to a temporary file beside the target, which then replaces the
+        target; missing folders are created. A failed write leaves the old file and
+        returns false. */
+    bool writeToFile (const juce::XmlElement& element, const juce::File& file);
+}

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine, builds Zotune, and either runs it or runs every test.
+#   ./setup.sh run    install what is needed, build, install the VST3, start the standalone program
+#   ./setup.sh test   install what is needed, build, run every test
+set -euo pipefail
+
+mode="${1:-test}"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="${ZOTUNE_BUILD_DIR:-$here/build}"
+
+packages=(
+    g++ cmake ninja-build pkg-config ccache
+    juce-modules-source
+    libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
+    libxcursor-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth x11-utils xdotool
+)
+
+install_packages() {
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    if [ "${#missing[@]}" -gt 0 ]; then
+        $sudo apt-get update
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+    fi
+}
+
+build_all() {
+    export CCACHE_SLOPPINESS=time_macros
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake --build "$build" --parallel "$(nproc)"
+}
+
+with_display() {
+    # Tests that show windows need an X server; CI has none.
+    if [ -z "${DISPLAY:-}" ]; then
+        xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"
+    else
+        "$@"
+    fi
+}
+
+install_packages
+build_all
+
+case "$mode" in
+    test)
+        cd "$build"
+        with_display ctest --output-on-failure --parallel "$(nproc)"
+        ;;
+    run)
+        if [ -d "$build/plugin/Zotune_artefacts/Release/VST3/Zotune.vst3" ]; then
+            mkdir -p "$HOME/.vst3"
+            rm -rf "$HOME/.vst3/Zotune.vst3"
+            cp -r "$build/plugin/Zotune_artefacts/Release/VST3/Zotune.vst3" "$HOME/.vst3/"
+        fi
+        app="$build/plugin/Zotune_artefacts/Release/Standalone/Zotune"
+        if [ -x "$app" ]; then
+            exec "$app"
+        else
+            echo "Built. The standalone program is not part of this build yet."
+        fi
+        ;;
+    *)
+        echo "usage: $0 run|test" >&2
+        exit 2
+        ;;
+esac

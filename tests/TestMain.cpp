@@ -1,0 +1,35 @@
+#include <juce_events/juce_events.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+    // Every test process gets a fresh, empty configuration folder, so no test can read
+    // or write the user's real presets and scales.
+    juce::File makeFreshConfigFolder()
+    {
+        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("zotune-tests-" + juce::String (juce::Time::currentTimeMillis())
+                                         + "-" + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)));
+        folder.createDirectory();
+        return folder;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    const auto configFolder = makeFreshConfigFolder();
+    ::setenv ("XDG_CONFIG_HOME", configFolder.getFullPathName().toRawUTF8(), 1);
+
+    ::testing::InitGoogleTest (&argc, argv);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+
+    configFolder.deleteRecursively();
+    return result;
+}
