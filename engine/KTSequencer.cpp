@@ -37,6 +37,5 @@ void KTSequencer::copyFromOther (const KTSequencer*) {}
 void KTSequencer::setAllSteps (const std::array<KTStep, KTGlobal::maxSteps>&) {}
 void KTSequencer::setValuesForAll (uint8_t, uint8_t, uint8_t) {}
 void KTSequencer::randomizeAll() {}
-juce::MidiMessage KTSequencer::getNoteOffForSoundingNote() const { return {}; }
 void KTSequencer::postPatternUpdated() {}
 void KTSequencer::applyPingPongEdgeFix (const KTSequencerRange&, bool, bool) {}
