@@ -115,6 +115,11 @@ private:
     /** Seeds a random source for one roll (the clock, or the installed seed source). */
     void reseed (juce::Random& r);
 
+    /** Stores a new value under the lock and posts the callback, which reads the field
+        when it is delivered. Does nothing when the value is unchanged. */
+    template <typename Value, typename Callback>
+    void changeField (Value KTDice::* field, const Value& newValue, Callback callback);
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (KTDice)
     JUCE_DECLARE_NON_COPYABLE (KTDice)
 };

@@ -1,16 +1,199 @@
 #include "KTScale.h"
-// STUB: to be implemented (riff model issue)
-KTUserScales& KTUserScales::getInstance() { static KTUserScales instance; return instance; }
-KTUserScales::KTUserScales() {}
-uint16_t KTUserScales::addUserScale (const juce::String&, const KTPitchClassSet&, uint16_t id) { return id; }
-bool KTUserScales::removeUserScale (uint16_t) { return false; }
-void KTUserScales::clear() {}
-bool KTUserScales::getNotesForId (uint16_t, KTPitchClassSet&) const { return false; }
-std::vector<KTScaleType> KTUserScales::getScales() const { return {}; }
-int KTUserScales::size() const { return 0; }
-uint16_t KTUserScales::getIdAt (int) const { return 0; }
-KTScale::KTScale() { KTNotify::prime (this); }
-void KTScale::setKey (uint8_t) {}
-void KTScale::setType (uint16_t, bool) {}
-bool KTScale::contains (int) const noexcept { return false; }
-int KTScale::nearestPitch (int p, int, int, int) const noexcept { return p; }
+
+#include <algorithm>
+
+//==============================================================================
+KTUserScales& KTUserScales::getInstance()
+{
+    static KTUserScales instance;
+    return instance;
+}
+
+KTUserScales::KTUserScales() = default;
+
+uint16_t KTUserScales::addUserScale (const juce::String& name, const KTPitchClassSet& notes, uint16_t id)
+{
+    auto& list = getInstance();
+
+    // Built before the lock is taken, so the audio thread never waits on the name's copy.
+    KTScaleType newScale (name, notes, id);
+
+    const juce::ScopedLock sl (list.lock);
+
+    auto isUsed = [&list] (uint16_t candidate)
+    {
+        return std::any_of (list.scales.begin(), list.scales.end(),
+                            [candidate] (const KTScaleType& s) { return s.id == candidate; });
+    };
+
+    auto freshId = [&list, &isUsed]() -> uint16_t
+    {
+        int highest = KTGlobal::firstUserScaleId - 1;
+
+        for (auto& s : list.scales)
+            highest = std::max (highest, (int) s.id);
+
+        if (highest < 0xffff)
+            return (uint16_t) (highest + 1);
+
+        // Every id up to the top is taken by someone: look for a gap instead.
+        for (int candidate = KTGlobal::firstUserScaleId; candidate <= 0xffff; ++candidate)
+            if (! isUsed ((uint16_t) candidate))
+                return (uint16_t) candidate;
+
+        return 0;
+    };
+
+    if (id == 0)
+        id = list.scales.empty() ? (uint16_t) KTGlobal::firstUserScaleId
+                                 : (uint16_t) (list.scales.back().id + 1);
+
+    // An id below the user range would name a factory scale, and a second scale with an
+    // id already taken could never be chosen: either one gets an id of its own.
+    if (id < KTGlobal::firstUserScaleId || isUsed (id))
+        id = freshId();
+
+    if (id == 0)
+        return 0;
+
+    newScale.id = id;
+    list.scales.push_back (std::move (newScale));
+    return id;
+}
+
+bool KTUserScales::removeUserScale (uint16_t id)
+{
+    const juce::ScopedLock sl (lock);
+
+    auto it = std::find_if (scales.begin(), scales.end(), [id] (const KTScaleType& s) { return s.id == id; });
+
+    if (it == scales.end())
+        return false;
+
+    scales.erase (it);
+    return true;
+}
+
+void KTUserScales::clear()
+{
+    const juce::ScopedLock sl (lock);
+    scales.clear();
+}
+
+bool KTUserScales::getNotesForId (uint16_t id, KTPitchClassSet& notesOut) const
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto& s : scales)
+    {
+        if (s.id == id)
+        {
+            notesOut = s.notes;
+            return true;
+        }
+    }
+
+    return false;
+}
+
+std::vector<KTScaleType> KTUserScales::getScales() const
+{
+    const juce::ScopedLock sl (lock);
+    return scales;
+}
+
+int KTUserScales::size() const
+{
+    const juce::ScopedLock sl (lock);
+    return (int) scales.size();
+}
+
+uint16_t KTUserScales::getIdAt (int index) const
+{
+    const juce::ScopedLock sl (lock);
+    return juce::isPositiveAndBelow (index, (int) scales.size()) ? scales[(size_t) index].id : (uint16_t) 0;
+}
+
+//==============================================================================
+KTScale::KTScale()
+    : notes (KTGlobal::factoryScales()[(size_t) KTGlobal::defaultScaleId - 1].notes)
+{
+    KTNotify::prime (this);
+}
+
+void KTScale::setKey (uint8_t newKey)
+{
+    newKey = (uint8_t) (newKey % 12);
+
+    if (newKey == key)
+        return;
+
+    key = newKey;
+
+    KTNotify::post (this, [] (KTScale& s)
+    {
+        s.listeners.call ([&s] (Listener& l) { l.scaleKeyChanged (s.key); });
+    });
+}
+
+void KTScale::setType (uint16_t id, bool notify)
+{
+    KTPitchClassSet chosen;
+
+    if (id >= 1 && id <= KTGlobal::numFactoryScales)
+        chosen = KTGlobal::factoryScales()[(size_t) id - 1].notes;
+    else if (! KTUserScales::getInstance().getNotesForId (id, chosen))
+    {
+        id = (uint16_t) KTGlobal::defaultScaleId;
+        chosen = KTGlobal::factoryScales()[(size_t) id - 1].notes;
+    }
+
+    type = id;
+    notes = chosen;
+
+    if (notify)
+    {
+        KTNotify::post (this, [] (KTScale& s)
+        {
+            s.listeners.call ([&s] (Listener& l) { l.scaleTypeChanged ((uint8_t) (s.type & 0xff)); });
+        });
+    }
+}
+
+bool KTScale::contains (int pitch) const noexcept
+{
+    return notes.contains ((((pitch - (int) key) % 12) + 12) % 12);
+}
+
+int KTScale::nearestPitch (int p, int firstDirection, int lo, int hi) const noexcept
+{
+    if (hi < lo)
+        std::swap (lo, hi);
+
+    // A start outside lo..hi meets exactly the candidates a start at the nearer end
+    // would meet (the clamped ones repeat that end), so start there.
+    p = juce::jlimit (lo, hi, p);
+
+    if (notes.isEmpty())
+        return p;
+
+    const int step = firstDirection < 0 ? -1 : 1;
+    const int widest = std::max (p - lo, hi - p);
+
+    // Every pitch of lo..hi is met within `widest` offsets on each side; past that the
+    // candidates only repeat the ends, so the search stops there.
+    for (int offset = 0; offset <= widest; ++offset)
+    {
+        const int first = juce::jlimit (lo, hi, p + offset * step);
+
+        if (contains (first))
+            return first;
+
+        const int second = juce::jlimit (lo, hi, p - offset * step);
+
+        if (contains (second))
+            return second;
+    }
+
+    return p;
+}

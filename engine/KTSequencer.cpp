@@ -1,41 +1,873 @@
 #include "KTSequencer.h"
-// STUB: to be implemented (riff model issue)
-KTSequencer::KTSequencer (KTPlayhead& p, KTMidiManager* m, uint8_t i)
-    : playhead (p), midiManager (m), riffIndex (i), dice (steps.data(), &scale) { KTNotify::prime (this); }
-KTSequencer::~KTSequencer() {}
-void KTSequencer::erase() {}
-void KTSequencer::reverse() {}
-void KTSequencer::fitToScale() {}
-void KTSequencer::transpose (int) {}
-void KTSequencer::shift (int) {}
-void KTSequencer::setStep (uint8_t, const KTStep&) {}
-void KTSequencer::setPitchForAllSteps (uint8_t, bool) {}
-void KTSequencer::setDurationForAllSteps (uint8_t, bool) {}
-void KTSequencer::setVolumeForAllSteps (uint8_t, bool) {}
-void KTSequencer::setDurationForOneStep (uint8_t, uint8_t) {}
-void KTSequencer::setVolumeForOneStep (uint8_t, uint8_t) {}
-void KTSequencer::setDensityForOneStep (uint8_t, uint8_t) {}
-void KTSequencer::resetAllDensitySteps() {}
-void KTSequencer::resetLocks() {}
-void KTSequencer::setStepsCount (uint8_t) {}
-void KTSequencer::setRange (const KTSequencerRange&) {}
-void KTSequencer::setRangeStart (uint8_t) {}
-void KTSequencer::setRangeEnd (uint8_t) {}
-void KTSequencer::setInfinity (bool, bool) {}
-void KTSequencer::setInfinityTimes (uint8_t) {}
-void KTSequencer::setQuantization (KTNoteLength, bool) {}
-void KTSequencer::setShuffle (double, bool) {}
-void KTSequencer::setMotion (KTMotion) {}
-void KTSequencer::setSustain (bool) {}
-void KTSequencer::setTie (bool) {}
-void KTSequencer::setOctaveState (uint8_t, bool) {}
-void KTSequencer::setKey (uint8_t) {}
-void KTSequencer::setActive (bool) {}
-void KTSequencer::setMode (KTMode) {}
-void KTSequencer::setSelected (bool) {}
-void KTSequencer::copyFromOther (const KTSequencer*) {}
-void KTSequencer::setAllSteps (const std::array<KTStep, KTGlobal::maxSteps>&) {}
-void KTSequencer::setValuesForAll (uint8_t, uint8_t, uint8_t) {}
-void KTSequencer::randomizeAll() {}
-void KTSequencer::postPatternUpdated() {}
-void KTSequencer::applyPingPongEdgeFix (const KTSequencerRange&, bool, bool) {}
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace
+{
+    constexpr int lastStepIndex = KTGlobal::maxSteps - 1;
+
+    /** A step as the rest of the riff expects it, whoever built it: a note's pitch inside
+        the MIDI range and the other values inside what playback can use (a density of 0
+        would divide a step into no notes). A step without a note keeps its stored pitch,
+        which may lie outside 0..127 after a transposition removed the note. */
+    KTStep sanitized (KTStep s) noexcept
+    {
+        if (s.initialized)
+            s.pitch = juce::jlimit (0, 127, (int) s.pitch);
+
+        s.duration = (uint8_t) juce::jlimit (KTDice::durationMin, KTDice::durationMax, (int) s.duration);
+        s.volume   = (uint8_t) juce::jlimit (KTDice::volumeMin, KTDice::volumeMax, (int) s.volume);
+        s.density  = (uint8_t) juce::jlimit (KTDice::densityMin, KTDice::densityMax, (int) s.density);
+        return s;
+    }
+}
+
+//==============================================================================
+KTSequencer::KTSequencer (KTPlayhead& playheadToUse, KTMidiManager* midiManagerToUse, uint8_t index)
+    : playhead (playheadToUse),
+      midiManager (midiManagerToUse),
+      riffIndex (index),
+      dice (steps.data(), &scale)
+{
+    KTNotify::prime (this);
+    scale.setType ((uint16_t) KTGlobal::defaultScaleId, false);
+}
+
+KTSequencer::~KTSequencer() = default;
+
+//==============================================================================
+void KTSequencer::postPatternUpdated()
+{
+    post ([] (KTSequencer& s) { s.listeners.call ([] (Listener& l) { l.patternUpdated(); }); });
+}
+
+void KTSequencer::postStepChanged (uint8_t index)
+{
+    post ([index] (KTSequencer& s) { s.listeners.call ([index] (Listener& l) { l.stepChanged (index); }); });
+}
+
+//==============================================================================
+void KTSequencer::erase()
+{
+    const juce::ScopedLock sl (lock);
+
+    steps.fill (KTStep());
+    noteLength = 0;   // a sounding note ends at the next processed sample
+    postPatternUpdated();
+}
+
+void KTSequencer::reverse()
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int lo = range.start, hi = range.end; lo < hi; ++lo, --hi)
+        std::swap (steps[(size_t) lo], steps[(size_t) hi]);
+
+    postPatternUpdated();
+}
+
+void KTSequencer::fitToScale()
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = range.start; i <= range.end; ++i)
+    {
+        auto& s = steps[(size_t) i];
+
+        if (s.initialized)
+            s.pitch = scale.nearestPitch (s.pitch);
+    }
+
+    postPatternUpdated();
+}
+
+void KTSequencer::transpose (int semitones)
+{
+    if (semitones == 0)
+        return;
+
+    // Any move beyond the MIDI range removes every note; keep the stored pitch in reach.
+    semitones = juce::jlimit (-128, 128, semitones);
+
+    const juce::ScopedLock sl (lock);
+
+    for (int i = range.start; i <= range.end; ++i)
+    {
+        auto& s = steps[(size_t) i];
+
+        if (! s.initialized)
+            continue;
+
+        s.pitch += semitones;
+
+        if (s.pitch < 0 || s.pitch > 127)
+            s.initialized = false;
+    }
+
+    postPatternUpdated();
+}
+
+void KTSequencer::shift (int dir)
+{
+    const juce::ScopedLock sl (lock);
+
+    auto first = steps.begin() + range.start;
+    auto last  = steps.begin() + range.end + 1;
+
+    if (dir > 0)
+        std::rotate (first, last - 1, last);
+    else
+        std::rotate (first, first + 1, last);
+
+    postPatternUpdated();
+}
+
+void KTSequencer::setStep (uint8_t index, const KTStep& step)
+{
+    const auto newStep = sanitized (step);
+    const juce::ScopedLock sl (lock);
+
+    if (index >= stepsCount || steps[index] == newStep)
+        return;
+
+    steps[index] = newStep;
+    postStepChanged (index);
+}
+
+void KTSequencer::setAllSteps (const std::array<KTStep, KTGlobal::maxSteps>& newSteps)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (size_t i = 0; i < steps.size(); ++i)
+        steps[i] = sanitized (newSteps[i]);
+
+    postPatternUpdated();
+}
+
+void KTSequencer::setValuesForAll (uint8_t pitch, uint8_t duration, uint8_t volume)
+{
+    const juce::ScopedLock sl (lock);
+
+    pitchForAll    = (uint8_t) juce::jlimit (0, 127, (int) pitch);
+    durationForAll = (uint8_t) juce::jlimit (KTDice::durationMin, KTDice::durationMax, (int) duration);
+    volumeForAll   = (uint8_t) juce::jlimit (KTDice::volumeMin, KTDice::volumeMax, (int) volume);
+}
+
+void KTSequencer::setPitchForAllSteps (uint8_t pitch, bool notify)
+{
+    pitch = (uint8_t) juce::jlimit (0, 127, (int) pitch);
+
+    const juce::ScopedLock sl (lock);
+
+    pitchForAll = pitch;
+
+    for (auto& s : steps)
+    {
+        if (! s.initialized)
+        {
+            s = KTStep();
+            s.initialized = true;
+        }
+
+        s.pitch = pitch;
+    }
+
+    postPatternUpdated();
+
+    if (notify)
+        post ([pitch] (KTSequencer& s) { s.listeners.call ([pitch] (Listener& l) { l.pitchChanged (pitch); }); });
+}
+
+void KTSequencer::setDurationForAllSteps (uint8_t percent, bool notify)
+{
+    percent = (uint8_t) juce::jlimit (KTDice::durationMin, KTDice::durationMax, (int) percent);
+
+    const juce::ScopedLock sl (lock);
+
+    durationForAll = percent;
+
+    for (auto& s : steps)
+        s.duration = percent;
+
+    postPatternUpdated();
+
+    if (notify)
+        post ([percent] (KTSequencer& s) { s.listeners.call ([percent] (Listener& l) { l.durationChanged (percent); }); });
+}
+
+void KTSequencer::setVolumeForAllSteps (uint8_t percent, bool notify)
+{
+    percent = (uint8_t) juce::jlimit (KTDice::volumeMin, KTDice::volumeMax, (int) percent);
+
+    const juce::ScopedLock sl (lock);
+
+    volumeForAll = percent;
+
+    for (auto& s : steps)
+        s.volume = percent;
+
+    postPatternUpdated();
+
+    if (notify)
+        post ([percent] (KTSequencer& s) { s.listeners.call ([percent] (Listener& l) { l.volumeChanged (percent); }); });
+}
+
+void KTSequencer::setDurationForOneStep (uint8_t step, uint8_t percent)
+{
+    if (step > lastStepIndex)
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    steps[step].duration = (uint8_t) juce::jlimit (KTDice::durationMin, KTDice::durationMax, (int) percent);
+    postStepChanged (step);
+}
+
+void KTSequencer::setVolumeForOneStep (uint8_t step, uint8_t percent)
+{
+    if (step > lastStepIndex)
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    steps[step].volume = (uint8_t) juce::jlimit (KTDice::volumeMin, KTDice::volumeMax, (int) percent);
+    postStepChanged (step);
+}
+
+void KTSequencer::setDensityForOneStep (uint8_t step, uint8_t density)
+{
+    if (step > lastStepIndex)
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    steps[step].density = (uint8_t) juce::jlimit (KTDice::densityMin, KTDice::densityMax, (int) density);
+    postStepChanged (step);
+}
+
+void KTSequencer::resetAllDensitySteps()
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto& s : steps)
+        s.density = 1;
+
+    dice.setDensitySteps (0);
+    postPatternUpdated();
+}
+
+void KTSequencer::resetLocks()
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto& s : steps)
+        s.lockPitch = s.lockDuration = s.lockVolume = s.lockDensity = false;
+
+    postPatternUpdated();
+}
+
+//==============================================================================
+void KTSequencer::setStepsCount (uint8_t count)
+{
+    count = (uint8_t) juce::jlimit (1, KTGlobal::maxSteps, (int) count);
+
+    const juce::ScopedLock sl (lock);
+
+    if (count == stepsCount)
+        return;
+
+    stepsCount = count;
+    post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.stepsCountChanged (s.stepsCount); }); });
+
+    if (range.end >= count)
+    {
+        const auto lastStep = (uint8_t) (count - 1);
+        setRange ({ std::min (range.start, lastStep), lastStep });
+    }
+
+    if (dice.getActiveNotes() > count)
+        dice.setActiveNotes (count);
+}
+
+void KTSequencer::postRangeChanged()
+{
+    post ([] (KTSequencer& s)
+    {
+        const auto current = s.range;
+        s.listeners.call ([&current] (Listener& l) { l.rangeChanged (current); });
+    });
+}
+
+void KTSequencer::applyPingPongEdgeFix (const KTSequencerRange& newRange, bool testStart, bool testEnd)
+{
+    if (motion != motionPingPong || direction != 0)
+        return;
+
+    if (testStart && currentStep == (int) range.start && newRange.start < range.start)
+    {
+        pingPongLeg = 1;
+        direction = -1;
+        return;
+    }
+
+    if (testEnd && currentStep == (int) range.end && newRange.end > range.end)
+    {
+        pingPongLeg = 0;
+        direction = 1;
+    }
+}
+
+void KTSequencer::setRange (const KTSequencerRange& requested)
+{
+    const juce::ScopedLock sl (lock);
+
+    // Whoever asks (a file, a MIDI command), the range stays inside the steps in use.
+    KTSequencerRange newRange;
+    newRange.end = std::min (requested.end, (uint8_t) (stepsCount - 1));
+    newRange.start = std::min (requested.start, newRange.end);
+
+    if (newRange == range)
+        return;
+
+    applyPingPongEdgeFix (newRange, true, true);
+    range = newRange;
+    postRangeChanged();
+}
+
+void KTSequencer::setRangeStart (uint8_t start)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (start == range.start || start > range.end)
+        return;
+
+    applyPingPongEdgeFix ({ start, range.end }, true, false);
+    range.start = start;
+    postRangeChanged();
+}
+
+void KTSequencer::setRangeEnd (uint8_t end)
+{
+    const juce::ScopedLock sl (lock);
+
+    end = std::min (end, (uint8_t) (stepsCount - 1));
+
+    if (end == range.end || end < range.start)
+        return;
+
+    applyPingPongEdgeFix ({ range.start, end }, false, true);
+    range.end = end;
+    postRangeChanged();
+}
+
+//==============================================================================
+void KTSequencer::setInfinity (bool on, bool notify)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (on == infinity)
+        return;
+
+    infinity = on;
+
+    if (on)
+        loopCount = 0;
+
+    if (notify)
+        post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.infinityChanged (s.infinity); }); });
+}
+
+void KTSequencer::setInfinityTimes (uint8_t loops)
+{
+    // Zero loops per re-roll has no meaning; playback counts loops against it.
+    loops = std::max (loops, (uint8_t) 1);
+
+    const juce::ScopedLock sl (lock);
+
+    if (loops == infinityTimes)
+        return;
+
+    infinityTimes = loops;
+    post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.infinityTimesChanged (s.infinityTimes); }); });
+}
+
+void KTSequencer::setQuantization (KTNoteLength length, bool notify)
+{
+    length = (KTNoteLength) juce::jlimit (0, KTGlobal::numNoteLengths - 1, (int) length);
+
+    const juce::ScopedLock sl (lock);
+
+    if (length == quantization)
+        return;
+
+    quantization = length;
+
+    if (notify)
+        post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.quantizationChanged (s.quantization); }); });
+}
+
+void KTSequencer::setShuffle (double percent, bool notify)
+{
+    if (std::isnan (percent))
+        return;
+
+    percent = juce::jlimit (0.0, 100.0, percent);
+
+    const juce::ScopedLock sl (lock);
+
+    if (percent == shuffle)
+        return;
+
+    shuffle = percent;
+    swing = 0.5 + percent * 0.25 / 100.0;
+
+    if (notify)
+        post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.shuffleChanged (s.shuffle); }); });
+}
+
+void KTSequencer::setMotion (KTMotion newMotion)
+{
+    newMotion = (KTMotion) juce::jlimit (0, 2, (int) newMotion);
+
+    const juce::ScopedLock sl (lock);
+
+    if (newMotion == motion)
+        return;
+
+    motion = newMotion;
+
+    if (motion == motionBackwards)
+    {
+        pingPongLeg = 1;
+        direction = -1;
+    }
+    else if (motion == motionForward || ! playhead.playing.load())
+    {
+        // Ping-pong while the transport runs keeps its leg, so playback turns smoothly.
+        pingPongLeg = 0;
+        direction = 1;
+    }
+
+    post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.motionChanged (s.motion); }); });
+}
+
+void KTSequencer::setSustain (bool on)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (on == sustain)
+        return;
+
+    sustain = on;
+
+    if (on)
+        noteLength = heldNoteLength;   // the next step start decides when the note ends
+
+    post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.sustainChanged (s.sustain); }); });
+}
+
+void KTSequencer::setTie (bool on)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (on == tie)
+        return;
+
+    tie = on;
+    post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.tieChanged (s.tie); }); });
+}
+
+void KTSequencer::setOctaveState (uint8_t state, bool moveNotes)
+{
+    state = (uint8_t) std::min ((int) state, KTGlobal::numOctaveStates - 1);
+
+    const juce::ScopedLock sl (lock);
+
+    if (state == octaveState)
+        return;
+
+    if (moveNotes)
+    {
+        const int d = ((int) state - (int) octaveState) * 12;
+
+        transpose (d);
+
+        // The dice's pitch range moves with the notes and keeps its span inside 0..127.
+        const auto r = dice.getPitch();
+        const int span = r.getEnd() - r.getStart();
+        const int newStart = std::max (0, std::min (r.getStart() + d, 127 - span));
+        const int newEnd = std::max ({ newStart, span, std::min (r.getEnd() + d, 127) });
+        dice.setPitch ({ newStart, newEnd });
+    }
+
+    octaveState = state;
+    post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.octaveStateChanged (s.octaveState); }); });
+}
+
+void KTSequencer::setKey (uint8_t newKey)
+{
+    newKey = (uint8_t) (newKey % 12);
+
+    const juce::ScopedLock sl (lock);
+
+    const int oldKey = scale.getKey();
+
+    if (newKey == oldKey)
+        return;
+
+    scale.setKey (newKey);
+
+    const int move = (int) newKey - oldKey;
+    const int firstDirection = move > 0 ? 1 : -1;
+
+    for (int i = range.start; i <= range.end; ++i)
+    {
+        auto& s = steps[(size_t) i];
+
+        if (s.initialized)
+            s.pitch = scale.nearestPitch (juce::jlimit (0, 127, (int) s.pitch + move), firstDirection);
+    }
+
+    postPatternUpdated();
+}
+
+void KTSequencer::setActive (bool on)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (on == active)
+        return;
+
+    active = on;
+    post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.activeStateChanged (s.active); }); });
+}
+
+void KTSequencer::setMode (KTMode newMode)
+{
+    newMode = (KTMode) juce::jlimit (0, 3, (int) newMode);
+
+    const juce::ScopedLock sl (lock);
+
+    if (newMode == mode)
+        return;
+
+    mode = newMode;
+    post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.modeChanged (s.riffIndex, s.mode); }); });
+}
+
+void KTSequencer::setSelected (bool on)
+{
+    const juce::ScopedLock sl (lock);
+    selected = on;
+}
+
+//==============================================================================
+namespace
+{
+    /** What copyFromOther takes over from another riff, read under that riff's lock. */
+    struct RiffCopy
+    {
+        std::array<KTStep, KTGlobal::maxSteps> steps;
+        uint8_t pitchForAll, durationForAll, volumeForAll;
+        bool lockPitch, lockDuration, lockVolume, lockDensity;
+        juce::Range<int> pitch, duration, volume, density;
+        uint8_t activeNotes, densitySteps;
+        uint16_t scaleType;
+        uint8_t key;
+        uint8_t stepsCount;
+        KTSequencerRange range;
+        bool infinity;
+        uint8_t infinityTimes;
+        KTNoteLength quantization;
+        double shuffle;
+        KTMotion motion;
+        uint8_t octaveState;
+        bool sustain, tie;
+    };
+}
+
+void KTSequencer::copyFromOther (const KTSequencer* other)
+{
+    if (other == nullptr || other == this)
+        return;
+
+    RiffCopy c;
+
+    {
+        const juce::ScopedLock sl (other->lock);
+        const auto& d = other->dice;
+
+        c.steps = other->steps;
+        c.pitchForAll = other->pitchForAll;
+        c.durationForAll = other->durationForAll;
+        c.volumeForAll = other->volumeForAll;
+        c.lockPitch = d.getLockPitch();
+        c.lockDuration = d.getLockDuration();
+        c.lockVolume = d.getLockVolume();
+        c.lockDensity = d.getLockDensity();
+        c.pitch = d.getPitch();
+        c.duration = d.getDuration();
+        c.volume = d.getVolume();
+        c.density = d.getDensity();
+        c.activeNotes = d.getActiveNotes();
+        c.densitySteps = d.getDensitySteps();
+        c.scaleType = other->scale.getType();
+        c.key = other->scale.getKey();
+        c.stepsCount = other->stepsCount;
+        c.range = other->range;
+        c.infinity = other->infinity;
+        c.infinityTimes = other->infinityTimes;
+        c.quantization = other->quantization;
+        c.shuffle = other->shuffle;
+        c.motion = other->motion;
+        c.octaveState = other->octaveState;
+        c.sustain = other->sustain;
+        c.tie = other->tie;
+    }
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (size_t i = 0; i < steps.size(); ++i)
+            steps[i] = sanitized (c.steps[i]);
+
+        pitchForAll = c.pitchForAll;
+        durationForAll = c.durationForAll;
+        volumeForAll = c.volumeForAll;
+
+        dice.setLockPitch (c.lockPitch);
+        dice.setLockDuration (c.lockDuration);
+        dice.setLockVolume (c.lockVolume);
+        dice.setLockDensity (c.lockDensity);
+        dice.setPitch (c.pitch);
+        dice.setDuration (c.duration);
+        dice.setVolume (c.volume);
+        dice.setDensity (c.density);
+        dice.setActiveNotes (c.activeNotes);
+        dice.setDensitySteps (c.densitySteps);
+
+        scale.setType (c.scaleType, true);
+        scale.setKey (c.key);   // the copied steps already sit in the source's key
+    }
+
+    setStepsCount (c.stepsCount);
+    setRange (c.range);
+    setInfinity (c.infinity, true);
+    setInfinityTimes (c.infinityTimes);
+    setQuantization (c.quantization, true);
+    setShuffle (c.shuffle, true);
+    setMotion (c.motion);
+    setOctaveState (c.octaveState, false);
+    setSustain (c.sustain);
+    setTie (c.tie);
+
+    const juce::ScopedLock sl (lock);
+
+    post ([] (KTSequencer& s)
+    {
+        s.listeners.call ([] (Listener& l) { l.patternUpdated(); });
+        s.listeners.call ([&s] (Listener& l) { l.pitchChanged (s.pitchForAll); });
+        s.listeners.call ([&s] (Listener& l) { l.volumeChanged (s.volumeForAll); });
+        s.listeners.call ([&s] (Listener& l) { l.durationChanged (s.durationForAll); });
+    });
+}
+
+//==============================================================================
+// The generator.
+
+void KTSequencer::randomizeAll()
+{
+    const juce::ScopedLock riffLock (lock);
+
+    {
+        const juce::ScopedLock diceLock (dice.lock);
+
+        const int n = stepsCount;
+        dice.reseed (dice.random);
+
+        if (! dice.lockPitch)
+            rollPitches (n);
+
+        if (! dice.lockDuration)
+            for (int i = 0; i < n; ++i)
+                if (! steps[(size_t) i].lockDuration)
+                    steps[(size_t) i].duration = (uint8_t) KTDice::drawIn (dice.random, dice.duration.getStart(), dice.duration.getEnd());
+
+        if (! dice.lockVolume)
+            for (int i = 0; i < n; ++i)
+                if (! steps[(size_t) i].lockVolume)
+                    steps[(size_t) i].volume = (uint8_t) KTDice::drawIn (dice.random, dice.volume.getStart(), dice.volume.getEnd());
+
+        if (! dice.lockDensity)
+            rollDensities (n);
+    }
+
+    postPatternUpdated();
+}
+
+void KTSequencer::rollPitches (int n)
+{
+    auto& random = dice.random;
+    auto& work = dice.work;
+    const int lo = dice.pitch.getStart();
+    const int hi = dice.pitch.getEnd();
+
+    // Fixed-size scratch: this runs on the audio thread too.
+    std::array<bool, KTGlobal::maxSteps> needsPitch {};
+    std::array<int, 128> roots {};
+    int numRoots = 0;
+    int keptActive = 0, keptActiveRoots = 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        auto& s = work[(size_t) i];
+        s = steps[(size_t) i];
+
+        if (s.lockPitch)
+        {
+            if (s.initialized && s.active)
+            {
+                ++keptActive;
+
+                if (scale.isRoot (s.pitch))
+                    ++keptActiveRoots;
+            }
+
+            continue;
+        }
+
+        s.initialized = true;
+        s.active = false;
+        needsPitch[(size_t) i] = true;
+    }
+
+    for (int p = lo; p <= hi; ++p)
+        if (scale.isRoot (p))
+            roots[(size_t) numRoots++] = p;
+
+    int toSwitchOn = (int) (int8_t) ((int) dice.activeNotes - keptActive);
+    int rootCount = 0;
+
+    if (dice.rootNotesOn)
+    {
+        rootCount = (int) dice.rootNotes - keptActiveRoots;
+    }
+    else
+    {
+        juce::Random rootRandom (0);
+        dice.reseed (rootRandom);
+        rootCount = KTDice::draw (rootRandom, toSwitchOn / 2);
+    }
+
+    for (int drawsLeft = 401; drawsLeft > 0 && toSwitchOn > 0; --drawsLeft)
+    {
+        const int i = KTDice::draw (random, n);
+        auto& s = work[(size_t) i];
+
+        if (s.lockPitch || s.active)
+            continue;
+
+        s.active = true;
+
+        if (rootCount > 0 && numRoots > 0)
+        {
+            s.pitch = roots[(size_t) KTDice::draw (random, numRoots)];
+            needsPitch[(size_t) i] = false;
+            --rootCount;
+        }
+
+        --toSwitchOn;
+    }
+
+    // A drawn root is drawn again only when the range holds a scale pitch that is not
+    // a root; otherwise (range 60..61 in C Major, a one-class scale) the root stays.
+    const bool redrawRoots = scale.getNotes().size() > 1
+                              && numRoots != hi - lo + 1
+                              && hasNonRootScalePitch (lo, hi);
+
+    for (int i = 0; i < n; ++i)
+        if (needsPitch[(size_t) i])
+            work[(size_t) i].pitch = drawScalePitch (lo, hi, redrawRoots);
+
+    std::copy (work.begin(), work.begin() + n, steps.begin());
+}
+
+bool KTSequencer::hasNonRootScalePitch (int lo, int hi) const noexcept
+{
+    for (int p = lo; p <= hi; ++p)
+        if (scale.contains (p) && ! scale.isRoot (p))
+            return true;
+
+    return false;
+}
+
+int KTSequencer::drawScalePitch (int lo, int hi, bool avoidRoots)
+{
+    auto& random = dice.random;
+
+    // When no pitch of lo..hi is in the scale, the search gives back the draw itself:
+    // the note keeps the unfitted pitch.
+    auto drawFitted = [&] { return scale.nearestPitch (KTDice::drawIn (random, lo, hi), 1, lo, hi); };
+
+    int p = drawFitted();
+
+    if (! avoidRoots)
+        return p;
+
+    // Redraws succeed with a chance of at least one in 128; should they all fail, the
+    // nearest non-root scale pitch is taken so that the roll always ends.
+    for (int attempt = 0; attempt < 256 && scale.isRoot (p); ++attempt)
+        p = drawFitted();
+
+    if (! scale.isRoot (p))
+        return p;
+
+    for (int offset = 1; offset <= hi - lo; ++offset)
+        for (int candidate : { p + offset, p - offset })
+            if (candidate >= lo && candidate <= hi && scale.contains (candidate) && ! scale.isRoot (candidate))
+                return candidate;
+
+    return p;
+}
+
+void KTSequencer::rollDensities (int n)
+{
+    const int spread = dice.densitySteps;
+    const int lowest = dice.density.getStart();
+    const int highest = dice.density.getEnd();
+
+    if (spread == 1)
+        return;
+
+    std::array<bool, KTGlobal::maxSteps> flagged {};
+
+    if (spread >= 2)
+    {
+        for (int i = 0; i < std::min (spread, n); ++i)
+            flagged[(size_t) i] = true;
+
+        auto seed = (uint32_t) dice.random.nextInt() % 2147483647u;
+        std::minstd_rand shuffler (seed == 0 ? 1u : seed);
+
+        for (int k = 0; k < n - 1; ++k)
+        {
+            std::uniform_int_distribution<int> pick (0, n - 1 - k);
+            std::swap (flagged[(size_t) k], flagged[(size_t) (k + pick (shuffler))]);
+        }
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        auto& s = steps[(size_t) i];
+
+        if (s.lockDensity)
+            continue;
+
+        // A range with no room above its start (8..8) gives its flagged steps the start
+        // itself: a density above the limit would never be playable.
+        const int value = flagged[(size_t) i] ? KTDice::drawIn (dice.random, lowest + 1, highest) : lowest;
+        s.density = (uint8_t) std::min (value, KTDice::densityMax);
+    }
+}

@@ -214,7 +214,15 @@ private:
     void post (Fn&& fn)     { KTNotify::post (this, std::forward<Fn> (fn)); }
 
     void postPatternUpdated();
+    void postStepChanged (uint8_t index);
+    void postRangeChanged();
     void applyPingPongEdgeFix (const KTSequencerRange& newRange, bool testStart, bool testEnd);
+
+    // Parts of the generator (riff lock and dice lock held).
+    void rollPitches (int numSteps);
+    void rollDensities (int numSteps);
+    bool hasNonRootScalePitch (int lo, int hi) const noexcept;
+    int drawScalePitch (int lo, int hi, bool avoidRoots);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KTSequencer)
     JUCE_DECLARE_NON_COPYABLE (KTSequencer)
