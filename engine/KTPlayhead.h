@@ -27,9 +27,16 @@ struct KTPlayhead
 
         A missing play head or position, a tempo that is missing, not finite or not
         positive, or a sample rate that is not positive never reaches a division: the
-        transport counts as stopped and the last good tempo stays. */
+        transport counts as stopped and the last good tempo stays. So do a tempo and
+        sample rate whose whole note would be shorter than 64 samples or longer than
+        2^40, and a position beyond 2^62 samples, which no host sends but which would
+        overflow the clock's integer arithmetic. */
     int fillFromHost (juce::AudioPlayHead* host, int numSamples, double sampleRate);
 
-    /** Rebuilds the length tables when the whole-note length changes. */
+    /** Rebuilds the length tables from a whole-note length in samples. */
     void updateLengths (double newWholeNote);
+
+private:
+    /** The transport counts as stopped at position 0; bpm and the tables stay. */
+    int stopTransport() noexcept;
 };

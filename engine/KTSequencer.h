@@ -209,6 +209,27 @@ private:
     uint8_t noteDensity = 1;
     std::atomic<bool> restartRequest { false };
 
+    struct BlockContext;
+    struct StepClock;
+
+    static StepClock stepClockAt (juce::int64 position, double pairLength, double swing) noexcept;
+    BlockContext readBlockContext() const noexcept;
+    void playSample (const BlockContext&, int sample, juce::MidiBuffer& out);
+    void placeFromTransport (const BlockContext&, uint64_t stepCounter);
+    void advance (const BlockContext&);
+    int stepAfterAdvance (const BlockContext&) const noexcept;
+    void startStep (const BlockContext&, const StepClock&, int sample, juce::MidiBuffer& out);
+    void startNewNote (const BlockContext&, const KTStep& cur, const StepClock&, int sample, juce::MidiBuffer& out);
+    bool nextStepContinuesTie (const BlockContext&, const KTStep& cur) const noexcept;
+    void sendNote (const BlockContext&, int channel, int sample, juce::MidiBuffer& out);
+    int noteNumberToSend (const BlockContext&) const noexcept;
+    void repeatForDensity (const BlockContext&, double phase, int sample, juce::MidiBuffer& out);
+    void writeNoteOff (int sample, juce::MidiBuffer& out);
+    juce::MidiMessage buildNoteOff() const noexcept;
+    void stopAtEndOfBlock (const BlockContext&, int lastSample, juce::MidiBuffer& out);
+    void updateDisplayStep (const BlockContext&) noexcept;
+    const KTStep& stepAt (int index) const noexcept;
+
     //==============================================================================
     template <typename Fn>
     void post (Fn&& fn)     { KTNotify::post (this, std::forward<Fn> (fn)); }
