@@ -39,16 +39,19 @@ int KTPlayhead::fillFromHost (juce::AudioPlayHead* host, int numSamples, double 
 
     const auto tempo = info->getBpm();
 
-    if (! tempo.hasValue() || ! std::isfinite (*tempo) || *tempo <= 0.0
-        || ! std::isfinite (sampleRate) || sampleRate <= 0.0)
+    if (! tempo.hasValue() || ! std::isfinite (*tempo) || *tempo <= 0.0)
+        return stopTransport();
+
+    // The tempo display follows the host even before the sample rate is known.
+    bpm.store (*tempo, std::memory_order_relaxed);
+
+    if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
         return stopTransport();
 
     const double newWholeNote = 240.0 / *tempo * sampleRate;
 
     if (! std::isfinite (newWholeNote) || newWholeNote < minWholeNote || newWholeNote > maxWholeNote)
         return stopTransport();
-
-    bpm.store (*tempo, std::memory_order_relaxed);
 
     if (newWholeNote != wholeNote)
         updateLengths (newWholeNote);

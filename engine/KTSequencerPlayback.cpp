@@ -389,7 +389,10 @@ int KTSequencer::noteNumberToSend (const BlockContext& block) const noexcept
 
 void KTSequencer::repeatForDensity (const BlockContext& block, double phase, int k, juce::MidiBuffer& out)
 {
-    if (noteDensity < 2)
+    // A step whose length is a whole number of samples reaches phase 1 exactly on its
+    // last sample (the clock's f > w is strict); that is the end of the step, not
+    // another repeat, which would sound for one sample only.
+    if (noteDensity < 2 || phase >= 1.0)
         return;
 
     const double segment = 1.0 / (double) noteDensity;
@@ -414,9 +417,9 @@ void KTSequencer::writeNoteOff (int k, juce::MidiBuffer& out)
 juce::MidiMessage KTSequencer::buildNoteOff() const noexcept
 {
     // Built from the last note-on so that a note ends on the channel and note it
-    // started with; the framework's default message (no note sent yet) has neither.
+    // started with; a message that is no channel message counts as channel 1.
     const int channel = juce::jlimit (1, 16, lastNoteOn.getChannel());
-    const int note = lastNoteOn.isNoteOn (true) ? lastNoteOn.getNoteNumber() & 0x7f : 0;
+    const int note = lastNoteOn.getRawDataSize() >= 2 ? (lastNoteOn.getRawData()[1] & 0x7f) : 0;
     return juce::MidiMessage (0x80 + channel - 1, note, 0);
 }
 
