@@ -1,28 +1,443 @@
 #include "KTMidiManager.h"
-// STUB: to be implemented (MIDI issue)
+#include "KTManager.h"
+#include "KTXml.h"
+
+#include <cmath>
+
+namespace
+{
+    bool isRiff (int riff) noexcept
+    {
+        return riff >= 0 && riff < KTGlobal::numRiffs;
+    }
+
+    juce::String indexed (const char* name, int riff)
+    {
+        return name + juce::String (riff);
+    }
+}
+
 KTMidiManager::KTMidiManager (KTManager& m, KTMidiDeviceSource* d)
-    : manager (m), mapping (m), devices (d != nullptr ? *d : KTMidiDeviceSource::getSystem())
-{ for (int k = 0; k < KTGlobal::numRiffs; ++k) outputConnections[(size_t) k].channel = (uint8_t) (k + 1); KTNotify::prime (this); }
-KTMidiManager::~KTMidiManager() { stopTimer(); }
-void KTMidiManager::setOutputConnectionDevice (uint8_t, uint8_t) {}
-void KTMidiManager::setOutputConnectionChannel (uint8_t, uint8_t) {}
-void KTMidiManager::setPluginMidiOutputRiff (uint8_t) {}
-void KTMidiManager::setMidiKeyboardMode (bool) {}
-void KTMidiManager::setMidiInputChannel (uint8_t) noexcept {}
-void KTMidiManager::setSampleRate (double) noexcept {}
-void KTMidiManager::sendOutputBuffer (uint8_t, const juce::MidiBuffer&) const {}
-void KTMidiManager::sendNowToOutput (uint8_t, const juce::MidiMessage&) const {}
-bool KTMidiManager::hasOpenOutput (uint8_t) const { return false; }
-void KTMidiManager::handleMidiInput (const juce::MidiBuffer&) {}
-void KTMidiManager::takePendingEvents (juce::MidiBuffer& dest) { dest.clear(); }
-void KTMidiManager::refreshDeviceLists() {}
-bool KTMidiManager::isRiffRoutedToPlugin (int) const noexcept { return true; }
-uint8_t KTMidiManager::getOutputChannel (int riff) const noexcept { return outputConnections[(size_t) juce::jlimit (0, 3, riff)].channel; }
-int KTMidiManager::getOutputMidiChannel (int riff) const noexcept { return juce::jlimit (1, 16, (int) getOutputChannel (riff)); }
-juce::String KTMidiManager::getOutputDeviceName (int) const { return {}; }
-juce::String KTMidiManager::getOutputDeviceIdentifier (int) const { return {}; }
-juce::Array<juce::MidiDeviceInfo> KTMidiManager::getInputs() const { return {}; }
-juce::Array<juce::MidiDeviceInfo> KTMidiManager::getOutputs() const { return {}; }
-void KTMidiManager::saveToXml (juce::XmlElement*) const {}
-void KTMidiManager::loadFromXml (const juce::XmlElement*) {}
-void KTMidiManager::timerCallback() {}
+    : manager (m),
+      mapping (m),
+      devices (d != nullptr ? *d : KTMidiDeviceSource::getSystem())
+{
+    KTNotify::prime (this);
+
+    inputs  = devices.getAvailableInputs();
+    outputs = devices.getAvailableOutputs();
+
+    for (int k = 0; k < KTGlobal::numRiffs; ++k)
+        outputConnections[(size_t) k].channel.store ((uint8_t) (k + 1));
+
+    startTimer (pollIntervalMs);
+}
+
+KTMidiManager::~KTMidiManager()
+{
+    stopTimer();
+
+    for (auto& connection : outputConnections)
+    {
+        std::unique_ptr<KTMidiOutputDevice> output;
+
+        {
+            const juce::ScopedLock sl (lock);
+            output = std::move (connection.output);
+        }
+
+        if (output != nullptr)
+            output->stopBackgroundThread();
+    }
+}
+
+//==============================================================================
+void KTMidiManager::setOutputConnectionDevice (uint8_t riff, uint8_t deviceIndex)
+{
+    if (! isRiff (riff))
+        return;
+
+    juce::MidiDeviceInfo device;
+
+    {
+        const juce::ScopedLock sl (deviceListLock);
+
+        if (deviceIndex >= 1 && deviceIndex <= outputs.size())
+            device = outputs.getReference (deviceIndex - 1);
+    }
+
+    connectOutput (riff, device);
+}
+
+void KTMidiManager::connectOutput (int riff, const juce::MidiDeviceInfo& device)
+{
+    auto& connection = outputConnections[(size_t) riff];
+    std::unique_ptr<KTMidiOutputDevice> previous;
+
+    {
+        const juce::ScopedLock callbackLock (manager.getCallbackLock());
+        const juce::ScopedLock sl (lock);
+
+        juce::MidiMessage noteOff;
+
+        if (connection.output != nullptr && getSoundingNoteOff (riff, noteOff, false))
+            connection.output->sendMessageNow (noteOff);
+
+        previous = std::move (connection.output);
+        connection.deviceName.clear();
+        connection.deviceIdentifier.clear();
+    }
+
+    // Stopping a sending thread can take seconds: never under a lock the audio thread takes.
+    if (previous != nullptr)
+        previous->stopBackgroundThread();
+
+    previous.reset();
+
+    if (device.identifier.isEmpty())
+        return;
+
+    auto opened = devices.openOutput (device.identifier);
+
+    if (opened == nullptr)
+        return;
+
+    opened->startBackgroundThread();
+
+    {
+        const juce::ScopedLock sl (lock);
+        std::swap (connection.output, opened);
+        connection.deviceName = device.name;
+        connection.deviceIdentifier = device.identifier;
+    }
+
+    // Only set when another thread connected this riff meanwhile: the later choice wins.
+    if (opened != nullptr)
+        opened->stopBackgroundThread();
+}
+
+void KTMidiManager::setOutputConnectionChannel (uint8_t riff, uint8_t channel)
+{
+    if (! isRiff (riff))
+        return;
+
+    const juce::ScopedLock callbackLock (manager.getCallbackLock());
+    const juce::ScopedLock sl (lock);
+
+    auto& connection = outputConnections[(size_t) riff];
+    juce::MidiMessage noteOff;
+
+    if (getSoundingNoteOff (riff, noteOff, true))
+    {
+        if (connection.output != nullptr)
+            connection.output->sendMessageNow (noteOff);
+
+        pendingBuffer.addEvent (noteOff, 0);
+    }
+
+    connection.channel.store ((uint8_t) juce::jlimit (1, 16, (int) channel));
+}
+
+void KTMidiManager::setPluginMidiOutputRiff (uint8_t riff)
+{
+    const auto newRiff = riff <= allRiffs ? riff : allRiffs;
+
+    const juce::ScopedLock callbackLock (manager.getCallbackLock());
+    const juce::ScopedLock sl (lock);
+
+    const auto oldRiff = pluginOutputRiff.load();
+
+    if (newRiff == oldRiff)
+        return;
+
+    juce::MidiMessage noteOff;
+
+    if (oldRiff == allRiffs)
+    {
+        for (int k = 0; k < KTGlobal::numRiffs; ++k)
+            if (k != newRiff && getSoundingNoteOff (k, noteOff, false))
+                pendingBuffer.addEvent (noteOff, 0);
+    }
+    else if (newRiff != allRiffs)
+    {
+        if (getSoundingNoteOff (oldRiff, noteOff, false))
+            pendingBuffer.addEvent (noteOff, 0);
+    }
+
+    pluginOutputRiff.store (newRiff);
+}
+
+bool KTMidiManager::getSoundingNoteOff (int riff, juce::MidiMessage& noteOff, bool clearSounding) const
+{
+    auto& sequencer = manager.getRiff (riff);
+    const juce::ScopedLock sl (sequencer.getLock());
+
+    if (! sequencer.isNoteSounding())
+        return false;
+
+    noteOff = sequencer.getNoteOffForSoundingNote();
+
+    if (clearSounding)
+        sequencer.clearNoteSounding();
+
+    return true;
+}
+
+void KTMidiManager::setMidiKeyboardMode (bool on)
+{
+    if (midiKeyboardMode.exchange (on) == on)
+        return;
+
+    KTNotify::post (this, [] (KTMidiManager& m)
+    {
+        const auto mode = m.getMidiKeyboardMode();
+        m.listeners.call ([mode] (Listener& l) { l.midiKeyboardModeChanged (mode); });
+    });
+}
+
+void KTMidiManager::setMidiInputChannel (uint8_t channel) noexcept
+{
+    midiInputChannel.store ((uint8_t) juce::jmin (16, (int) channel));
+}
+
+void KTMidiManager::setSampleRate (double newSampleRate) noexcept
+{
+    if (newSampleRate > 0.0 && std::isfinite (newSampleRate))
+        sampleRate.store (newSampleRate);
+}
+
+//==============================================================================
+void KTMidiManager::sendOutputBuffer (uint8_t riff, const juce::MidiBuffer& events) const
+{
+    if (! isRiff (riff) || events.isEmpty())
+        return;
+
+    const juce::ScopedLock sl (lock);
+    auto* output = outputConnections[(size_t) riff].output.get();
+
+    if (output == nullptr)
+        return;
+
+    output->sendBlockOfMessages (events, devices.getMillisecondCounterHiRes(), sampleRate.load());
+}
+
+void KTMidiManager::sendNowToOutput (uint8_t riff, const juce::MidiMessage& message) const
+{
+    if (! isRiff (riff))
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    if (auto* output = outputConnections[(size_t) riff].output.get())
+        output->sendMessageNow (message);
+}
+
+bool KTMidiManager::hasOpenOutput (uint8_t riff) const
+{
+    if (! isRiff (riff))
+        return false;
+
+    const juce::ScopedLock sl (lock);
+    return outputConnections[(size_t) riff].output != nullptr;
+}
+
+void KTMidiManager::handleMidiInput (const juce::MidiBuffer& input)
+{
+    const auto channel = midiInputChannel.load();
+
+    // Raw bytes, not juce::MidiMessage: a long system-exclusive message would allocate.
+    for (const auto metadata : input)
+    {
+        if (metadata.numBytes < 1)
+            continue;
+
+        const auto* data = metadata.data;
+        const auto status = data[0];
+
+        if (channel != 0 && (status < 0x80 || status >= 0xf0 || (status & 0x0f) + 1 != channel))
+            continue;
+
+        if (metadata.numBytes < 3)
+            continue;
+
+        const auto type = status & 0xf0;
+        const auto note = (uint8_t) (data[1] & 0x7f);
+        const auto velocity = data[2] & 0x7f;
+
+        if (type == 0x90 && velocity > 0)
+        {
+            heldNote.store (note);
+            keyHeld.store (true);
+        }
+        else if (type == 0x80 || type == 0x90)
+        {
+            if (note == heldNote.load())
+                keyHeld.store (false);
+        }
+        else if (type == 0xb0)
+        {
+            mapping.handleControlMessage (juce::MidiMessage (data[0], data[1], data[2]));
+        }
+    }
+}
+
+void KTMidiManager::takePendingEvents (juce::MidiBuffer& dest)
+{
+    const juce::ScopedLock sl (lock);
+
+    // Swapping hands the audio thread the queued events and keeps dest's storage here
+    // for the next ones, so nothing is allocated on the audio thread.
+    dest.swapWith (pendingBuffer);
+    pendingBuffer.clear();
+}
+
+void KTMidiManager::refreshDeviceLists()
+{
+    const auto currentInputs  = devices.getAvailableInputs();
+    const auto currentOutputs = devices.getAvailableOutputs();
+    bool inputsChanged, outputsChanged;
+
+    {
+        const juce::ScopedLock sl (deviceListLock);
+
+        inputsChanged  = currentInputs != inputs;
+        outputsChanged = currentOutputs != outputs;
+
+        if (inputsChanged)
+            inputs = currentInputs;
+
+        if (outputsChanged)
+            outputs = currentOutputs;
+    }
+
+    if (inputsChanged)
+        postToListeners ([] (Listener& l) { l.midiInputsUpdated(); });
+
+    if (outputsChanged)
+        postToListeners ([] (Listener& l) { l.midiOutputsUpdated(); });
+}
+
+void KTMidiManager::timerCallback()
+{
+    refreshDeviceLists();
+}
+
+//==============================================================================
+bool KTMidiManager::isRiffRoutedToPlugin (int riff) const noexcept
+{
+    const auto routed = pluginOutputRiff.load();
+    return routed == allRiffs || routed == riff;
+}
+
+uint8_t KTMidiManager::getOutputChannel (int riff) const noexcept
+{
+    return outputConnections[(size_t) juce::jlimit (0, KTGlobal::numRiffs - 1, riff)].channel.load();
+}
+
+int KTMidiManager::getOutputMidiChannel (int riff) const noexcept
+{
+    return juce::jlimit (1, 16, (int) getOutputChannel (riff));
+}
+
+juce::String KTMidiManager::getOutputDeviceName (int riff) const
+{
+    if (! isRiff (riff))
+        return {};
+
+    const juce::ScopedLock sl (lock);
+    return outputConnections[(size_t) riff].deviceName;
+}
+
+juce::String KTMidiManager::getOutputDeviceIdentifier (int riff) const
+{
+    if (! isRiff (riff))
+        return {};
+
+    const juce::ScopedLock sl (lock);
+    return outputConnections[(size_t) riff].deviceIdentifier;
+}
+
+juce::Array<juce::MidiDeviceInfo> KTMidiManager::getInputs() const
+{
+    const juce::ScopedLock sl (deviceListLock);
+    return inputs;
+}
+
+juce::Array<juce::MidiDeviceInfo> KTMidiManager::getOutputs() const
+{
+    const juce::ScopedLock sl (deviceListLock);
+    return outputs;
+}
+
+//==============================================================================
+void KTMidiManager::saveToXml (juce::XmlElement* midi) const
+{
+    if (midi == nullptr)
+        return;
+
+    midi->createNewChildElement ("Inputs")->setAttribute ("channel", (int) getMidiInputChannel());
+
+    auto* outputsElement = midi->createNewChildElement ("Outputs");
+    outputsElement->setAttribute ("output-riff", (int) getPluginOutputRiff());
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (int k = 0; k < KTGlobal::numRiffs; ++k)
+        {
+            const auto& connection = outputConnections[(size_t) k];
+            outputsElement->setAttribute (indexed ("output-device", k), connection.deviceName);
+            outputsElement->setAttribute (indexed ("output-channel", k), (int) connection.channel.load());
+        }
+    }
+
+    mapping.saveToXml (midi->createNewChildElement ("Mapping"));
+}
+
+void KTMidiManager::loadFromXml (const juce::XmlElement* midi)
+{
+    if (midi == nullptr)
+        return;
+
+    if (auto* inputsElement = KTXml::findChild (midi, "Inputs"))
+    {
+        setMidiInputChannel ((uint8_t) KTXml::getInt (*inputsElement, "channel", 0, 0, 16));
+        postToListeners ([] (Listener& l) { l.midiInputsUpdated(); });
+    }
+
+    if (auto* outputsElement = KTXml::findChild (midi, "Outputs"))
+    {
+        // Anything but a single riff 0..3 means all riffs.
+        const auto outputRiff = outputsElement->getStringAttribute ("output-riff", "4").getLargeIntValue();
+        setPluginMidiOutputRiff ((uint8_t) (outputRiff >= 0 && outputRiff < allRiffs ? outputRiff : allRiffs));
+
+        const auto currentOutputs = getOutputs();
+
+        for (int k = 0; k < KTGlobal::numRiffs; ++k)
+        {
+            const auto name = outputsElement->getStringAttribute (indexed ("output-device", k));
+
+            // Several devices may share a name: the last of them is the one chosen. A
+            // name that is not connected leaves the riff's device as it is.
+            if (name.isNotEmpty())
+            {
+                for (int i = currentOutputs.size(); --i >= 0;)
+                {
+                    if (currentOutputs.getReference (i).name == name)
+                    {
+                        connectOutput (k, currentOutputs.getReference (i));
+                        break;
+                    }
+                }
+            }
+
+            const auto channel = KTXml::getInt (*outputsElement, indexed ("output-channel", k), k + 1, 1, 16);
+            outputConnections[(size_t) k].channel.store ((uint8_t) channel);
+        }
+
+        postToListeners ([] (Listener& l) { l.midiConnectionsUpdated(); });
+    }
+
+    if (auto* mappingElement = KTXml::findChild (midi, "Mapping"))
+        mapping.loadFromXml (mappingElement);
+}

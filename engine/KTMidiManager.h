@@ -18,7 +18,12 @@ class KTManager;
 
     Bytes that one thread writes and another reads are atomic. Opening and closing an
     output device (which may wait for its thread) never happens while holding the lock
-    that the audio thread takes: the device pointer is swapped under it. */
+    that the audio thread takes: the device pointer is swapped under it.
+
+    Lock order: the processor's callback lock, then this manager's lock, then one riff's
+    lock, then an output device's own lock. The routing setters take the callback lock
+    themselves (it is recursive, so callers may already hold it): no block runs between
+    reading a riff's sounding note and rerouting it, so no note is left hanging. */
 class KTMidiManager : private juce::Timer
 {
 public:
@@ -128,6 +133,19 @@ private:
     mutable juce::CriticalSection deviceListLock;   // guards inputs and outputs (message thread vs state reader)
 
     void timerCallback() override;
+
+    template <typename Call>
+    void postToListeners (Call call)
+    {
+        KTNotify::post (this, [call] (KTMidiManager& m) { m.listeners.call (call); });
+    }
+
+    /** Connects the riff to this device, or to none when its identifier is empty or it
+        does not open. */
+    void connectOutput (int riff, const juce::MidiDeviceInfo& device);
+
+    /** The riff's sounding note-off, read under the riff's lock; false when silent. */
+    bool getSoundingNoteOff (int riff, juce::MidiMessage& noteOff, bool clearSounding) const;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KTMidiManager)
     JUCE_DECLARE_NON_COPYABLE (KTMidiManager)
