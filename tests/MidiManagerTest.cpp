@@ -79,7 +79,7 @@ namespace
         KTSequencer& riff (int k)   { return harness->manager.getRiff (k); }
 
         /** Gives the riff a note on every step and plays its first block, so that it
-            sounds a note; false when playback does not make it sound. */
+            sounds a note; true when it does. */
         bool makeSound (int k, int pitch)
         {
             KTStep step;
@@ -113,9 +113,6 @@ namespace
         std::unique_ptr<zotune::test::ManagerHarness> harness;
         ManagerRecorder recorder;
     };
-
-    #define SKIP_UNLESS_SOUNDING(expression) \
-        if (! (expression)) GTEST_SKIP() << "riff playback does not sound a note yet"
 }
 
 //==============================================================================
@@ -414,7 +411,7 @@ TEST_F (MidiManagerTest, OutputChannelIsForcedIntoRange)
 
 TEST_F (MidiManagerTest, RoutingToOneRiffEndsTheNotesOfTheOthers)
 {
-    SKIP_UNLESS_SOUNDING (makeSound (0, 60));
+    ASSERT_TRUE (makeSound (0, 60));
     ASSERT_TRUE (makeSound (1, 61));
     ASSERT_TRUE (makeSound (3, 63));
 
@@ -433,7 +430,7 @@ TEST_F (MidiManagerTest, RoutingToOneRiffEndsTheNotesOfTheOthers)
 
 TEST_F (MidiManagerTest, RoutingFromOneRiffToAnotherOrToAll)
 {
-    SKIP_UNLESS_SOUNDING (makeSound (1, 61));
+    ASSERT_TRUE (makeSound (1, 61));
     ASSERT_TRUE (makeSound (2, 62));
     using Events = std::vector<std::pair<int, Bytes>>;
 
@@ -451,7 +448,7 @@ TEST_F (MidiManagerTest, ChannelChangeEndsTheSoundingNoteOnDeviceAndHost)
 {
     auto a = devices.recordFor ("out-a");
     midi().setOutputConnectionDevice (1, 1);
-    SKIP_UNLESS_SOUNDING (makeSound (1, 64));
+    ASSERT_TRUE (makeSound (1, 64));
 
     midi().setOutputConnectionChannel (1, 9);
 
@@ -466,7 +463,7 @@ TEST_F (MidiManagerTest, ChangingTheDeviceEndsTheNoteOnTheOldDeviceOnly)
 {
     auto a = devices.recordFor ("out-a");
     midi().setOutputConnectionDevice (0, 1);
-    SKIP_UNLESS_SOUNDING (makeSound (0, 60));
+    ASSERT_TRUE (makeSound (0, 60));
 
     midi().setOutputConnectionDevice (0, 2);
 

@@ -175,23 +175,30 @@ TEST_F (MidiMappingTest, OutOfRangeControllersAndNoCommandAreRefused)
 TEST_F (MidiMappingTest, LearningAssignsWithoutRunningThenRunsAndMovesOnAnotherController)
 {
     auto& riff = harness.manager.getRiff (0);
-    const auto activeBefore = riff.isActive();
+    ASSERT_TRUE (riff.isActive());
 
     mapping.setLearnCommandId (5);   // "Riff 1 Active"
-    midi.handleMidiInput (controller (20, activeBefore ? 0 : 127));
+    midi.handleMidiInput (controller (20, 0));
 
     EXPECT_EQ (mapping.getCommandIdForCC (20), 5);
-    EXPECT_EQ (riff.isActive(), activeBefore) << "the learning message runs nothing";
+    EXPECT_TRUE (riff.isActive()) << "the learning message runs nothing";
     EXPECT_EQ (mapping.getLearnCommandId(), 5) << "the learn target stays";
     EXPECT_EQ (takeUpdates(), std::vector<int> { 5 });
 
-    midi.handleMidiInput (controller (20, activeBefore ? 0 : 127));
-    EXPECT_EQ (mapping.getCommandIdForCC (20), 5);
+    midi.handleMidiInput (controller (20, 0));
+    EXPECT_FALSE (riff.isActive()) << "the learned controller runs the command";
     EXPECT_TRUE (takeUpdates().empty()) << "an existing assignment is not learned again";
 
-    midi.handleMidiInput (controller (21, 64));
+    midi.handleMidiInput (controller (21, 127));
     EXPECT_EQ (mapping.getCCForCommandId (5), 21);
     EXPECT_EQ (mapping.getCommandIdForCC (20), 255);
+    EXPECT_FALSE (riff.isActive());
+
+    mapping.setLearnCommandId (KTGlobal::noCommand);
+    midi.handleMidiInput (controller (20, 127));
+    EXPECT_FALSE (riff.isActive()) << "a freed controller does nothing";
+    midi.handleMidiInput (controller (21, 127));
+    EXPECT_TRUE (riff.isActive());
 }
 
 TEST_F (MidiMappingTest, ClearEndsLearningAndEmptiesTheMap)
