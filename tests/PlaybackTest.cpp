@@ -1,0 +1,477 @@
+#include "FakePlayHead.h"
+#include "TestHelpers.h"
+#include "TestProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using zotune::test::FakePlayHead;
+
+namespace
+{
+    /** One MIDI event, written as "@<transport sample> on|off <note>" so that a failing
+        table shows the two event lists side by side. */
+    std::string describe (juce::int64 time, const juce::MidiMessage& m)
+    {
+        return "@" + std::to_string (time) + (m.isNoteOn (true) ? " on " : " off ") + std::to_string (m.getNoteNumber());
+    }
+
+    struct Played
+    {
+        juce::int64 time;          // transport position (block position + buffer sample)
+        int bufferSample;          // sample inside its block
+        juce::MidiMessage message;
+    };
+
+    /** One riff driven the way the processor drives it: the play head is filled from a
+        host play head, then the riff plays its part of the block. */
+    class PlaybackTest : public ::testing::Test
+    {
+    public:
+        std::unique_ptr<zotune::test::ManagerHarness> harness = std::make_unique<zotune::test::ManagerHarness>();
+        FakePlayHead host;
+        juce::AudioBuffer<float> audio { 2, 8192 };
+        double sampleRate = 44100.0;
+        double tempo = 120.0;
+
+        KTSequencer& riff (int index = 0)     { return harness->manager.getRiff (index); }
+        KTMidiManager& midi()                 { return harness->manager.getMidiManager(); }
+
+        /** A new manager, processor and transport: every riff as constructed. */
+        void startAfresh()
+        {
+            harness.reset();
+            harness = std::make_unique<zotune::test::ManagerHarness>();
+        }
+
+        std::vector<Played> processBlock (juce::int64 position, int numSamples, bool playing = true)
+        {
+            host.set (position, tempo, playing);
+            const int s = harness->playhead.fillFromHost (&host, numSamples, sampleRate);
+
+            juce::MidiBuffer buffer;
+            riff().getNextAudioBlock (juce::AudioSourceChannelInfo (&audio, s, numSamples - s), buffer);
+
+            std::vector<Played> events;
+
+            for (const auto meta : buffer)
+                events.push_back ({ position + meta.samplePosition, meta.samplePosition, meta.getMessage() });
+
+            return events;
+        }
+
+        /** Plays `length` samples from transport position `start`, in blocks whose sizes
+            cycle through `blockSizes`. */
+        std::vector<Played> play (juce::int64 start, juce::int64 length, const std::vector<int>& blockSizes)
+        {
+            std::vector<Played> events;
+            juce::int64 position = start;
+            size_t i = 0;
+
+            while (position < start + length)
+            {
+                const int n = (int) juce::jmin ((juce::int64) blockSizes[i++ % blockSizes.size()], start + length - position);
+                riff().setBlockSize (n);
+
+                for (auto& e : processBlock (position, n))
+                    events.push_back (e);
+
+                position += n;
+            }
+
+            return events;
+        }
+
+        static std::vector<std::string> describeAll (const std::vector<Played>& events, bool noteOnsOnly = false)
+        {
+            std::vector<std::string> result;
+
+            for (const auto& e : events)
+                if (! noteOnsOnly || e.message.isNoteOn (true))
+                    result.push_back (describe (e.time, e.message));
+
+            return result;
+        }
+
+        void setNote (int index, int pitch, uint8_t duration = 100, uint8_t density = 1, uint8_t volume = 80)
+        {
+            KTStep step;
+            step.initialized = true;
+            step.pitch = pitch;
+            step.duration = duration;
+            step.density = density;
+            step.volume = volume;
+            riff().setStep ((uint8_t) index, step);
+        }
+
+        /** Steps 0..15 hold pitches 60..75. */
+        void setChromatic (uint8_t duration = 100)
+        {
+            for (int i = 0; i < 16; ++i)
+                setNote (i, 60 + i, duration);
+        }
+    };
+
+    //==============================================================================
+    struct TimingCase
+    {
+        const char* name;
+        double sampleRate;
+        std::function<void (PlaybackTest&, KTSequencer&)> setUp;
+        juce::int64 start;
+        juce::int64 length;
+        bool noteOnsOnly;
+        std::vector<std::string> expected;
+    };
+
+    // Worked values at 120 BPM, "1/16". At 44100 Hz a pair is 11025 samples and a step
+    // 5512.5: the second step of a pair begins at the first sample past the shuffle
+    // point (5513), a duration-100 note lasts 5512 samples. At 48000 Hz the pair
+    // boundary is exact (6000): that sample still belongs to the first step.
+    const std::vector<std::vector<int>> blockSizeRuns { { 1 }, { 64 }, { 512 }, { 4096 }, { 100, 1, 37, 512, 3 } };
+
+    std::vector<TimingCase> timingCases()
+    {
+        return
+        {
+            { "straight at 44100", 44100, [] (PlaybackTest& t, KTSequencer&) { t.setChromatic(); }, 0, 22051, false,
+              { "@0 on 60", "@5512 off 60", "@5513 on 61", "@11025 off 61", "@11025 on 62",
+                "@16537 off 62", "@16538 on 63", "@22050 off 63", "@22050 on 64" } },
+
+            { "straight at 48000", 48000, [] (PlaybackTest& t, KTSequencer&) { t.setChromatic(); }, 0, 18002, false,
+              { "@0 on 60", "@6000 off 60", "@6001 on 61", "@12000 off 61", "@12000 on 62",
+                "@18000 off 62", "@18001 on 63" } },
+
+            { "shuffle 100", 44100, [] (PlaybackTest& t, KTSequencer& r) { t.setChromatic(); r.setShuffle (100.0, false); }, 0, 22051, false,
+              { "@0 on 60", "@8268 off 60", "@8269 on 61", "@11025 off 61", "@11025 on 62",
+                "@19293 off 62", "@19294 on 63", "@22050 off 63", "@22050 on 64" } },
+
+            { "duration 50", 44100, [] (PlaybackTest& t, KTSequencer&) { t.setChromatic (50); }, 0, 16000, false,
+              { "@0 on 60", "@2756 off 60", "@5513 on 61", "@8269 off 61", "@11025 on 62", "@13781 off 62" } },
+
+            { "start inside a step", 44100, [] (PlaybackTest& t, KTSequencer&) { t.setChromatic(); }, 1000, 11000, false,
+              { "@5513 on 61", "@11025 off 61", "@11025 on 62" } },
+
+            { "start in pre-roll", 44100, [] (PlaybackTest& t, KTSequencer&) { t.setChromatic(); }, -700, 6300, false,
+              { "@0 on 60", "@5512 off 60", "@5513 on 61" } },
+
+            { "forward range 4..7", 44100, [] (PlaybackTest& t, KTSequencer& r) { t.setChromatic(); r.setRange ({ 4, 7 }); }, 0, 27564, true,
+              { "@0 on 64", "@5513 on 65", "@11025 on 66", "@16538 on 67", "@22050 on 64", "@27563 on 65" } },
+
+            { "backwards range 4..7", 44100, [] (PlaybackTest& t, KTSequencer& r) { t.setChromatic(); r.setRange ({ 4, 7 }); r.setMotion (motionBackwards); }, 0, 27564, true,
+              { "@0 on 67", "@5513 on 66", "@11025 on 65", "@16538 on 64", "@22050 on 67", "@27563 on 66" } },
+
+            { "ping-pong range 0..3", 44100, [] (PlaybackTest& t, KTSequencer& r) { t.setChromatic(); r.setRange ({ 0, 3 }); r.setMotion (motionPingPong); }, 0, 49614, true,
+              { "@0 on 60", "@5513 on 61", "@11025 on 62", "@16538 on 63", "@22050 on 63",
+                "@27563 on 62", "@33075 on 61", "@38588 on 60", "@44100 on 60", "@49613 on 61" } },
+
+            { "ping-pong placed at counter 6", 44100, [] (PlaybackTest& t, KTSequencer& r) { t.setChromatic(); r.setRange ({ 0, 3 }); r.setMotion (motionPingPong); }, 33075, 11026, true,
+              { "@33075 on 62", "@38588 on 63", "@44100 on 63" } },
+
+            { "density 4 at 44100", 44100, [] (PlaybackTest& t, KTSequencer&) { t.setNote (0, 60, 100, 4); }, 0, 6000, false,
+              { "@0 on 60", "@1379 off 60", "@1379 on 60", "@2757 off 60", "@2757 on 60",
+                "@4135 off 60", "@4135 on 60", "@5513 off 60" } },
+
+            { "density 4 at 48000 (exact step end)", 48000, [] (PlaybackTest& t, KTSequencer&) { t.setNote (0, 60, 100, 4); }, 0, 6500, false,
+              { "@0 on 60", "@1500 off 60", "@1500 on 60", "@3000 off 60", "@3000 on 60",
+                "@4500 off 60", "@4500 on 60", "@6001 off 60" } },
+
+            { "tie joins equal pitches", 44100, [] (PlaybackTest& t, KTSequencer& r) { t.setNote (0, 60); t.setNote (1, 60); t.setNote (2, 62); r.setTie (true); }, 0, 17000, false,
+              { "@0 on 60", "@11025 off 60", "@11025 on 62", "@16537 off 62" } },
+
+            { "sustain over empty steps", 44100, [] (PlaybackTest& t, KTSequencer& r) { t.setNote (0, 60); t.setNote (4, 64); r.setSustain (true); }, 0, 23000, false,
+              { "@0 on 60", "@22050 off 60", "@22050 on 64" } },
+
+            { "sustained density note sent again on an empty step", 44100, [] (PlaybackTest& t, KTSequencer& r) { t.setNote (0, 60, 100, 2); r.setSustain (true); }, 0, 9000, false,
+              { "@0 on 60", "@2757 off 60", "@2757 on 60", "@5513 off 60", "@5513 on 60", "@8269 off 60", "@8269 on 60" } },
+        };
+    }
+}
+
+TEST_F (PlaybackTest, EventPositionsFollowTheClockAtEveryBlockSize)
+{
+    for (const auto& c : timingCases())
+    {
+        for (const auto& sizes : blockSizeRuns)
+        {
+            SCOPED_TRACE (std::string (c.name) + ", first block size " + std::to_string (sizes.front()));
+
+            startAfresh();
+            sampleRate = c.sampleRate;
+            c.setUp (*this, riff());
+
+            EXPECT_EQ (describeAll (play (c.start, c.length, sizes), c.noteOnsOnly), c.expected);
+        }
+    }
+}
+
+TEST_F (PlaybackTest, PreRollStartsTheRiffWhereTheTransportReachesZero)
+{
+    setChromatic();
+    riff().setBlockSize (512);
+
+    const auto events = processBlock (-100, 512);
+
+    ASSERT_EQ (events.size(), 1u);
+    EXPECT_EQ (events[0].bufferSample, 100);
+    EXPECT_EQ (describe (events[0].time, events[0].message), "@0 on 60");
+}
+
+TEST_F (PlaybackTest, NoteBytesCarryChannelPitchAndRoundedVelocity)
+{
+    // Velocity = volume % x 127, halves to even: 50 % is 63.5 and gives 64.
+    struct VelocityCase { uint8_t volume; int velocity; };
+    const VelocityCase cases[] = { { 80, 102 }, { 50, 64 }, { 100, 127 }, { 0, 0 }, { 1, 1 }, { 99, 126 } };
+
+    for (int riffIndex : { 0, 2 })
+    {
+        startAfresh();
+
+        for (int i = 0; i < (int) std::size (cases); ++i)
+        {
+            KTStep step;
+            step.initialized = true;
+            step.pitch = 60 + i;
+            step.volume = cases[i].volume;
+            riff (riffIndex).setStep ((uint8_t) i, step);
+        }
+
+        std::vector<juce::MidiMessage> messages;
+
+        for (juce::int64 position = 0; position < 6 * 5513; position += 512)
+        {
+            host.set (position, tempo);
+            const int s = harness->playhead.fillFromHost (&host, 512, sampleRate);
+            juce::MidiBuffer buffer;
+            riff (riffIndex).getNextAudioBlock (juce::AudioSourceChannelInfo (&audio, s, 512 - s), buffer);
+
+            for (const auto meta : buffer)
+                messages.push_back (meta.getMessage());
+        }
+
+        const int channel = riffIndex + 1;   // riff k defaults to channel k + 1
+        int noteOns = 0;
+
+        for (const auto& m : messages)
+        {
+            ASSERT_EQ (m.getRawDataSize(), 3);
+            const int status = m.getRawData()[0];
+
+            if ((status & 0xf0) == 0x90)
+            {
+                SCOPED_TRACE (noteOns);
+                ASSERT_LT (noteOns, (int) std::size (cases));
+                EXPECT_EQ (status, 0x90 + channel - 1);
+                EXPECT_EQ (m.getRawData()[1], 60 + noteOns);
+                EXPECT_EQ (m.getRawData()[2], cases[noteOns].velocity);
+                ++noteOns;
+            }
+            else
+            {
+                EXPECT_EQ (status, 0x80 + channel - 1);
+                EXPECT_EQ (m.getRawData()[2], 0);
+            }
+        }
+
+        EXPECT_EQ (noteOns, (int) std::size (cases));
+    }
+}
+
+namespace
+{
+    struct NotificationCounter : public KTSequencer::Listener
+    {
+        void patternUpdated() override            { ++patterns; }
+        void motionChanged (KTMotion) override     { ++motions; }
+        int patterns = 0, motions = 0;
+    };
+}
+
+TEST_F (PlaybackTest, InfinityRerollsWhenTheLoopsAreCompleteNotAtPlacement)
+{
+    // Range 4..7 placed at step 4 (sample 0): the arrivals back at 4 at 22050 and 44100
+    // complete loops 1 and 2; with two loops per re-roll the riff rolls at 44100.
+    setChromatic();
+    riff().setRange ({ 4, 7 });
+    riff().setInfinityTimes (2);
+    riff().setInfinity (true, false);
+
+    NotificationCounter counter;
+    riff().addListener (&counter);
+    zotune::test::drainMessages();
+    counter.patterns = 0;
+
+    juce::int64 firstLoop = -1, reroll = -1;
+    int previousLoopCount = riff().getLoopCount();
+
+    for (juce::int64 p = 0; p <= 44100; ++p)
+    {
+        processBlock (p, 1);
+        const int loopCount = riff().getLoopCount();
+
+        if (loopCount == 1 && previousLoopCount == 0)
+            firstLoop = p;
+
+        if (loopCount == 0 && previousLoopCount == 1)
+            reroll = p;
+
+        if (p == 44099)
+        {
+            zotune::test::drainMessages();
+            EXPECT_EQ (counter.patterns, 0);
+        }
+
+        previousLoopCount = loopCount;
+    }
+
+    EXPECT_EQ (firstLoop, 22050);
+    EXPECT_EQ (reroll, 44100);
+
+    zotune::test::drainMessages();
+    EXPECT_EQ (counter.patterns, 1);
+    riff().removeListener (&counter);
+}
+
+TEST_F (PlaybackTest, PingPongPostsMotionChangedAtEachTurn)
+{
+    setChromatic();
+    riff().setRange ({ 0, 3 });
+    riff().setMotion (motionPingPong);
+
+    NotificationCounter counter;
+    riff().addListener (&counter);
+    zotune::test::drainMessages();
+    counter.motions = 0;
+
+    // Turns at the second 3 (counter 4, sample 22050) and the second 0 (counter 8, 44100).
+    const struct { juce::int64 upTo; int motions; } checkpoints[] =
+        { { 22050, 0 }, { 22051, 1 }, { 44100, 1 }, { 44101, 2 }, { 88200, 3 }, { 88201, 4 } };
+
+    juce::int64 position = 0;
+
+    for (const auto& c : checkpoints)
+    {
+        play (position, c.upTo - position, { 333 });
+        position = c.upTo;
+        zotune::test::drainMessages();
+        EXPECT_EQ (counter.motions, c.motions) << "after sample " << c.upTo - 1;
+    }
+
+    riff().removeListener (&counter);
+}
+
+TEST_F (PlaybackTest, StopEndsTheNoteAtTheBlocksLastSampleAndTheNextStartPlacesAnew)
+{
+    struct StopCase
+    {
+        const char* name;
+        juce::int64 stopPosition;   // where the stopped host reports its transport
+    };
+
+    // A host that stops and jumps into its pre-roll gives the riff no samples at all;
+    // the note must still end, on the block's last sample.
+    const StopCase cases[] = { { "stop in place", 1024 }, { "stop into pre-roll", -10000 }, { "stop at zero", 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        startAfresh();
+        setChromatic();
+
+        EXPECT_EQ (describeAll (play (0, 1024, { 512 })), std::vector<std::string> { "@0 on 60" });
+
+        const auto stopped = processBlock (c.stopPosition, 512, false);
+        ASSERT_EQ (stopped.size(), 1u);
+        EXPECT_TRUE (stopped[0].message.isNoteOff());
+        EXPECT_EQ (stopped[0].message.getNoteNumber(), 60);
+        EXPECT_EQ (stopped[0].bufferSample, 511);
+
+        EXPECT_TRUE (processBlock (c.stopPosition + 512, 512, false).empty());
+
+        // Restarting at step 3 places the riff there (not one step on from step 0).
+        EXPECT_EQ (describeAll (play (16538, 5600, { 512 })),
+                   (std::vector<std::string> { "@16538 on 63", "@22050 off 63", "@22050 on 64" }));
+    }
+}
+
+TEST_F (PlaybackTest, HostWithoutUsableTempoCountsAsStopped)
+{
+    setChromatic();
+    play (0, 1024, { 512 });
+
+    host.set (1024, 0.0, true);
+    const int s = harness->playhead.fillFromHost (&host, 512, sampleRate);
+    juce::MidiBuffer buffer;
+    riff().getNextAudioBlock (juce::AudioSourceChannelInfo (&audio, s, 512 - s), buffer);
+
+    ASSERT_EQ (buffer.getNumEvents(), 1);
+    const auto meta = *buffer.begin();
+    EXPECT_TRUE (meta.getMessage().isNoteOff());
+    EXPECT_EQ (meta.samplePosition, 511);
+}
+
+TEST_F (PlaybackTest, NoStaleNoteAfterAStop)
+{
+    // A sustained density-2 note is stopped; the transport then restarts on empty steps,
+    // at a step start and inside a step. Its pitch must not come back.
+    for (juce::int64 restart : { (juce::int64) 11025, (juce::int64) 12000 })
+    {
+        SCOPED_TRACE (restart);
+        startAfresh();
+        setNote (0, 60, 100, 2);
+        riff().setSustain (true);
+
+        play (0, 1024, { 512 });
+        processBlock (1024, 512, false);
+
+        EXPECT_TRUE (play (restart, 22050 - restart, { 512 }).empty());
+    }
+}
+
+TEST_F (PlaybackTest, ErasedNoteEndsAtTheNextSampleAndDoesNotRepeat)
+{
+    setNote (0, 60, 100, 4);
+    play (0, 1000, { 500 });
+
+    riff().erase();
+
+    EXPECT_EQ (describeAll (play (1000, 11000, { 500 })), std::vector<std::string> { "@1000 off 60" });
+}
+
+TEST_F (PlaybackTest, InactiveRiffEndsItsNoteAndResumesFromItsStep)
+{
+    setChromatic();
+    play (0, 1024, { 512 });
+
+    riff().setActive (false);
+    EXPECT_EQ (describeAll (play (1024, 14976, { 512 })), std::vector<std::string> { "@1535 off 60" });
+
+    // Activated inside step 2: it waits for the next step start and goes on from where
+    // it stopped (step 1), not from the transport.
+    riff().setActive (true);
+    EXPECT_EQ (describeAll (play (16000, 600, { 100 }), true), std::vector<std::string> { "@16538 on 61" });
+}
+
+TEST_F (PlaybackTest, DisplayStepShowsTheStepTwoBlocksAhead)
+{
+    setChromatic();
+
+    // 16 steps of "1/16" at 44100 Hz: step i begins at 5512.5 x i, rounded up past the
+    // shuffle point for odd steps.
+    const auto stepAt = [] (juce::int64 p)
+    {
+        const auto pair = p / 11025;
+        const bool second = (double) (p % 11025) > 5512.5;
+        return (int) ((2 * pair + (second ? 1 : 0)) % 16);
+    };
+
+    for (juce::int64 position = 0; position < 100000; position += 512)
+    {
+        riff().setBlockSize (512);
+        processBlock (position, 512);
+        ASSERT_EQ (riff().getDisplayStep(), stepAt (position + 1024)) << "block at " << position;
+    }
+}
