@@ -54,12 +54,12 @@ case "$mode" in
         with_display ctest --output-on-failure --parallel "$(nproc)"
         ;;
     run)
-        if [ -d "$build/plugin/Zotune_artefacts/Release/VST3/Zotune.vst3" ]; then
+        if [ -d "$build/Zotune_artefacts/Release/VST3/Zotune.vst3" ]; then
             mkdir -p "$HOME/.vst3"
             rm -rf "$HOME/.vst3/Zotune.vst3"
-            cp -r "$build/plugin/Zotune_artefacts/Release/VST3/Zotune.vst3" "$HOME/.vst3/"
+            cp -r "$build/Zotune_artefacts/Release/VST3/Zotune.vst3" "$HOME/.vst3/"
         fi
-        app="$build/plugin/Zotune_artefacts/Release/Standalone/Zotune"
+        app="$build/Zotune_artefacts/Release/Standalone/Zotune"
         if [ -x "$app" ]; then
             exec "$app"
         else

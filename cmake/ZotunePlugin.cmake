@@ -1,0 +1,43 @@
+# The plug-in a host loads (VST3) and the standalone program, for Linux x86_64.
+# AAX and the Windows and macOS builds need their SDKs and platforms and are not built here.
+#
+# The plug-in's shared-code target compiles JUCE itself, with the same configuration
+# (zotune_juce_config) the engine and UI libraries were compiled against.
+
+juce_add_plugin(Zotune
+    PRODUCT_NAME "Zotune"
+    COMPANY_NAME "Kobaltone"
+    VERSION 3.1.1
+    BUNDLE_ID com.kobaltone.zotune
+    PLUGIN_MANUFACTURER_CODE Kblt
+    PLUGIN_CODE Zotn
+    FORMATS VST3 Standalone
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT TRUE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    VST3_CATEGORIES Instrument Generator
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+set(zotune_plugin_links zotune_engine)
+if(TARGET zotune_ui)
+    list(PREPEND zotune_plugin_links zotune_ui)
+endif()
+
+target_link_libraries(Zotune
+    PRIVATE
+        ${zotune_plugin_links}
+        zotune_juce_config
+    PUBLIC
+        juce::juce_recommended_config_flags)
+
+foreach(module IN LISTS ZOTUNE_JUCE_MODULES)
+    target_link_libraries(Zotune PRIVATE juce::${module})
+endforeach()
+
+# A host process may hold other copies of JUCE (its own, other plug-ins): the bundle
+# exports only its entry points, never the code of the libraries inside it.
+if(TARGET Zotune_VST3)
+    target_link_options(Zotune_VST3 PRIVATE "LINKER:--exclude-libs,ALL")
+endif()

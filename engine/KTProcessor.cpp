@@ -1,0 +1,346 @@
+#include "KTProcessor.h"
+#include "KTXml.h"
+
+namespace
+{
+    // A chunk is 8 header bytes, the text, and one closing zero byte.
+    constexpr int chunkHeaderSize = 8;
+
+    // The state nests four levels deep. JUCE's XML parser descends recursively, so a
+    // chunk that nests thousands of levels could exhaust the stack of the host's thread,
+    // and a document type declaration could define entities that expand without bound.
+    // Such a chunk is refused before it reaches the parser.
+    constexpr int maxStateNesting = 64;
+
+    /** Skips past the first occurrence of terminator at or after i; the length when none. */
+    size_t skipPast (const char* text, size_t length, size_t i, const char* terminator) noexcept
+    {
+        const auto termLength = std::strlen (terminator);
+
+        for (; i + termLength <= length; ++i)
+            if (std::memcmp (text + i, terminator, termLength) == 0)
+                return i + termLength;
+
+        return length;
+    }
+
+    bool startsWith (const char* text, size_t length, size_t i, const char* prefix) noexcept
+    {
+        const auto prefixLength = std::strlen (prefix);
+        return i + prefixLength <= length && std::memcmp (text + i, prefix, prefixLength) == 0;
+    }
+
+    /** Follows the element structure the way JUCE's parser reads it (comments,
+        processing instructions, character data, quoted attribute values) and answers
+        whether the text is fit to parse: no document type declaration, and no element
+        nesting deeper than the limit. */
+    bool isFitToParse (const char* text, size_t length, int nestingLimit) noexcept
+    {
+        int depth = 0;
+        size_t i = 0;
+
+        while (i < length)
+        {
+            if (text[i] != '<')
+            {
+                ++i;
+                continue;
+            }
+
+            if (startsWith (text, length, i, "<!--"))        { i = skipPast (text, length, i + 4, "-->"); continue; }
+            if (startsWith (text, length, i, "<?"))          { i = skipPast (text, length, i + 2, "?>");  continue; }
+            if (startsWith (text, length, i, "<![CDATA["))   { i = skipPast (text, length, i + 9, "]]>"); continue; }
+            if (startsWith (text, length, i, "<!"))          return false;
+
+            if (startsWith (text, length, i, "</"))
+            {
+                --depth;
+                i = skipPast (text, length, i + 2, ">");
+                continue;
+            }
+
+            if (++depth > nestingLimit)
+                return false;
+
+            // Inside the tag: attribute values may hold '>' and "/>", and the parser skips
+            // comments and processing instructions between attributes.
+            for (++i; i < length; ++i)
+            {
+                const auto c = text[i];
+
+                if (startsWith (text, length, i, "<!--"))
+                {
+                    i = skipPast (text, length, i + 4, "-->") - 1;
+                }
+                else if (startsWith (text, length, i, "<?"))
+                {
+                    i = skipPast (text, length, i + 2, "?>") - 1;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    const char quote[2] = { c, 0 };
+                    i = skipPast (text, length, i + 1, quote) - 1;
+                }
+                else if (c == '/' && i + 1 < length && text[i + 1] == '>')
+                {
+                    --depth;
+                    i += 2;
+                    break;
+                }
+                else if (c == '>')
+                {
+                    ++i;
+                    break;
+                }
+            }
+        }
+
+        return true;
+    }
+
+    /** The output channel a message for this riff is built with, 1..16. */
+    int channelForRiff (const KTMidiManager& midiManager, int riff) noexcept
+    {
+        return juce::jlimit (1, 16, midiManager.getOutputMidiChannel (riff));
+    }
+}
+
+//==============================================================================
+KTProcessor::KTProcessor (EditorFactory factory, KTMidiDeviceSource* devices)
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      manager (*this, playhead, devices),
+      midiManager (&manager.getMidiManager()),
+      editorFactory (std::move (factory))
+{
+}
+
+KTProcessor::~KTProcessor() = default;
+
+const juce::String KTProcessor::getName() const
+{
+    return KTGlobal::productName;
+}
+
+bool KTProcessor::isStandalone() noexcept
+{
+    return juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone;
+}
+
+//==============================================================================
+void KTProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const auto blockSize = juce::jmax (0, maximumExpectedSamplesPerBlock);
+
+    for (int k = 0; k < KTGlobal::numRiffs; ++k)
+        manager.getRiff (k).setBlockSize (blockSize);
+
+    midiManager->setSampleRate (sampleRate);
+
+    // Room for a note-on and a note-off at every sample of the longest block, so that
+    // ordinary playback never grows the riffs' buffers on the audio thread. An event
+    // takes its time stamp, its size and three bytes.
+    constexpr size_t bytesPerEvent = sizeof (int32_t) + sizeof (uint16_t) + 3;
+    const auto bytesPerRiff = (size_t) juce::jmax (512, blockSize) * 2 * bytesPerEvent;
+
+    for (auto& b : riffBuffers)
+        b.ensureSize (bytesPerRiff);
+
+    // Only the standalone program renders the synthesiser, but setting its rate
+    // everywhere keeps it ready and costs nothing.
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+}
+
+void KTProcessor::releaseResources()
+{
+    for (auto& b : riffBuffers)
+        b.clear();
+}
+
+void KTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (! buffer.hasBeenCleared())
+        buffer.clear();
+
+    const auto n = buffer.getNumSamples();
+    const auto start = juce::jlimit (0, n, playhead.fillFromHost (getPlayHead(), n, getSampleRate()));
+    const auto standalone = isStandalone();
+
+    midiManager->handleMidiInput (midi);
+    midiManager->takePendingEvents (midi);
+
+    playRiffs (buffer, midi, start, standalone);
+
+    if (midiManager->takeAllNotesOffRequest())
+        sendAllNotesOff (midi, n, standalone);
+
+    if (standalone && synthOn.load())
+        renderPreview (buffer, midi);
+}
+
+void KTProcessor::playRiffs (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                             int start, bool toAllRiffs)
+{
+    const juce::AudioSourceChannelInfo span (&buffer, start, buffer.getNumSamples() - start);
+
+    for (int k = 0; k < KTGlobal::numRiffs; ++k)
+    {
+        auto& events = riffBuffers[(size_t) k];
+        events.clear();
+        manager.getRiff (k).getNextAudioBlock (span, events);
+
+        if (events.isEmpty())
+            continue;
+
+        midiManager->sendOutputBuffer ((uint8_t) k, events);
+
+        if (toAllRiffs || midiManager->isRiffRoutedToPlugin (k))
+            midi.addEvents (events, 0, -1, 0);
+    }
+}
+
+void KTProcessor::sendAllNotesOff (juce::MidiBuffer& midi, int numSamples, bool toAllRiffs)
+{
+    const auto last = juce::jmax (0, numSamples - 1);
+
+    for (int k = 0; k < KTGlobal::numRiffs; ++k)
+    {
+        const auto routed = toAllRiffs || midiManager->isRiffRoutedToPlugin (k);
+
+        juce::MidiMessage noteOff;
+        bool sounding = false;
+
+        {
+            auto& riff = manager.getRiff (k);
+            const juce::ScopedLock riffLock (riff.getLock());
+            sounding = riff.isNoteSounding();
+
+            if (sounding)
+                noteOff = riff.getNoteOffForSoundingNote();
+        }
+
+        const auto allNotesOff = juce::MidiMessage::allNotesOff (channelForRiff (*midiManager, k));
+
+        const juce::ScopedLock midiLock (midiManager->getLock());
+        const auto toDevice = midiManager->hasOpenOutput ((uint8_t) k);
+
+        const auto send = [&] (const juce::MidiMessage& message)
+        {
+            if (routed)
+                midi.addEvent (message, last);
+
+            if (toDevice)
+                midiManager->sendNowToOutput ((uint8_t) k, message);
+        };
+
+        if (sounding)
+            send (noteOff);
+
+        send (allNotesOff);
+    }
+}
+
+void KTProcessor::renderPreview (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
+{
+    const auto n = buffer.getNumSamples();
+
+    if (n < 1 || buffer.getNumChannels() < 1)
+        return;
+
+    synth.renderNextBlock (buffer, midi, 0, n);
+
+    for (int channel = 1; channel < buffer.getNumChannels(); ++channel)
+        buffer.copyFrom (channel, 0, buffer, 0, 0, n);
+}
+
+void KTProcessor::setSynthOn (bool on)
+{
+    synth.allNotesOff (1, true);
+    synthOn.store (on);
+}
+
+//==============================================================================
+bool KTProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    for (int i = 0; i < layouts.outputBuses.size(); ++i)
+    {
+        const auto& set = layouts.outputBuses.getReference (i);
+
+        if (set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo())
+            continue;
+
+        if (i > 0 && set.isDisabled())
+            continue;
+
+        return false;
+    }
+
+    return true;
+}
+
+juce::AudioProcessorEditor* KTProcessor::createEditor()
+{
+    if (editorFactory != nullptr)
+        if (auto* editor = editorFactory (*this))
+            return editor;
+
+    // Whoever made this processor gave it no editor of its own (tests, tools): the
+    // framework's generic one keeps hasEditor() truthful.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+void KTProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement state (KTGlobal::stateTagName);
+    manager.saveStateToXml (&state, false);
+    state.setAttribute ("v", KTGlobal::versionString);
+
+    const auto text = KTXml::toText (state);
+    const auto* utf8 = text.toRawUTF8();
+    const auto textBytes = text.getNumBytesAsUTF8();
+
+    destData.reset();
+    juce::MemoryOutputStream out (destData, false);
+    out.writeInt ((int) chunkMagic);
+    out.writeInt ((int) textBytes);
+    out.write (utf8, textBytes);
+    out.writeByte (0);
+}
+
+void KTProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= chunkHeaderSize)
+        return;
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != chunkMagic)
+        return;
+
+    const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (length <= 0)
+        return;
+
+    const auto textBytes = (size_t) juce::jmin (sizeInBytes - chunkHeaderSize, (int) length);
+
+    // A private copy with a closing zero: the text of a hostile chunk need not end in
+    // one, and the UTF-8 reader must never look past the data it was given.
+    juce::HeapBlock<char> copy (textBytes + 4, true);
+    std::memcpy (copy.get(), bytes + chunkHeaderSize, textBytes);
+
+    if (! juce::CharPointer_UTF8::isValidString (copy.get(), (int) textBytes))
+        return;
+
+    if (! isFitToParse (copy.get(), textBytes, maxStateNesting))
+        return;
+
+    const auto state = juce::parseXML (juce::String (juce::CharPointer_UTF8 (copy.get())));
+
+    if (state == nullptr || ! state->getTagName().equalsIgnoreCase (KTGlobal::stateTagName))
+        return;
+
+    manager.loadStateFromXml (state.get(), false);
+}
