@@ -36,6 +36,14 @@ foreach(module IN LISTS ZOTUNE_JUCE_MODULES)
     target_link_libraries(Zotune PRIVATE juce::${module})
 endforeach()
 
+# The compiled JUCE lives in the shared-code archive, which the linker reads before the
+# engine and UI archives that use it: name the archive once more after them, followed by
+# the system libraries the JUCE modules need (flags, which the link line keeps as given).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ZOTUNE_PLUGIN_SYSTEM_LIBS REQUIRED alsa freetype2 libpng libjpeg)
+target_link_libraries(Zotune INTERFACE "$<TARGET_FILE:Zotune>"
+    ${ZOTUNE_PLUGIN_SYSTEM_LIBS_LDFLAGS} ${CMAKE_DL_LIBS} -lpthread -lrt)
+
 # A host process may hold other copies of JUCE (its own, other plug-ins): the bundle
 # exports only its entry points, never the code of the libraries inside it.
 if(TARGET Zotune_VST3)
