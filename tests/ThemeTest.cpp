@@ -1,11 +1,14 @@
 #include "KTColours.h"
 #include "KTFonts.h"
+#include "KTImages.h"
 #include "KTLook.h"
 #include "KTBinaryData.h"
 #include "KTGlobal.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace
 {
@@ -128,5 +131,125 @@ TEST (ThemeFonts, BookRendersExactlyLikeTheSemiBoldFace)
 
         // The comparison can tell faces apart.
         EXPECT_GT (countDifferentPixels (book, renderText (KTFonts::extrabold (height, kerning), sampleText)), 50);
+    }
+}
+
+//==============================================================================
+namespace
+{
+    // The artwork frame an image declares: an SVG's viewBox, a PNG's pixel size.
+    juce::Rectangle<float> declaredFrame (const char* resourceName)
+    {
+        int size = 0;
+        const auto* data = KTBinaryData::getNamedResource (resourceName, size);
+
+        if (juce::String (resourceName).endsWith ("_png"))
+        {
+            const auto image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+            return image.getBounds().toFloat();
+        }
+
+        const auto xml = juce::parseXML (juce::String::fromUTF8 (data, size));
+        const auto box = juce::StringArray::fromTokens (xml->getStringAttribute ("viewBox"), " ,", "");
+        return { box[0].getFloatValue(), box[1].getFloatValue(), box[2].getFloatValue(), box[3].getFloatValue() };
+    }
+
+    // The resource behind each member, in declaration order.
+    const char* const imageResources[] = {
+        "dice_svg", "dicedown_svg", "infinityactive_svg", "infinityinactive_svg", "lockdiceactive_svg",
+        "lockdiceinactive_svg", "ZotuneLogo3Ok_svg", "metronome_svg", "erase_svg", "erasedown_svg",
+        "stepperdec_svg", "stepperdecdown_svg", "stepperinc_svg", "stepperhdec_svg", "stepperhdecdown_svg",
+        "stepperhinc_svg", "stepperhincdown_svg", "save_svg", "savedown_svg", "settings_svg",
+        "settingsdown_svg", "close_svg", "closedown_svg", "collapseactive_svg", "collapseinactive_svg",
+        "checkactive_svg", "checkinactive_svg", "plus_svg", "minus_svg", "plusdown_svg",
+        "minusdown_svg", "notes_svg", "scale_svg", "scaledown_svg", "scalehover_svg",
+        "lockstepsactive_svg", "lockstepsinactive_svg", "locknotesactive_svg", "resetlock_svg", "resetlockdown_svg",
+        "arrowleft_svg", "arrowright_svg", "arrowdown_svg", "arrowup_svg", "remove_svg",
+        "removedown_svg", "listarrow_svg", "fastpresetsinactive_svg", "fastpresetsactive_svg", "pitchactive_svg",
+        "pitchinactive_svg", "durationactive_svg", "durationinactive_svg", "velocityactive_svg", "velocityinactive_svg",
+        "midiexport_svg", "midiexportdown_svg", "synthinactive_svg", "forwardarrow_svg", "forwardarrowdown_svg",
+        "backwardsarrow_svg", "backwardsarrowdown_svg", "pingpongarrows_svg", "pingpongarrowsdown_svg", "denstiyOff_svg",
+        "densityOn_svg", "stepcount_svg", "WhiteGlow_png", "greenGlow_png", "bulbButton_svg",
+        "keyboardMode_Off_svg", "keyboardMode_On_svg", "presetexport_svg", "presetexportdown_svg", "removemapping_svg",
+    };
+    static_assert (std::size (imageResources) == KTImages::numImages);
+
+    int countVisiblePixels (const juce::Drawable& drawable)
+    {
+        juce::Image image (juce::Image::ARGB, 48, 48, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (image);
+            drawable.drawWithin (g, image.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+        }
+        return countInkedPixels (image);
+    }
+}
+
+TEST (ThemeImages, EveryMemberLoadsWithItsWholeArtworkFrameAndDrawsSomething)
+{
+    const auto all = KTImages::images().all();
+
+    for (int i = 0; i < KTImages::numImages; ++i)
+    {
+        SCOPED_TRACE (imageResources[i]);
+        const auto* drawable = all[(size_t) i];
+        ASSERT_NE (drawable, nullptr);
+
+        const auto bounds = drawable->getDrawableBounds();
+        EXPECT_FALSE (bounds.isEmpty());
+
+        // Controls fit a drawable by these bounds, so they must be the frame the artwork
+        // was drawn in, not just its ink: that keeps margins and stroke weights alike.
+        const auto frame = declaredFrame (imageResources[i]);
+        EXPECT_NEAR (bounds.getX(), frame.getX(), 0.01f);
+        EXPECT_NEAR (bounds.getY(), frame.getY(), 0.01f);
+        EXPECT_NEAR (bounds.getWidth(), frame.getWidth(), 0.01f);
+        EXPECT_NEAR (bounds.getHeight(), frame.getHeight(), 0.01f);
+
+        EXPECT_GT (countVisiblePixels (*drawable), 10);
+    }
+}
+
+TEST (ThemeImages, FixedProportionsAndKindsOfArtwork)
+{
+    auto& images = KTImages::images();
+
+    EXPECT_EQ (images.logo->getDrawableBounds(), juce::Rectangle<float> (0, 0, 812, 196));
+    EXPECT_EQ (images.bulbButton->getDrawableBounds(), juce::Rectangle<float> (0, 0, 200, 70));
+    EXPECT_EQ (images.whiteGlow->getDrawableBounds(), juce::Rectangle<float> (0, 0, 315, 300));
+    EXPECT_EQ (images.greenGlow->getDrawableBounds(), juce::Rectangle<float> (0, 0, 369, 369));
+
+    EXPECT_NE (dynamic_cast<juce::DrawableImage*> (images.whiteGlow.get()), nullptr);
+    EXPECT_NE (dynamic_cast<juce::DrawableImage*> (images.greenGlow.get()), nullptr);
+    EXPECT_NE (dynamic_cast<juce::DrawableComposite*> (images.dice.get()), nullptr);
+
+    for (auto* wide : { images.stepperDec.get(), images.stepperDecDown.get(), images.stepperInc.get() })
+        EXPECT_GE (wide->getDrawableBounds().getAspectRatio(), 2.0f);
+}
+
+TEST (ThemeImages, AreOneProcessWideSetOfDrawables)
+{
+    auto& first = KTImages::images();
+    const auto before = first.all();
+
+    // What a second editor or plug-in instance asks for.
+    auto& second = KTImages::images();
+    EXPECT_EQ (&first, &second);
+    EXPECT_EQ (second.all(), before);
+}
+
+TEST (ThemeImages, EveryEmbeddedImageIsOneOfTheMembers)
+{
+    // An image file added to the resources but never loaded is a mistake either way.
+    std::set<juce::String> used (std::begin (imageResources), std::end (imageResources));
+    EXPECT_EQ (used.size(), (size_t) KTImages::numImages);
+
+    for (int i = 0; i < KTBinaryData::namedResourceListSize; ++i)
+    {
+        const juce::String name (KTBinaryData::namedResourceList[i]);
+        if (name.endsWith ("_svg") || name.endsWith ("_png"))
+        {
+            EXPECT_EQ (used.count (name), 1u) << name;
+        }
     }
 }
