@@ -1,5 +1,6 @@
 #include "KTSequencer.h"
 #include "TestHelpers.h"
+#include "FakePlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -673,4 +674,137 @@ TEST_F (RiffTest, CopyFromItselfOrNothingChangesNothing)
     riff->copyFromOther (nullptr);
     EXPECT_EQ (pitches (0, 0), (std::vector<int> { 50 }));
     EXPECT_TRUE (delivered().empty());
+}
+
+//==============================================================================
+namespace
+{
+    /** A riff played block by block against a running host transport at 120 bpm,
+        44.1 kHz: a sixteenth is 5512.5 samples. */
+    class PlayingRiffTest : public ::testing::Test
+    {
+    protected:
+        static constexpr int blockSize = 512;
+
+        zotune::test::FakePlayHead host;
+        KTPlayhead playhead;
+        KTSequencer riff { playhead, nullptr, 0 };
+        juce::int64 position = 0;
+
+        struct Event { bool on; int note; juce::int64 at; };
+
+        /** Plays one block and returns its note events with their transport positions. */
+        std::vector<Event> playBlock()
+        {
+            host.set (position, 120.0, true);
+            playhead.fillFromHost (&host, blockSize, 44100.0);
+
+            juce::AudioBuffer<float> audio (1, blockSize);
+            juce::MidiBuffer midi;
+            riff.getNextAudioBlock (juce::AudioSourceChannelInfo (&audio, 0, blockSize), midi);
+
+            std::vector<Event> events;
+            for (const auto m : midi)
+                if (m.getMessage().isNoteOnOrOff())
+                    events.push_back ({ m.getMessage().isNoteOn(), m.getMessage().getNoteNumber(), position + m.samplePosition });
+
+            position += blockSize;
+            return events;
+        }
+
+        /** Plays until a note-on of this pitch has been sent. */
+        bool playUntilNoteOn (int note, int maxBlocks = 200)
+        {
+            for (int i = 0; i < maxBlocks; ++i)
+                for (auto& e : playBlock())
+                    if (e.on && e.note == note)
+                        return true;
+
+            return false;
+        }
+
+        void setNotes (int count, int duration)
+        {
+            auto all = riff.getSteps();
+            for (int i = 0; i < count; ++i)
+            {
+                all[(size_t) i].initialized = true;
+                all[(size_t) i].pitch = 60 + i;
+                all[(size_t) i].duration = (uint8_t) duration;
+            }
+            riff.setAllSteps (all);
+        }
+    };
+}
+
+TEST_F (PlayingRiffTest, EraseEndsTheSoundingNoteAtTheNextSample)
+{
+    setNotes (16, 100);
+    ASSERT_TRUE (playUntilNoteOn (60));
+
+    riff.erase();
+    const auto events = playBlock();
+
+    ASSERT_FALSE (events.empty());
+    EXPECT_FALSE (events.front().on);
+    EXPECT_EQ (events.front().note, 60);
+    EXPECT_EQ (events.front().at, position - blockSize);
+    zotune::test::drainMessages();
+}
+
+TEST_F (PlayingRiffTest, SustainSwitchedOnHoldsTheNotePastItsDuration)
+{
+    setNotes (1, 10);   // 551 samples long; steps 1.. are empty
+    ASSERT_TRUE (playUntilNoteOn (60));
+
+    riff.setSustain (true);
+
+    for (int i = 0; i < 8; ++i)   // past the note's own end, inside its step
+        for (auto& e : playBlock())
+            EXPECT_TRUE (e.on || e.at >= 5512) << "ended at " << e.at;
+
+    zotune::test::drainMessages();
+}
+
+TEST_F (PlayingRiffTest, WideningThePingPongRangeAtItsEdgeKeepsTheDirection)
+{
+    setNotes (8, 50);
+    riff.setRange ({ 0, 3 });
+    riff.setMotion (motionPingPong);
+
+    // Step 3 is the edge: while it plays, playback waits to repeat it before turning.
+    ASSERT_TRUE (playUntilNoteOn (63));
+    riff.setRangeEnd (7);
+
+    std::vector<int> next;
+    for (int i = 0; i < 100 && next.size() < 3; ++i)
+        for (auto& e : playBlock())
+            if (e.on)
+                next.push_back (e.note);
+
+    ASSERT_GE (next.size(), 3u);
+    EXPECT_EQ (std::vector<int> (next.begin(), next.begin() + 3), (std::vector<int> { 64, 65, 66 }));
+    zotune::test::drainMessages();
+}
+
+TEST_F (PlayingRiffTest, NarrowingThePingPongRangeStartAtItsEdgeKeepsGoingBackwards)
+{
+    setNotes (8, 50);
+    riff.setRange ({ 4, 7 });
+    riff.setMotion (motionPingPong);
+
+    // Forward to 7, repeat, back to 4: step 4 is then the lower edge.
+    ASSERT_TRUE (playUntilNoteOn (67));
+    ASSERT_TRUE (playUntilNoteOn (64));
+    riff.setRangeStart (1);
+
+    std::vector<int> next;
+    for (int i = 0; i < 100 && next.size() < 3; ++i)
+        for (auto& e : playBlock())
+            if (e.on)
+                next.push_back (e.note);
+
+    ASSERT_GE (next.size(), 3u);
+    EXPECT_EQ (std::vector<int> (next.begin(), next.begin() + 3), (std::vector<int> { 63, 62, 61 }));
+    zotune::test::drainMessages();
 }
