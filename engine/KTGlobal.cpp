@@ -1,6 +1,8 @@
 #include "KTGlobal.h"
 #include "KTScale.h"
 
+#include <cstdlib>
+
 namespace KTGlobal
 {
     const char* const versionString  = "3.1.1";
@@ -172,6 +174,12 @@ namespace KTGlobal
 
        #if JUCE_MAC
         base = base.getChildFile ("Application Support");
+       #elif JUCE_LINUX || JUCE_BSD
+        // The framework looks for XDG_CONFIG_HOME only in ~/.config/user-dirs.dirs, never
+        // in the environment, where the XDG rules (and our tests) put it.
+        if (auto* configHome = std::getenv ("XDG_CONFIG_HOME"))
+            if (juce::File::isAbsolutePath (configHome))
+                base = juce::File (configHome);
        #endif
 
         return base.getChildFile (makerName).getChildFile (productName);

@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_core/juce_core.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace zotune::test
@@ -33,10 +34,14 @@ namespace zotune::test
         pumpUntil ([done] { return *done; }, timeoutMs);
     }
 
-    /** The folder the tests use for the user's application data (set by the test main). */
+    /** The program's storage folder inside the configuration folder the test main sets.
+        Taken from the environment itself (the framework's user application data folder
+        ignores XDG_CONFIG_HOME there). */
     inline juce::File storageFolder()
     {
-        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        const auto* configHome = std::getenv ("XDG_CONFIG_HOME");
+        jassert (configHome != nullptr);
+        return juce::File (juce::String (configHome != nullptr ? configHome : "/nonexistent"))
                    .getChildFile ("Kobaltone").getChildFile ("Zotune");
     }
 }
