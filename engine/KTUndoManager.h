@@ -4,12 +4,20 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <vector>
+
 class KTManager;
+class KTSequencer;
+class KTStandalonePlayhead;
 
 /** The last 40 states of the four riffs (and, in the standalone program, the tempo),
     for the header's undo button. Every editing gesture is bracketed by
     startUndoableAction and endUndoableAction; undo restores the newest committed
-    snapshot. The ring is preallocated, so taking a snapshot never allocates. */
+    snapshot. There is no redo.
+
+    Message thread only. The ring is allocated once at construction, so taking a
+    snapshot only copies. Lock order: the processor's callback lock, then one riff's
+    lock, then that riff's dice lock. */
 class KTUndoManager
 {
 public:
@@ -42,11 +50,22 @@ public:
         double tempo = 120.0;
     };
 
+    /** standalone: the processor runs in the standalone program, so snapshots also keep
+        the tempo of its own play head. */
     KTUndoManager (juce::AudioProcessor& processor, KTManager& manager, bool standalone);
 
+    /** Snapshots the four riffs into the next slot and opens an action; does nothing
+        while one is open, so nested handlers keep the state from before the outer one. */
     void startUndoableAction();
+
+    /** Commits the open action (does nothing when none is open). */
     void endUndoableAction();
+
+    /** Commits an open action, then restores the newest committed snapshot and drops it.
+        Does nothing when there is none. */
     void undo();
+
+    /** Empties the ring and closes any open action (a full state was loaded). */
     void clear();
 
     bool isActionOpen() const noexcept     { return actionOpen; }
@@ -56,10 +75,18 @@ public:
 private:
     juce::AudioProcessor& processor;
     KTManager& manager;
-    std::array<Snapshot, numSlots> snapshots;
+    std::vector<Snapshot> snapshots;
     uint8_t index = 0;
     bool actionOpen = false;
     bool standalone = false;
+
+    static int previousSlot (int slot) noexcept     { return (slot + numSlots - 1) % numSlots; }
+    static int nextSlot (int slot) noexcept         { return (slot + 1) % numSlots; }
+
+    void commitOpenAction() noexcept;
+    static void captureRiff (KTSequencer& riff, RiffState& state);
+    static void restoreRiff (KTSequencer& riff, const RiffState& state);
+    KTStandalonePlayhead* findStandalonePlayhead() const;
 
     JUCE_DECLARE_NON_COPYABLE (KTUndoManager)
 };
