@@ -43,15 +43,37 @@ public:
 
     //==============================================================================
     // Selection and modes.
+
+    /** Selects riff 0..3 (a larger index selects riff 3). Also called on the audio
+        thread by MIDI commands; posts selectedRiffChanged unless it was selected. */
     void setSelectedRiff (uint8_t riff);
+
+    /** Switches all-riffs mode; posts allModeChanged even when unchanged. Also called
+        on the audio thread by MIDI commands. */
     void setAllMode (bool on);
+
+    /** The lock mode: lockModeNotes ("Notes") and lockModeSteps ("Steps") exclude each
+        other, as the two toggles of the control panel do (switching the one that is on
+        off gives lockModeNone). Either locked mode only protects the riffs from mouse
+        edits in the step grid: the dice, MIDI commands, presets and undo still change
+        them, because a lock is meant against stray clicks while performing, not
+        against deliberate actions. Values outside the enum count as lockModeNone. */
     void setLockMode (KTLockMode mode);
+
+    /** Stores the editor size (kept inside the editor's limits). */
     void setEditorSize (int width, int height, bool notify);
 
     //==============================================================================
-    // User scales ("scales.xml").
+    // User scales ("scales.xml"). The list itself is process-wide (KTUserScales).
+
+    /** Adds a user scale made of the pitch classes that sound in the selected riff's
+        loop range (relative to its key, always with the key itself) and selects it for
+        that riff. An empty name does nothing. */
     void saveUserScale (const juce::String& name);
+
+    /** Removes the user scale with this id (if any) and sets every riff to "Minor". */
     void removeUserScale (uint16_t id);
+
     void saveUserScalesToStorage();
     void loadUserScalesFromStorage();
 
@@ -123,7 +145,7 @@ private:
     juce::File scalesFile;
     std::atomic<int> loadedFastPreset { -1 };
     juce::String loadedPreset;
-    juce::SpinLock loadedPresetLock;       // the name is written on the audio thread (fast-preset commands)
+    mutable juce::SpinLock loadedPresetLock;      // the name is written on the audio thread (fast-preset commands)
     std::atomic<bool> allMode { false };
     std::atomic<int> lockMode { lockModeNone };
     std::atomic<int> editorWidth { KTGlobal::editorDefaultWidth };
@@ -133,8 +155,20 @@ private:
     template <typename Fn>
     void post (Fn&& fn)     { KTNotify::post (this, std::forward<Fn> (fn)); }
 
+    /** Posts a call of every listener; the callback reads the manager when it runs. */
+    template <typename Callback>
+    void postToListeners (Callback&& callback)
+    {
+        post ([cb = std::forward<Callback> (callback)] (KTManager& m)
+        {
+            m.listeners.call ([&] (Listener& l) { cb (m, l); });
+        });
+    }
+
     void updateSelectionFlags();
     void setLoadedPreset (const juce::String& name);
+
+    static std::unique_ptr<juce::XmlElement> createUserScalesDocument();
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KTManager)
     JUCE_DECLARE_NON_COPYABLE (KTManager)

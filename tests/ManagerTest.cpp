@@ -1,0 +1,468 @@
+#include "KTManager.h"
+#include "TestHelpers.h"
+#include "TestProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <thread>
+
+using zotune::test::drainMessages;
+
+namespace
+{
+    struct RecordingListener : public KTManager::Listener
+    {
+        std::vector<int> selected, lockModes;
+        std::vector<bool> allModes;
+        std::vector<std::pair<int, int>> sizes;
+        int scalesUpdates = 0;
+
+        void selectedRiffChanged (uint8_t riff) override          { selected.push_back (riff); }
+        void lockModeChanged (KTLockMode mode) override           { lockModes.push_back (mode); }
+        void allModeChanged (bool on) override                    { allModes.push_back (on); }
+        void userScalesUpdated() override                         { ++scalesUpdates; }
+        void editorSizeChanged (int w, int h) override            { sizes.push_back ({ w, h }); }
+    };
+
+    struct ScaleListener : public KTScale::Listener
+    {
+        int typeChanges = 0;
+        void scaleTypeChanged (uint8_t) override                  { ++typeChanges; }
+    };
+
+    juce::File scalesFile()     { return zotune::test::storageFolder().getChildFile ("scales.xml"); }
+
+    bool writeScalesFile (const char* content)
+    {
+        return scalesFile().getParentDirectory().createDirectory() && scalesFile().replaceWithText (content);
+    }
+
+    /** Every case starts from an empty process-wide list and no "scales.xml". */
+    struct ManagerFixture : public ::testing::Test
+    {
+        ManagerFixture()
+        {
+            KTUserScales::getInstance().clear();
+            scalesFile().deleteFile();
+            manager = std::make_unique<KTManager> (processor, playhead);
+            manager->addListener (&listener);
+        }
+
+        ~ManagerFixture() override
+        {
+            manager->removeListener (&listener);
+            manager.reset();
+            drainMessages();
+            KTUserScales::getInstance().clear();
+            scalesFile().deleteFile();
+        }
+
+        std::vector<bool> selectedFlags() const
+        {
+            std::vector<bool> flags;
+            for (int k = 0; k < KTGlobal::numRiffs; ++k)
+                flags.push_back (manager->getRiff (k).isSelected());
+            return flags;
+        }
+
+        bool flagsFollowTheSelection() const
+        {
+            for (int k = 0; k < KTGlobal::numRiffs; ++k)
+                if (manager->getRiff (k).isSelected() != (manager->getAllMode() || manager->getSelectedRiff() == k))
+                    return false;
+            return true;
+        }
+
+        static KTStep note (int pitch, bool active = true)
+        {
+            KTStep s;
+            s.initialized = true;
+            s.active = active;
+            s.pitch = pitch;
+            return s;
+        }
+
+        std::vector<std::pair<int, std::vector<int>>> userScales() const
+        {
+            std::vector<std::pair<int, std::vector<int>>> result;
+            for (auto& s : KTUserScales::getInstance().getScales())
+                result.push_back ({ s.id, s.notes.toVector() });
+            return result;
+        }
+
+        zotune::test::TestProcessor processor;
+        KTPlayhead playhead;
+        std::unique_ptr<KTManager> manager;
+        RecordingListener listener;
+    };
+
+    using Ints = std::vector<int>;
+}
+
+//==============================================================================
+TEST_F (ManagerFixture, StartsWithRiffZeroSelectedAndDefaults)
+{
+    EXPECT_EQ (selectedFlags(), (std::vector<bool> { true, false, false, false }));
+    EXPECT_EQ (manager->getSelectedRiff(), 0);
+    EXPECT_FALSE (manager->getAllMode());
+    EXPECT_EQ (manager->getLockMode(), lockModeNone);
+    EXPECT_EQ (manager->getEditorWidth(), 1024);
+    EXPECT_EQ (manager->getEditorHeight(), 768);
+    EXPECT_EQ (manager->getLoadedFastPreset(), -1);
+    EXPECT_TRUE (manager->getLoadedPreset().isEmpty());
+    EXPECT_TRUE (manager->getFastPresetName (99).isEmpty());
+
+    // No "scales.xml" at start: the list stays as it was and nothing is written.
+    EXPECT_TRUE (userScales().empty());
+    EXPECT_FALSE (scalesFile().exists());
+}
+
+TEST_F (ManagerFixture, FilesLiveInTheTestConfigurationFolderNotTheRealHome)
+{
+    const juce::File config (juce::String (std::getenv ("XDG_CONFIG_HOME")));
+    const auto realHomeConfig = juce::File ("~").getChildFile (".config");
+
+    EXPECT_TRUE (config.isAChildOf (juce::File::getSpecialLocation (juce::File::tempDirectory)));
+    EXPECT_EQ (manager->getStorageFolder(), config.getChildFile ("Kobaltone").getChildFile ("Zotune"));
+    EXPECT_EQ (manager->getScalesFile(), manager->getStorageFolder().getChildFile ("scales.xml"));
+    EXPECT_EQ (manager->getPresetsFile(), manager->getStorageFolder().getChildFile ("presets.xml"));
+    EXPECT_FALSE (manager->getStorageFolder().isAChildOf (realHomeConfig));
+}
+
+//==============================================================================
+TEST_F (ManagerFixture, SelectedFlagsFollowSelectionAndAllRiffsMode)
+{
+    struct Step { const char* what; int value; std::vector<bool> flags; };
+
+    const Step steps[] = {
+        { "select", 2,   { false, false, true,  false } },
+        { "all",    1,   { true,  true,  true,  true  } },
+        { "select", 3,   { true,  true,  true,  true  } },
+        { "all",    1,   { true,  true,  true,  true  } },
+        { "all",    0,   { false, false, false, true  } },
+        { "select", 9,   { false, false, false, true  } },   // out of range: the last riff
+        { "select", 255, { false, false, false, true  } },
+        { "select", 0,   { true,  false, false, false } },
+    };
+
+    for (const auto& s : steps)
+    {
+        if (juce::String (s.what) == "select")
+            manager->setSelectedRiff ((uint8_t) s.value);
+        else
+            manager->setAllMode (s.value != 0);
+
+        EXPECT_EQ (selectedFlags(), s.flags) << s.what << " " << s.value;
+        EXPECT_LE (manager->getSelectedRiff(), 3);
+    }
+}
+
+TEST_F (ManagerFixture, SelectionNotificationsCarryTheCurrentValues)
+{
+    manager->setSelectedRiff (0);     // already selected: nothing posted
+    manager->setSelectedRiff (1);
+    manager->setSelectedRiff (2);
+    manager->setAllMode (false);      // unchanged, still posted
+    manager->setAllMode (true);
+
+    drainMessages();
+    EXPECT_EQ (listener.selected, (Ints { 2, 2 }));
+    EXPECT_EQ (listener.allModes, (std::vector<bool> { true, true }));
+}
+
+TEST_F (ManagerFixture, SelectedFlagsHoldWhenTwoThreadsRace)
+{
+    // Short bursts started together, so that the last changes of the two threads (a
+    // MIDI command on the audio thread, a click on the message thread) overlap often.
+    constexpr int rounds = 3000, changesPerBurst = 8;
+    std::atomic<int> started { 0 }, finished { 0 };
+
+    auto burst = [this] (juce::Random& random)
+    {
+        for (int i = 0; i < changesPerBurst; ++i)
+        {
+            if (random.nextBool())
+                manager->setSelectedRiff ((uint8_t) random.nextInt (5));
+            else
+                manager->setAllMode (random.nextBool());
+        }
+    };
+
+    std::thread audioThread ([&]
+    {
+        juce::Random random (1234);
+
+        for (int round = 1; round <= rounds; ++round)
+        {
+            while (started.load() < round) {}
+            burst (random);
+            finished.store (round);
+        }
+    });
+
+    juce::Random random (5678);
+    int broken = 0;
+
+    for (int round = 1; round <= rounds; ++round)
+    {
+        started.store (round);
+        burst (random);
+        while (finished.load() < round) {}
+
+        if (! flagsFollowTheSelection())
+            ++broken;
+    }
+
+    audioThread.join();
+    EXPECT_EQ (broken, 0);
+    drainMessages (20000);
+}
+
+TEST_F (ManagerFixture, LockModeAndEditorSize)
+{
+    manager->setLockMode (lockModeNotes);
+    manager->setLockMode (lockModeNotes);           // unchanged: nothing posted
+    manager->setLockMode (lockModeSteps);
+    manager->setLockMode ((KTLockMode) 7);          // not a mode: unlocked
+    EXPECT_EQ (manager->getLockMode(), lockModeNone);
+
+    manager->setEditorSize (820, 615, false);
+    EXPECT_EQ (manager->getEditorWidth(), 820);
+    EXPECT_EQ (manager->getEditorHeight(), 615);
+    manager->setEditorSize (1000000, -5, true);     // kept inside the editor's limits
+    EXPECT_EQ (manager->getEditorWidth(), KTGlobal::editorMaxWidth);
+    EXPECT_EQ (manager->getEditorHeight(), KTGlobal::editorMinHeight);
+
+    drainMessages();
+    EXPECT_EQ (listener.lockModes, (Ints { 0, 0, 0 }));    // read when delivered
+    ASSERT_EQ (listener.sizes.size(), 1u);
+    EXPECT_EQ (listener.sizes[0], std::make_pair (KTGlobal::editorMaxWidth, KTGlobal::editorMinHeight));
+}
+
+//==============================================================================
+TEST_F (ManagerFixture, SavedUserScaleTakesTheSelectedRiffsLoopRange)
+{
+    manager->setAllMode (true);              // the selected riff still decides
+    manager->setSelectedRiff (2);
+    auto& riff = manager->getRiff (2);
+    riff.setKey (2);                          // D
+    riff.setRange ({ 2, 7 });
+    riff.setStep (1, note (61));              // outside the range
+    riff.setStep (2, note (62));              // class 0
+    riff.setStep (3, note (65));              // 3
+    riff.setStep (4, note (64, false));       // muted
+    riff.setStep (5, note (81));              // 7
+    riff.setStep (7, note (50));              // 0 again
+    riff.setStep (8, note (63));              // outside the range
+
+    ScaleListener scaleListener;
+    riff.getScale().addListener (&scaleListener);
+
+    manager->saveUserScale ("Mine");
+
+    EXPECT_EQ (userScales(), (std::vector<std::pair<int, Ints>> { { 58, { 0, 3, 7 } } }));
+    EXPECT_EQ (riff.getScale().getType(), 58);
+    EXPECT_EQ (manager->getRiff (0).getScale().getType(), KTGlobal::defaultScaleId);
+    EXPECT_TRUE (scalesFile().existsAsFile());
+
+    // A riff with no sounding note in its range gives the key alone; ids count on.
+    manager->setSelectedRiff (1);
+    manager->saveUserScale ("Root");
+    EXPECT_EQ (userScales(), (std::vector<std::pair<int, Ints>> { { 58, { 0, 3, 7 } }, { 59, { 0 } } }));
+
+    drainMessages();
+    EXPECT_EQ (listener.scalesUpdates, 2);
+    EXPECT_EQ (scaleListener.typeChanges, 1);
+    riff.getScale().removeListener (&scaleListener);
+}
+
+TEST_F (ManagerFixture, EmptyScaleNameChangesNothing)
+{
+    manager->saveUserScale ({});
+    drainMessages();
+
+    EXPECT_TRUE (userScales().empty());
+    EXPECT_FALSE (scalesFile().exists());
+    EXPECT_EQ (listener.scalesUpdates, 0);
+}
+
+TEST_F (ManagerFixture, ScalesFileHasTheExactFormat)
+{
+    manager->getRiff (0).setStep (0, note (63));
+    manager->getRiff (0).setStep (1, note (67));
+    manager->saveUserScale ("Mine");
+    manager->saveUserScale ("A & \"B\"");
+
+    const auto expected = juce::String (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "\r\n"
+        "<KobaltoneZotune_Scales>\r\n"
+        "  <Scale id=\"58\" name=\"Mine\">\r\n"
+        "    <I>0</I>\r\n"
+        "    <I>3</I>\r\n"
+        "    <I>7</I>\r\n"
+        "  </Scale>\r\n"
+        "  <Scale id=\"59\" name=\"A &amp; &quot;B&quot;\">\r\n"
+        "    <I>0</I>\r\n"
+        "    <I>3</I>\r\n"
+        "    <I>7</I>\r\n"
+        "  </Scale>\r\n"
+        "</KobaltoneZotune_Scales>\r\n");
+
+    EXPECT_EQ (scalesFile().loadFileAsString(), expected);
+
+    // No temporary file is left beside it.
+    for (auto& f : zotune::test::storageFolder().findChildFiles (juce::File::findFiles, false))
+        EXPECT_TRUE (f.getFileName() == "scales.xml" || f.getFileName() == "presets.xml") << f.getFileName();
+}
+
+TEST_F (ManagerFixture, SavedScalesComeBackInANewInstance)
+{
+    manager->getRiff (0).setStep (0, note (65));
+    manager->saveUserScale ("Fourth");
+    manager->saveUserScale ("Again");
+    const auto before = userScales();
+
+    KTUserScales::getInstance().clear();
+    zotune::test::TestProcessor otherProcessor;
+    KTPlayhead otherPlayhead;
+    KTManager other (otherProcessor, otherPlayhead);
+
+    EXPECT_EQ (userScales(), before);
+    EXPECT_EQ (KTUserScales::getInstance().getScales()[1].name, "Again");
+}
+
+TEST_F (ManagerFixture, RemovingAUserScaleResetsEveryRiffToMinor)
+{
+    manager->saveUserScale ("One");
+    manager->saveUserScale ("Two");
+    manager->saveUserScale ("Three");
+    manager->getRiff (1).getScale().setType (3, true);
+    manager->getRiff (2).getScale().setType (59, true);
+
+    manager->removeUserScale (59);
+
+    EXPECT_EQ (userScales(), (std::vector<std::pair<int, Ints>> { { 58, { 0 } }, { 60, { 0 } } }));
+    for (int k = 0; k < KTGlobal::numRiffs; ++k)
+        EXPECT_EQ (manager->getRiff (k).getScale().getType(), KTGlobal::defaultScaleId) << "riff " << k;
+
+    const auto file = juce::parseXML (scalesFile());
+    ASSERT_NE (file, nullptr);
+    EXPECT_EQ (file->getNumChildElements(), 2);
+    EXPECT_EQ (file->getChildElement (1)->getIntAttribute ("id"), 60);
+
+    // An id nobody has still resets the riffs, notifies and rewrites the file.
+    manager->getRiff (3).getScale().setType (60, true);
+    scalesFile().deleteFile();
+    manager->removeUserScale (1234);
+    EXPECT_EQ (manager->getRiff (3).getScale().getType(), KTGlobal::defaultScaleId);
+    EXPECT_EQ (userScales().size(), 2u);
+    EXPECT_TRUE (scalesFile().existsAsFile());
+
+    drainMessages();
+    EXPECT_EQ (listener.scalesUpdates, 5);
+}
+
+//==============================================================================
+TEST_F (ManagerFixture, HostileScalesFilesLoadSafely)
+{
+    struct Case
+    {
+        const char* what;
+        const char* content;
+        std::vector<std::pair<int, Ints>> expected;   // ids only checked when > 0
+    };
+
+    const Case cases[] = {
+        { "ids missing: counted from 58 in file order",
+          "<KobaltoneZotune_Scales><Scale name=\"a\"><I>0</I></Scale><Scale name=\"b\"><I>2</I></Scale></KobaltoneZotune_Scales>",
+          { { 58, { 0 } }, { 59, { 2 } } } },
+        { "any root and child tags",
+          "<whatever><x id=\"61\"><y>4</y><z> 9 </z><I>4</I></x></whatever>",
+          { { 61, { 4, 9 } } } },
+        { "classes outside 0..11 dropped",
+          "<KobaltoneZotune_Scales><Scale id=\"58\"><I>-1</I><I>12</I><I>256</I><I>268</I><I>99999999999</I><I>5</I></Scale></KobaltoneZotune_Scales>",
+          { { 58, { 5 } } } },
+        { "a scale with no usable class is kept, empty",
+          "<KobaltoneZotune_Scales><Scale id=\"70\" name=\"none\"><I>13</I></Scale><Scale id=\"71\"/></KobaltoneZotune_Scales>",
+          { { 70, {} }, { 71, {} } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (writeScalesFile (c.content)) << c.what;
+        manager->loadUserScalesFromStorage();
+        EXPECT_EQ (userScales(), c.expected) << c.what;
+    }
+}
+
+TEST_F (ManagerFixture, HostileScaleIdsAllStayReachable)
+{
+    ASSERT_TRUE (writeScalesFile (
+        "<KobaltoneZotune_Scales>"
+        "<Scale id=\"3\" name=\"factory id\"><I>1</I></Scale>"
+        "<Scale id=\"60\" name=\"first\"><I>2</I></Scale>"
+        "<Scale id=\"60\" name=\"duplicate\"><I>3</I></Scale>"
+        "<Scale id=\"-7\" name=\"negative\"><I>4</I></Scale>"
+        "<Scale id=\"99999999999\" name=\"huge\"><I>5</I></Scale>"
+        "<Scale id=\"zz\" name=\"text\"><I>6</I></Scale>"
+        "</KobaltoneZotune_Scales>"));
+
+    manager->loadUserScalesFromStorage();
+    const auto scales = KTUserScales::getInstance().getScales();
+    ASSERT_EQ (scales.size(), 6u);
+
+    std::set<int> ids;
+    for (size_t i = 0; i < scales.size(); ++i)
+    {
+        EXPECT_GE (scales[i].id, KTGlobal::firstUserScaleId) << scales[i].name;
+        EXPECT_EQ (scales[i].notes.toVector(), (Ints { (int) i + 1 })) << scales[i].name;
+        ids.insert (scales[i].id);
+
+        // Each one is chosen by its own id.
+        auto& scale = manager->getRiff (0).getScale();
+        scale.setType (scales[i].id, true);
+        EXPECT_EQ (scale.getNotes(), scales[i].notes) << scales[i].name;
+    }
+
+    EXPECT_EQ (ids.size(), scales.size());
+    EXPECT_EQ (scales[1].id, 60);
+}
+
+TEST_F (ManagerFixture, ARiffOnAnEmptyUserScaleNeverHangs)
+{
+    ASSERT_TRUE (writeScalesFile ("<KobaltoneZotune_Scales><Scale id=\"58\" name=\"empty\"/></KobaltoneZotune_Scales>"));
+    manager->loadUserScalesFromStorage();
+
+    auto& riff = manager->getRiff (0);
+    riff.setStep (0, note (61));
+    {
+        const juce::ScopedLock lock (riff.getLock());
+        riff.getScale().setType (58, true);
+    }
+
+    EXPECT_EQ (riff.getScale().nearestPitch (61), 61);
+    riff.fitToScale();
+    riff.setKey (5);
+    riff.randomizeAll();
+    EXPECT_LE (riff.getStep (0).pitch, 127);
+}
+
+TEST_F (ManagerFixture, UnreadableScalesFileLeavesTheListAlone)
+{
+    manager->saveUserScale ("Kept");
+    const auto before = userScales();
+
+    for (auto* content : { "this is not XML at all", "<KobaltoneZotune_Scales><Scale", "" })
+    {
+        ASSERT_TRUE (writeScalesFile (content));
+        manager->loadUserScalesFromStorage();
+        EXPECT_EQ (userScales(), before) << content;
+    }
+
+    scalesFile().deleteFile();
+    manager->loadUserScalesFromStorage();
+    EXPECT_EQ (userScales(), before);
+}
