@@ -1,3 +1,4 @@
+#include "FakeMidiDevices.h"
 #include "FakePlayHead.h"
 #include "TestHelpers.h"
 #include "TestProcessor.h"
@@ -31,7 +32,8 @@ namespace
     class PlaybackTest : public ::testing::Test
     {
     public:
-        std::unique_ptr<zotune::test::ManagerHarness> harness = std::make_unique<zotune::test::ManagerHarness>();
+        zotune::test::FakeMidiDevices devices;   // no system MIDI devices in tests
+        std::unique_ptr<zotune::test::ManagerHarness> harness = std::make_unique<zotune::test::ManagerHarness> (&devices);
         FakePlayHead host;
         juce::AudioBuffer<float> audio { 2, 8192 };
         double sampleRate = 44100.0;
@@ -44,7 +46,7 @@ namespace
         void startAfresh()
         {
             harness.reset();
-            harness = std::make_unique<zotune::test::ManagerHarness>();
+            harness = std::make_unique<zotune::test::ManagerHarness> (&devices);
         }
 
         std::vector<Played> processBlock (juce::int64 position, int numSamples, bool playing = true)
@@ -473,5 +475,79 @@ TEST_F (PlaybackTest, DisplayStepShowsTheStepTwoBlocksAhead)
         riff().setBlockSize (512);
         processBlock (position, 512);
         ASSERT_EQ (riff().getDisplayStep(), stepAt (position + 1024)) << "block at " << position;
+    }
+}
+
+namespace
+{
+    juce::MidiBuffer keyEvent (bool press, int note)
+    {
+        juce::MidiBuffer input;
+        input.addEvent (press ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 100)
+                              : juce::MidiMessage::noteOff (1, note), 0);
+        return input;
+    }
+}
+
+TEST_F (PlaybackTest, KeyboardModeTransposesByTheHeldKeyFittedToTheScale)
+{
+    // Step pitch 62 in C minor (C D Eb F G Ab Bb), transposed by key - 60, then moved
+    // to the nearest scale note, upward first, inside 0..127.
+    const struct { int key; int expected; } cases[] =
+        { { 60, 62 }, { 64, 67 }, { 61, 63 }, { 62, 65 }, { 48, 50 }, { 0, 2 }, { 127, 127 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key);
+        startAfresh();
+        setNote (0, 62);
+        riff().setSelected (true);
+        midi().setMidiKeyboardMode (true);
+        midi().handleMidiInput (keyEvent (true, c.key));
+
+        EXPECT_EQ (describeAll (play (0, 1024, { 512 })),
+                   std::vector<std::string> { "@0 on " + std::to_string (c.expected) });
+    }
+}
+
+TEST_F (PlaybackTest, KeyboardModeGatesSelectedRiffsOnly)
+{
+    setChromatic();
+    riff().setSelected (true);
+    midi().setMidiKeyboardMode (true);
+
+    // No key held: the selected riff stays silent but keeps its place.
+    EXPECT_TRUE (play (0, 10752, { 512 }).empty());
+
+    // A key pressed inside step 1 sounds from the next step start (step 2, 62 + 4 -> 67).
+    midi().handleMidiInput (keyEvent (true, 64));
+    EXPECT_EQ (describeAll (play (10752, 1536, { 512 })), std::vector<std::string> { "@11025 on 67" });
+
+    // Releasing the key ends the note at the next processed sample.
+    midi().handleMidiInput (keyEvent (false, 64));
+    EXPECT_EQ (describeAll (play (12288, 5000, { 512 })), std::vector<std::string> { "@12288 off 67" });
+
+    // A riff that is not selected ignores keyboard mode.
+    riff().setSelected (false);
+    EXPECT_EQ (describeAll (play (22050, 1, { 1 })), std::vector<std::string> { "@22050 on 64" });
+}
+
+TEST_F (PlaybackTest, OutputChannelIsLimitedToOneToSixteen)
+{
+    const struct { int stored; int expected; } cases[] = { { 0, 1 }, { 1, 1 }, { 5, 5 }, { 16, 16 }, { 17, 16 }, { 255, 16 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        startAfresh();
+        setNote (0, 60, 50);
+        midi().setOutputConnectionChannel (0, (uint8_t) c.stored);
+
+        const auto events = play (0, 4000, { 512 });
+        ASSERT_EQ (events.size(), 2u);
+        EXPECT_EQ (events[0].message.getChannel(), c.expected);
+        EXPECT_TRUE (events[0].message.isNoteOn());
+        EXPECT_EQ (events[1].message.getChannel(), c.expected);
+        EXPECT_TRUE (events[1].message.isNoteOff());
     }
 }
