@@ -551,3 +551,17 @@ TEST_F (PlaybackTest, OutputChannelIsLimitedToOneToSixteen)
         EXPECT_TRUE (events[1].message.isNoteOff());
     }
 }
+
+TEST_F (PlaybackTest, RestartRequestPlacesTheRiffFromTheTransportAtOnce)
+{
+    setChromatic();
+    riff().setRange ({ 4, 7 });
+    play (0, 10000, { 500 });
+
+    // At 30000 the clock is in step counter 5: placed, that is step 4 + 5 mod 4 = 5,
+    // sounding at once; a plain jump would only advance to step 6.
+    riff().requestRestart();
+    EXPECT_EQ (describeAll (play (30000, 100, { 100 })), (std::vector<std::string> { "@30000 off 65", "@30000 on 65" }));
+
+    EXPECT_EQ (describeAll (play (40000, 100, { 100 })), (std::vector<std::string> { "@40000 off 65", "@40000 on 66" }));
+}
