@@ -55,6 +55,9 @@ namespace
         }
 
     private:
+        // The manager starts timers and riffs post notifications: both need the
+        // framework's message manager.
+        juce::ScopedJuceInitialiser_GUI juceInitialiser;
         zotune::test::FakeMidiDevices devices;
         zotune::test::ManagerHarness harness { &devices };
         zotune::test::FakePlayHead host;
