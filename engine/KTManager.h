@@ -74,7 +74,13 @@ public:
     /** Removes the user scale with this id (if any) and sets every riff to "Minor". */
     void removeUserScale (uint16_t id);
 
+    /** Writes "scales.xml" from the process-wide list. Never call it while holding the
+        processor's callback lock: the audio thread must not wait for the disk. */
     void saveUserScalesToStorage();
+
+    /** Replaces the process-wide list with "scales.xml"; a missing or unreadable file
+        leaves the list as it is. The file is outside input: classes outside 0..11 are
+        dropped and unusable ids replaced by fresh ones. */
     void loadUserScalesFromStorage();
 
     //==============================================================================
