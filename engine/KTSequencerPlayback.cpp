@@ -178,6 +178,12 @@ void KTSequencer::playSample (const BlockContext& block, int k, juce::MidiBuffer
         return;
 
     const auto p = block.position + k;
+
+    // Before transport position 0 (a caller that did not skip the pre-roll) there is
+    // no step to play.
+    if (p < 0)
+        return;
+
     const auto clock = stepClockAt (p, block.pairLength, block.swing);
 
     const bool placing = ! started || (block.restartRequested && restartRequest.load (std::memory_order_relaxed));
