@@ -253,3 +253,58 @@ TEST (ThemeImages, EveryEmbeddedImageIsOneOfTheMembers)
         }
     }
 }
+
+TEST (ThemeImages, IconsAreDrawnInThePaletteOfTheControlsBesideThem)
+{
+    auto& im = KTImages::images();
+
+    // An icon in its off state matches the grey text beside it; on states use the
+    // colour of the text they light up with.
+    const std::pair<const juce::Drawable*, juce::Colour> cases[] = {
+        { im.infinityInactive.get(), KTColours::greyText },
+        { im.lockDiceInactive.get(), KTColours::greyText },
+        { im.lockDiceActive.get(), KTColours::greenActive },
+        { im.erase.get(), KTColours::greyText },
+        { im.eraseDown.get(), KTColours::controlWhite },
+        { im.pitchInactive.get(), KTColours::greyText },
+        { im.durationInactive.get(), KTColours::controlInactive },
+        { im.lockStepsInactive.get(), KTColours::controlInactive },
+        { im.lockStepsActive.get(), KTColours::gradientLeft },
+        { im.lockNotesActive.get(), KTColours::gradientRight },
+        { im.scaleDown.get(), KTColours::gradientRight },
+        { im.scaleHover.get(), KTColours::sliderInactive },
+        { im.fastPresetsInactive.get(), KTColours::fastPresetsInactive },
+        { im.stepCount.get(), KTColours::greyText },
+        { im.removeMapping.get(), KTColours::controlWhite },
+    };
+
+    for (const auto& [drawable, colour] : cases)
+    {
+        juce::Image image (juce::Image::ARGB, 96, 96, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (image);
+            drawable->drawWithin (g, image.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+        }
+
+        // Where antialiased edges of two shapes overlap, blending may be off by one step.
+        auto near = [colour = colour] (juce::Colour pixel)
+        {
+            return std::abs (pixel.getRed() - colour.getRed()) <= 2
+                && std::abs (pixel.getGreen() - colour.getGreen()) <= 2
+                && std::abs (pixel.getBlue() - colour.getBlue()) <= 2;
+        };
+
+        int opaque = 0, offPalette = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (const auto pixel = image.getPixelAt (x, y); pixel.isOpaque())
+                {
+                    ++opaque;
+                    offPalette += near (pixel) ? 0 : 1;
+                }
+
+        EXPECT_GT (opaque, 50) << colour.toString();
+        EXPECT_EQ (offPalette, 0) << colour.toString();
+    }
+}

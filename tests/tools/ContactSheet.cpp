@@ -85,7 +85,7 @@ namespace
                                              { im.densityOn.get(), im.densityOff.get() } };
         for (int i = 0; i < 4; ++i)
         {
-            drawModeButton (g, { x0 + (float) i * 70.0f, y0, 62.0f, 40.0f }, *modes[i][0], i == 0);
+            drawModeButton (g, { x0 + (float) i * 70.0f, y0, 62.0f, 40.0f }, *modes[i][i == 0 ? 0 : 1], i == 0);
             drawModeButton (g, { x0 + (float) i * 70.0f, y0 + 50.0f, 62.0f, 40.0f }, *modes[i][1], false);
         }
 
