@@ -57,6 +57,13 @@ public:
 
     //==============================================================================
     // Edit operations (message thread and audio thread).
+    //
+    // Values from outside (files, MIDI, undo) cannot break the riff: step indices stay
+    // below 64 (below stepsCount for setStep), a step's values are held where playback
+    // can use them (a note's pitch 0..127, duration 1..100, velocity 0..100, density
+    // 1..8), stepsCount stays 1..64, the range inside the steps in use with start <= end,
+    // quantization 0..11, shuffle finite and 0..100 (NaN is ignored), key 0..11 (taken
+    // modulo 12), octave state 0..4, mode 0..3, motion 0..2, loops per re-roll >= 1.
     void erase();
     void reverse();
     void fitToScale();

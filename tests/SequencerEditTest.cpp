@@ -808,3 +808,23 @@ TEST_F (PlayingRiffTest, NarrowingThePingPongRangeStartAtItsEdgeKeepsGoingBackwa
     EXPECT_EQ (std::vector<int> (next.begin(), next.begin() + 3), (std::vector<int> { 63, 62, 61 }));
     zotune::test::drainMessages();
 }
+
+TEST_F (PlayingRiffTest, PingPongChosenWhilePlayingKeepsTheCurrentDirection)
+{
+    setNotes (8, 50);
+    riff.setRange ({ 0, 7 });
+    riff.setMotion (motionBackwards);
+
+    ASSERT_TRUE (playUntilNoteOn (65));   // 67, 66, 65: moving down
+    riff.setMotion (motionPingPong);
+
+    std::vector<int> next;
+    for (int i = 0; i < 100 && next.size() < 2; ++i)
+        for (auto& e : playBlock())
+            if (e.on)
+                next.push_back (e.note);
+
+    ASSERT_GE (next.size(), 2u);
+    EXPECT_EQ (std::vector<int> (next.begin(), next.begin() + 2), (std::vector<int> { 64, 63 }));
+    zotune::test::drainMessages();
+}
