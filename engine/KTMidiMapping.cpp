@@ -47,7 +47,9 @@ KTMidiMapping::KTMidiMapping (KTManager& m)
 //==============================================================================
 bool KTMidiMapping::setCCForCommandId (uint8_t commandId, uint8_t controller)
 {
-    if (commandId == noCommand || ! isController (controller))
+    // A learn target or a panel entry that names no command would fill a controller
+    // with an id nothing acts on.
+    if (KTGlobal::findMidiCommand (commandId) == nullptr || ! isController (controller))
         return false;
 
     auto& entry = controllerMap[controller];

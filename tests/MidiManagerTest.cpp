@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using zotune::test::drainMessages;
 using zotune::test::FakeMidiDevices;
 
@@ -634,4 +636,68 @@ TEST_F (MidiManagerTest, DeviceNameSharedByTwoDevicesChoosesTheLast)
 
     EXPECT_EQ (midi().getOutputDeviceIdentifier (2), "out-a2");
     EXPECT_FALSE (devices.recordFor ("out-a")->isOpen());
+}
+
+//==============================================================================
+TEST_F (MidiManagerTest, RoutingAndMapChangesRunBesideBlockProcessing)
+{
+    // Block processing on its own thread, as the processor runs it, while the message
+    // thread reroutes, reconnects and relearns: every lock is taken in one order, so
+    // this ends.
+    for (int k = 0; k < KTGlobal::numRiffs; ++k)
+        ASSERT_TRUE (makeSound (k, 60 + k));
+
+    std::atomic<bool> done { false };
+    auto& processor = harness->processor;
+
+    std::thread audio ([&]
+    {
+        PlayingHost host;
+        juce::AudioBuffer<float> audioBuffer (2, blockSize);
+        juce::MidiBuffer hostMidi, riffEvents;
+        hostMidi.ensureSize (4096);
+        riffEvents.ensureSize (4096);
+
+        for (int block = 0; block < 400; ++block)
+        {
+            const juce::ScopedLock callbackLock (processor.getCallbackLock());
+            const auto start = harness->playhead.fillFromHost (&host, blockSize, sampleRate);
+            host.position += blockSize;
+
+            hostMidi.clear();
+            hostMidi.addEvent (juce::MidiMessage::controllerEvent (1, block % 8, 127), 0);
+            midi().handleMidiInput (hostMidi);
+            midi().takePendingEvents (hostMidi);
+
+            for (int k = 0; k < KTGlobal::numRiffs; ++k)
+            {
+                riffEvents.clear();
+                riff (k).getNextAudioBlock (juce::AudioSourceChannelInfo (&audioBuffer, start, blockSize - start), riffEvents);
+                midi().sendOutputBuffer ((uint8_t) k, riffEvents);
+            }
+        }
+
+        done = true;
+    });
+
+    auto xml = juce::parseXML (R"(<Midi><Outputs output-device2="Synth B"/><Mapping><CC3 cId="9"/></Mapping></Midi>)");
+
+    for (int i = 0; ! done; ++i)
+    {
+        midi().setPluginMidiOutputRiff ((uint8_t) (i % 5));
+        midi().setOutputConnectionChannel ((uint8_t) (i % 4), (uint8_t) (1 + i % 16));
+        midi().setOutputConnectionDevice ((uint8_t) (i % 4), (uint8_t) (i % 3));
+        midi().getMapping().setLearnCommandId ((uint8_t) (i % 10));
+
+        {
+            const juce::ScopedLock callbackLock (processor.getCallbackLock());
+            midi().getMapping().setCCForCommandId ((uint8_t) (1 + i % 8), (uint8_t) (i % 8));
+        }
+
+        midi().loadFromXml (xml.get());
+    }
+
+    audio.join();
+    drainMessages();
+    SUCCEED();
 }

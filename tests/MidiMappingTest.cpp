@@ -162,11 +162,16 @@ TEST_F (MidiMappingTest, RemovalsPostOnlyWhenSomethingWasMapped)
     EXPECT_EQ (mapping.getCommandIdForCC (74), 255);
 }
 
-TEST_F (MidiMappingTest, OutOfRangeControllersAndNoCommandAreRefused)
+TEST_F (MidiMappingTest, OutOfRangeControllersAndUnknownCommandsAreRefused)
 {
     EXPECT_FALSE (mapping.setCCForCommandId (5, 128));
     EXPECT_FALSE (mapping.setCCForCommandId (5, 255));
     EXPECT_FALSE (mapping.setCCForCommandId (KTGlobal::noCommand, 7));
+    EXPECT_FALSE (mapping.setCCForCommandId (10, 7)) << "10 names no command";
+
+    mapping.setLearnCommandId (200);
+    midi.handleMidiInput (controller (7, 127));
+    EXPECT_EQ (mapping.getCommandIdForCC (7), 255);
     EXPECT_EQ (mapping.getCommandIdForCC (200), 255);
     EXPECT_EQ (mapping.getCCForCommandId (5), 255);
     EXPECT_TRUE (takeUpdates().empty());
