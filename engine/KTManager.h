@@ -176,6 +176,21 @@ private:
 
     static std::unique_ptr<juce::XmlElement> createUserScalesDocument();
 
+    //==============================================================================
+    // Presets tree helpers (KTManagerPresets.cpp). The tree and the slot names change
+    // only under the callback lock, and only on the message thread.
+    bool presetsFileNeedsBackup = false;    // "presets.xml" did not parse: copy it before replacing it
+
+    juce::XmlElement* findPreset (const juce::String& name) const noexcept;
+    int findPresetIndex (const juce::String& name) const noexcept;
+    int findFastSlot (const juce::String& name) const noexcept;
+    void ensurePresetsTree();
+    void setFastSlotName (int slot, const juce::String& name);
+    bool backUpUnreadablePresetsFile();
+    void postLoadedPresetChanged();
+    void postLoadedFastPresetChanged();
+    void postAssignedFastPresetChanged (int presetIndex, int fastSlot);
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (KTManager)
     JUCE_DECLARE_NON_COPYABLE (KTManager)
 };
