@@ -111,9 +111,8 @@ TEST_F (Presets, AMissingFileIsCreatedAtOnceInTheProgramsTextForm)
     const juce::String expected =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
         "\r\n"
-        "<KobaltoneZotune_Presets f-0=\"\" f-1=\"\" f-2=\"\" f-3=\"\" f-4=\"\" f-5=\"\" f-6=\"\" f-7=\"\"\r\n"
-        "                         f-8=\"\" f-9=\"\" f-10=\"\" f-11=\"\" f-12=\"\" f-13=\"\" f-14=\"\"\r\n"
-        "                         f-15=\"\"/>\r\n";
+        "<KobaltoneZotune_Presets f-0=\"\" f-1=\"\" f-2=\"\" f-3=\"\" f-4=\"\" f-5=\"\" f-6=\"\" f-7=\"\" f-8=\"\"\r\n"
+        "                         f-9=\"\" f-10=\"\" f-11=\"\" f-12=\"\" f-13=\"\" f-14=\"\" f-15=\"\"/>\r\n";
 
     EXPECT_EQ (presetsFile().loadFileAsString(), expected);
     EXPECT_EQ (manager().getNumPresets(), 0);
@@ -199,6 +198,7 @@ TEST_F (Presets, AnEarlierBackupIsNotOverwritten)
 TEST_F (Presets, AFolderInPlaceOfTheFileIsLeftAlone)
 {
     h.reset();
+    presetsFile().deleteFile();
     presetsFile().createDirectory();
     presetsFile().getChildFile ("keep.txt").replaceWithText ("mine");
 
