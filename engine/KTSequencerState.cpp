@@ -35,7 +35,7 @@ namespace
         step.initialized  = KTXml::getExactlyOne (s, "initialized");
         step.active       = KTXml::getExactlyOne (s, "active");
         step.pitch        = KTXml::getInt (s, "pitch", 60, 0, maxPitch);
-        step.duration     = (uint8_t) KTXml::getInt (s, "duration", 100, 0, maxPercent);
+        step.duration     = (uint8_t) KTXml::getInt (s, "duration", 100, KTDice::durationMin, KTDice::durationMax);
         step.volume       = (uint8_t) KTXml::getInt (s, "volume", 100, 0, maxPercent);
         step.density      = (uint8_t) KTXml::getInt (s, "density", 1, KTDice::densityMin, KTDice::densityMax);
         step.lockPitch    = KTXml::getBool (s, "lock-pitch", false);
@@ -126,7 +126,7 @@ void KTSequencer::loadFromXml (const juce::XmlElement* element)
     setMode ((KTMode) KTXml::getInt (e, "mode", modePitch, modePitch, modeDensity));
 
     setValuesForAll ((uint8_t) KTXml::getInt (e, "pitch", 60, 0, maxPitch),
-                     (uint8_t) KTXml::getInt (e, "duration", 100, 0, maxPercent),
+                     (uint8_t) KTXml::getInt (e, "duration", 100, KTDice::durationMin, KTDice::durationMax),
                      (uint8_t) KTXml::getInt (e, "volume", 80, 0, maxPercent));
 
     setStepsCount ((uint8_t) KTXml::getInt (e, "steps-count", 16, 1, KTGlobal::maxSteps));

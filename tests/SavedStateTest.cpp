@@ -460,7 +460,7 @@ TEST_F (SavedStateRiffReading, HostileValuesAreForcedIntoRange)
           [] (const KTSequencer& r)
           {
               EXPECT_EQ (r.getPitchForAll(), 127);
-              EXPECT_EQ (r.getDurationForAll(), 0);
+              EXPECT_EQ (r.getDurationForAll(), 1);
               EXPECT_EQ (r.getVolumeForAll(), 100);
           } },
         { "key 13", "<Sequencer0><Scale key=\"13\"/></Sequencer0>", [] (const KTSequencer& r) { EXPECT_EQ (r.getScale().getKey(), 11); } },
@@ -481,7 +481,7 @@ TEST_F (SavedStateRiffReading, HostileValuesAreForcedIntoRange)
           [] (const KTSequencer& r)
           {
               EXPECT_EQ (r.getStep (1).pitch, 0);
-              EXPECT_EQ (r.getStep (1).duration, 0);
+              EXPECT_EQ (r.getStep (1).duration, 1);
               EXPECT_EQ (r.getStep (1).volume, 0);
               EXPECT_EQ (r.getStep (1).density, 8);
           } },
