@@ -138,7 +138,9 @@ TEST_F (Presets, TheFileKeepsPresetsAndSlotsForTheNextInstance)
     for (const auto& line : lines)
     {
         if (! line.trimStart().startsWith ("<S "))
+        {
             EXPECT_LE (line.length(), 120) << line;
+        }
     }
 
     Harness other;
