@@ -647,8 +647,9 @@ bool KTManager::backUpUnreadablePresetsFile()
 
     // The user's old file did not parse; it may still hold presets worth recovering by
     // hand, so a copy is kept before the first write replaces it. Without the copy
-    // nothing is written.
-    if (presetsFile.existsAsFile())
+    // nothing is written. (Another instance may have replaced it with a readable file
+    // meanwhile; that one needs no copy.)
+    if (presetsFile.existsAsFile() && juce::parseXML (presetsFile) == nullptr)
     {
         auto backup = presetsFile.getSiblingFile (presetsFile.getFileName() + ".bak");
 
