@@ -176,8 +176,12 @@ void KTManager::loadStateFromXml (const juce::XmlElement* element, bool isPreset
     if (isPreset)
         return;
 
-    // Undo must not step back across a load.
-    undoManager.clear();
+    // Undo must not step back across a load. Emptied under the callback lock, which an
+    // undo on the message thread holds while it restores the riffs.
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        undoManager.clear();
+    }
 
     if (auto* midi = KTXml::findChild (element, "Midi"))
         if (midi->getNumChildElements() > 0)
@@ -666,26 +670,16 @@ bool KTManager::backUpUnreadablePresetsFile()
 
 void KTManager::postLoadedPresetChanged()
 {
-    post ([] (KTManager& m)
-    {
-        const auto name = m.getLoadedPreset();
-        m.listeners.call ([&name] (Listener& l) { l.loadedPresetChanged (name); });
-    });
+    postToListeners ([] (KTManager& m, Listener& l) { l.loadedPresetChanged (m.getLoadedPreset()); });
 }
 
 void KTManager::postLoadedFastPresetChanged()
 {
-    post ([] (KTManager& m)
-    {
-        const auto slot = m.getLoadedFastPreset();
-        m.listeners.call ([slot] (Listener& l) { l.loadedFastPresetChanged (slot); });
-    });
+    postToListeners ([] (KTManager& m, Listener& l) { l.loadedFastPresetChanged (m.getLoadedFastPreset()); });
 }
 
 void KTManager::postAssignedFastPresetChanged (int presetIndex, int fastSlot)
 {
-    post ([presetIndex, fastSlot] (KTManager& m)
-    {
-        m.listeners.call ([presetIndex, fastSlot] (Listener& l) { l.assignedFastPresetChanged (presetIndex, fastSlot); });
-    });
+    // The indices are those of the change, not read when the call runs.
+    postToListeners ([presetIndex, fastSlot] (KTManager&, Listener& l) { l.assignedFastPresetChanged (presetIndex, fastSlot); });
 }
