@@ -413,9 +413,8 @@ TEST_F (MidiManagerTest, OutputChannelIsForcedIntoRange)
 
 TEST_F (MidiManagerTest, RoutingToOneRiffEndsTheNotesOfTheOthers)
 {
-    ASSERT_TRUE (makeSound (0, 60));
-    ASSERT_TRUE (makeSound (1, 61));
-    ASSERT_TRUE (makeSound (3, 63));
+    for (int k = 0; k < KTGlobal::numRiffs; ++k)
+        ASSERT_TRUE (makeSound (k, 60 + k));
 
     midi().setPluginMidiOutputRiff (2);
 
