@@ -1,0 +1,571 @@
+#include "KTProcessor.h"
+#include "KTXml.h"
+#include "FakeMidiDevices.h"
+#include "FakePlayHead.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using zotune::test::FakePlayHead;
+
+namespace
+{
+    /** One event of a MIDI buffer as "<sample>: <hex bytes>", so a failing comparison
+        shows both lists readably. */
+    std::string describe (int sample, const juce::MidiMessage& m)
+    {
+        return std::to_string (sample) + ": " + juce::String::toHexString (m.getRawData(), m.getRawDataSize(), 0).toStdString();
+    }
+
+    std::vector<std::string> describe (const juce::MidiBuffer& buffer, juce::int64 offset = 0)
+    {
+        std::vector<std::string> out;
+
+        for (const auto meta : buffer)
+            out.push_back (describe ((int) (offset + meta.samplePosition), meta.getMessage()));
+
+        return out;
+    }
+
+    KTStep note (int pitch, int duration = 100, int volume = 80)
+    {
+        KTStep s;
+        s.initialized = true;
+        s.pitch = pitch;
+        s.duration = (uint8_t) duration;
+        s.volume = (uint8_t) volume;
+        return s;
+    }
+
+    /** A processor as a host drives it: a fake play head, 512-sample blocks at 44100 Hz. */
+    class ProcessorTest : public ::testing::Test
+    {
+    public:
+        static constexpr int blockSize = 512;
+
+        zotune::test::FakeMidiDevices devices;
+        std::unique_ptr<KTProcessor> processor;
+        FakePlayHead head;
+        juce::AudioBuffer<float> audio { 2, blockSize };
+        juce::MidiBuffer midi;
+        double tempo = 120.0;
+
+        void SetUp() override
+        {
+            devices.addOutput ("Synth A", "a");
+            devices.addOutput ("Synth B", "b");
+            create();
+        }
+
+        void TearDown() override
+        {
+            processor.reset();
+            zotune::test::drainMessages();
+        }
+
+        void create()
+        {
+            processor = std::make_unique<KTProcessor> (KTProcessor::EditorFactory(), &devices);
+            processor->setPlayHead (&head);
+
+            // What every host does before the first block.
+            processor->setRateAndBufferSizeDetails (44100.0, blockSize);
+            processor->prepareToPlay (44100.0, blockSize);
+        }
+
+        KTSequencer& riff (int k)           { return processor->getManager().getRiff (k); }
+        KTMidiManager& midiManager()        { return processor->getMidiManager(); }
+
+        /** One block at a transport position; returns the host buffer afterwards. */
+        const juce::MidiBuffer& block (juce::int64 position, int n = blockSize, bool playing = true)
+        {
+            head.set (position, tempo, playing);
+            audio.setSize (2, n, false, false, true);
+            processor->processBlock (audio, midi);
+            return midi;
+        }
+
+        /** Plays blocks from position 0 until the transport passes `samples`; events at
+            transport positions. */
+        std::vector<std::string> play (juce::int64 samples)
+        {
+            std::vector<std::string> all;
+
+            for (juce::int64 position = 0; position < samples; position += blockSize)
+            {
+                midi.clear();
+                const auto events = describe (block (position), position);
+                all.insert (all.end(), events.begin(), events.end());
+            }
+
+            return all;
+        }
+    };
+}
+
+//==============================================================================
+TEST_F (ProcessorTest, AnswersWhatAHostAsks)
+{
+    EXPECT_EQ (processor->getName(), "Zotune");
+    EXPECT_TRUE (processor->acceptsMidi());
+    EXPECT_TRUE (processor->producesMidi());
+    EXPECT_FALSE (processor->isMidiEffect());
+    EXPECT_EQ (processor->getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (processor->hasEditor());
+    EXPECT_EQ (processor->getNumPrograms(), 1);
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+    EXPECT_EQ (processor->getProgramName (0), "");
+    EXPECT_TRUE (processor->getParameters().isEmpty());
+
+    EXPECT_EQ (processor->getBusCount (true), 0);
+    ASSERT_EQ (processor->getBusCount (false), 1);
+    EXPECT_EQ (processor->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor->getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (processor->getBus (false, 0)->isEnabledByDefault());
+}
+
+TEST_F (ProcessorTest, EditorComesFromTheFactoryItWasGiven)
+{
+    const std::unique_ptr<juce::AudioProcessorEditor> fallback (processor->createEditor());
+    EXPECT_NE (fallback, nullptr);
+
+    juce::AudioProcessorEditor* made = nullptr;
+    KTProcessor withFactory ([&made] (KTProcessor& p)
+    {
+        made = new juce::GenericAudioProcessorEditor (p);
+        return made;
+    }, &devices);
+
+    const std::unique_ptr<juce::AudioProcessorEditor> editor (withFactory.createEditor());
+    EXPECT_EQ (editor.get(), made);
+}
+
+TEST_F (ProcessorTest, BusLayouts)
+{
+    using Set = juce::AudioChannelSet;
+
+    struct Case { const char* name; juce::Array<Set> outputs; bool accepted; };
+    const Case cases[] = {
+        { "mono main",                     { Set::mono() },                       true },
+        { "stereo main",                   { Set::stereo() },                     true },
+        { "5.1 main",                      { Set::create5point1() },              false },
+        { "disabled main",                 { Set::disabled() },                   false },
+        { "stereo main, disabled second",  { Set::stereo(), Set::disabled() },    true },
+        { "stereo main, mono second",      { Set::stereo(), Set::mono() },        true },
+        { "stereo main, quad second",      { Set::stereo(), Set::quadraphonic() }, false },
+        { "no output buses",               {},                                    true },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses = c.outputs;
+        EXPECT_EQ (processor->isBusesLayoutSupported (layout), c.accepted) << c.name;
+    }
+
+    // Input buses are never examined.
+    juce::AudioProcessor::BusesLayout withInput;
+    withInput.inputBuses.add (Set::create7point1());
+    withInput.outputBuses.add (Set::stereo());
+    EXPECT_TRUE (processor->isBusesLayoutSupported (withInput));
+}
+
+//==============================================================================
+TEST_F (ProcessorTest, PlaysAKnownPatternExactly)
+{
+    // 120 BPM at 44100 Hz, "1/16": a step lasts 5512.5 samples, a full-length note 5512.
+    riff (0).setStep (0, note (60));
+    riff (0).setStep (2, note (62, 50, 100));
+    riff (1).setStep (4, note (64));
+
+    const std::vector<std::string> expected {
+        "0: 903c66",            // riff 0, channel 1, note 60, velocity 80% -> 102
+        "5512: 803c00",
+        "11025: 903e7f",        // step 2 starts at 11025, half length: 2756 samples
+        "13781: 803e00",
+        "22050: 914066",        // riff 1 on channel 2
+        "27562: 814000",
+        "88200: 903c66",        // the sixteen steps loop
+        "93712: 803c00",
+    };
+
+    EXPECT_EQ (play (94000), expected);
+}
+
+TEST_F (ProcessorTest, RoutesToTheHostByOutputRiffWhileDevicesStillPlay)
+{
+    for (int k = 0; k < 4; ++k)
+        riff (k).setStep (0, note (60 + k));
+
+    midiManager().setOutputConnectionDevice (0, 1);     // riff 0 -> "Synth A"
+    midiManager().setOutputConnectionDevice (3, 2);     // riff 3 -> "Synth B"
+    midiManager().setPluginMidiOutputRiff (2);
+
+    midi.clear();
+    EXPECT_EQ (describe (block (0)), (std::vector<std::string> { "0: 923e66" }));
+
+    ASSERT_EQ (devices.recordFor ("a")->queued.size(), 1u);
+    EXPECT_EQ (devices.recordFor ("a")->queued[0].getNoteNumber(), 60);
+    ASSERT_EQ (devices.recordFor ("b")->queued.size(), 1u);
+    EXPECT_EQ (devices.recordFor ("b")->queued[0].getNoteNumber(), 63);
+
+    // All riffs: every riff in riff order at equal positions.
+    create();
+
+    for (int k = 0; k < 4; ++k)
+        riff (k).setStep (0, note (60 + k));
+
+    midi.clear();
+    EXPECT_EQ (describe (block (0)), (std::vector<std::string> { "0: 903c66", "0: 913d66", "0: 923e66", "0: 933f66" }));
+}
+
+TEST_F (ProcessorTest, HostInputNeverPassesThroughButPendingNoteOffsDo)
+{
+    riff (1).setStep (0, note (64));
+    midi.clear();
+    block (0);
+
+    // A channel change while riff 1 sounds queues its note-off for the next block.
+    midiManager().setOutputConnectionChannel (1, 9);
+
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOn (1, 70, (juce::uint8) 100), 3);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 99), 10);
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 1000), 20);
+
+    EXPECT_EQ (describe (block (blockSize)), (std::vector<std::string> { "0: 814000" }));
+}
+
+TEST_F (ProcessorTest, PreRollReachesTheHostFromTransportZeroOn)
+{
+    riff (0).setStep (0, note (60));
+
+    midi.clear();
+    EXPECT_TRUE (block (-blockSize).isEmpty());          // the whole block lies before 0
+
+    midi.clear();
+    EXPECT_EQ (describe (block (-300)), (std::vector<std::string> { "300: 903c66" }));
+}
+
+TEST_F (ProcessorTest, MissingPlayHeadOrTempoCountsAsStoppedAndKeepsTheTempo)
+{
+    riff (0).setStep (0, note (60));
+
+    tempo = 100.0;
+    midi.clear();
+    block (0);
+    EXPECT_TRUE (processor->getPlayheadData().playing.load());
+    EXPECT_EQ (processor->getPlayheadData().bpm.load(), 100.0);
+
+    // The host stops reporting: the sounding note ends, nothing new starts.
+    head.info = {};
+    midi.clear();
+    processor->processBlock (audio, midi);
+    EXPECT_EQ (describe (midi), (std::vector<std::string> { "511: 803c00" }));
+    EXPECT_FALSE (processor->getPlayheadData().playing.load());
+    EXPECT_EQ (processor->getPlayheadData().bpm.load(), 100.0);
+
+    // A tempo of 0, then no play head at all.
+    head.set (blockSize, 0.0, true);
+    midi.clear();
+    processor->processBlock (audio, midi);
+    EXPECT_TRUE (midi.isEmpty());
+    EXPECT_EQ (processor->getPlayheadData().bpm.load(), 100.0);
+
+    processor->setPlayHead (nullptr);
+    midi.clear();
+    processor->processBlock (audio, midi);
+    EXPECT_TRUE (midi.isEmpty());
+    EXPECT_FALSE (processor->getPlayheadData().playing.load());
+}
+
+TEST_F (ProcessorTest, OutputAudioStaysSilent)
+{
+    riff (0).setStep (0, note (60));
+    audio.setSize (2, blockSize);
+
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (audio.getWritePointer (ch), 0.5f, blockSize);
+
+    head.set (0, tempo, true);
+    processor->processBlock (audio, midi);
+    EXPECT_EQ (audio.getMagnitude (0, blockSize), 0.0f);
+}
+
+//==============================================================================
+TEST_F (ProcessorTest, PanicSendsNoteOffsAndAllNotesOffAtTheLastSampleInRiffOrder)
+{
+    riff (1).setStep (0, note (64));
+    midi.clear();
+    block (0);
+    ASSERT_TRUE (riff (1).isNoteSounding());
+
+    midiManager().requestAllNotesOff();
+    midi.clear();
+    EXPECT_EQ (describe (block (blockSize)), (std::vector<std::string> {
+        "511: b07b00", "511: 814000", "511: b17b00", "511: b27b00", "511: b37b00" }));
+
+    EXPECT_FALSE (midiManager().isAllNotesOffRequested());
+    EXPECT_TRUE (riff (1).isNoteSounding());       // playback ends its own note later
+
+    midi.clear();
+    EXPECT_TRUE (block (2 * blockSize).isEmpty());
+}
+
+TEST_F (ProcessorTest, PanicGoesToTheRoutedHostRiffAndAtOnceToOpenDevices)
+{
+    riff (3).setStep (0, note (67));
+    midiManager().setPluginMidiOutputRiff (0);
+    midiManager().setOutputConnectionDevice (3, 2);
+    midiManager().setOutputConnectionChannel (3, 12);
+
+    midi.clear();
+    block (0);
+    auto record = devices.recordFor ("b");
+    record->sentNow.clear();
+
+    midiManager().requestAllNotesOff();
+    midi.clear();
+    EXPECT_EQ (describe (block (blockSize)), (std::vector<std::string> { "511: b07b00" }));
+
+    ASSERT_EQ (record->sentNow.size(), 2u);
+    EXPECT_EQ (describe (0, record->sentNow[0]), "0: 8b4300");
+    EXPECT_EQ (describe (0, record->sentNow[1]), "0: bb7b00");
+}
+
+TEST_F (ProcessorTest, PanicInAnEmptyBlockUsesSampleZero)
+{
+    midiManager().requestAllNotesOff();
+    midi.clear();
+    EXPECT_EQ (describe (block (0, 0)), (std::vector<std::string> { "0: b07b00", "0: b17b00", "0: b27b00", "0: b37b00" }));
+}
+
+//==============================================================================
+TEST_F (ProcessorTest, LearnedControllerFromTheHostInputRunsItsCommand)
+{
+    midiManager().getMapping().setCCForCommandId (41, 20);     // "Steps"
+
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 127), 0);
+    block (0);
+    EXPECT_EQ (riff (0).getStepsCount(), 64);
+    EXPECT_TRUE (midi.isEmpty());
+}
+
+//==============================================================================
+TEST_F (ProcessorTest, StandaloneFeedsEveryRiffToItsOwnStreamAndThePreviewSynth)
+{
+    const auto previous = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+
+    riff (0).setStep (0, note (60));
+    riff (2).setStep (0, note (67));
+    riff (2).setStep (1, note (69));
+    midiManager().setPluginMidiOutputRiff (1);
+
+    midi.clear();
+    EXPECT_EQ (describe (block (0)), (std::vector<std::string> { "0: 903c66", "0: 924366" }));
+    EXPECT_EQ (audio.getMagnitude (0, blockSize), 0.0f);           // synth off: silent
+
+    // From the next block on the riffs' notes sound: both channels alike.
+    processor->setSynthOn (true);
+    juce::int64 position = blockSize;
+
+    for (; position < 7168; position += blockSize)
+    {
+        midi.clear();
+        block (position);
+    }
+
+    EXPECT_GT (audio.getMagnitude (0, 0, blockSize), 0.1f);
+    EXPECT_EQ (audio.getMagnitude (0, 0, blockSize), audio.getMagnitude (1, 0, blockSize));
+    EXPECT_EQ (processor->getSynth().getSoundingVoices(), 1);
+
+    processor->setSynthOn (false);
+    midi.clear();
+    block (position);
+    EXPECT_EQ (audio.getMagnitude (0, blockSize), 0.0f);
+
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
+}
+
+//==============================================================================
+namespace
+{
+    juce::MemoryBlock chunkOf (KTProcessor& p)
+    {
+        juce::MemoryBlock chunk;
+        p.getStateInformation (chunk);
+        return chunk;
+    }
+
+    /** A chunk built by hand around any text. */
+    juce::MemoryBlock chunkAround (const juce::String& text, juce::uint32 magic = KTProcessor::chunkMagic)
+    {
+        juce::MemoryBlock chunk;
+        juce::MemoryOutputStream out (chunk, false);
+        out.writeInt ((int) magic);
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+        return chunk;
+    }
+
+    juce::String textOf (const juce::MemoryBlock& chunk)
+    {
+        return juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, (int) chunk.getSize() - 9);
+    }
+
+    void setChunk (KTProcessor& p, const juce::MemoryBlock& chunk)
+    {
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    }
+}
+
+TEST_F (ProcessorTest, StateChunkHasTheHandWrittenLayout)
+{
+    const auto chunk = chunkOf (*processor);
+    const auto* bytes = static_cast<const juce::uint8*> (chunk.getData());
+
+    ASSERT_GT (chunk.getSize(), 9u);
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes, 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) chunk.getSize() - 9);
+    EXPECT_EQ (bytes[chunk.getSize() - 1], 0);
+
+    const auto text = textOf (chunk);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
+    EXPECT_EQ (text, KTXml::toText (*juce::parseXML (text)));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "KobaltoneZotune_State");
+    ASSERT_GT (xml->getNumAttributes(), 0);
+    EXPECT_EQ (xml->getAttributeName (xml->getNumAttributes() - 1), "v");
+    EXPECT_EQ (xml->getStringAttribute ("v"), "3.1.1");
+}
+
+TEST_F (ProcessorTest, StateChunkRoundTripsIntoAnotherProcessor)
+{
+    riff (0).setStep (5, note (71, 40, 90));
+    riff (2).setStepsCount (24);
+    midiManager().setPluginMidiOutputRiff (3);
+    midiManager().setOutputConnectionChannel (1, 11);
+    midiManager().getMapping().setCCForCommandId (9, 21);
+    const auto chunk = chunkOf (*processor);
+
+    KTProcessor other (KTProcessor::EditorFactory(), &devices);
+    setChunk (other, chunk);
+
+    EXPECT_EQ (other.getManager().getRiff (0).getStep (5), riff (0).getStep (5));
+    EXPECT_EQ (other.getManager().getRiff (2).getStepsCount(), 24);
+    EXPECT_EQ (other.getMidiManager().getPluginOutputRiff(), 3);
+    EXPECT_EQ (other.getMidiManager().getOutputChannel (1), 11);
+    EXPECT_EQ (textOf (chunkOf (other)), textOf (chunk));
+}
+
+TEST_F (ProcessorTest, StateRootIsAcceptedIgnoringCase)
+{
+    KTProcessor source (KTProcessor::EditorFactory(), &devices);
+    source.getManager().getRiff (1).setStepsCount (7);
+    const auto text = textOf (chunkOf (source)).replace ("KobaltoneZotune_State", "kobaltonezotune_state");
+
+    setChunk (*processor, chunkAround (text));
+    EXPECT_EQ (riff (1).getStepsCount(), 7);
+}
+
+TEST_F (ProcessorTest, HostileChunksChangeNothingUnsafe)
+{
+    KTProcessor source (KTProcessor::EditorFactory(), &devices);
+    source.getManager().getRiff (0).setStepsCount (9);
+    const auto good = chunkOf (source);
+    const auto goodText = textOf (good);
+
+    const auto withBytes = [&] (std::function<void (juce::MemoryBlock&)> edit)
+    {
+        auto c = good;
+        edit (c);
+        return c;
+    };
+
+    std::string deep, quotedDeep = "<KobaltoneZotune_State>";
+
+    for (int i = 0; i < 200000; ++i)
+    {
+        deep += "<a>";
+        quotedDeep += "<a x=\"/>\"><!-- ></b> -->";
+    }
+
+    const juce::String entityBomb =
+        "<?xml version=\"1.0\"?><!DOCTYPE KobaltoneZotune_State [<!ENTITY a \"<Sequencer0 steps-count='3'/>\">]>"
+        "<KobaltoneZotune_State>&a;</KobaltoneZotune_State>";
+
+    struct Case { const char* name; juce::MemoryBlock chunk; };
+    const Case cases[] = {
+        { "empty",                     {} },
+        { "header only",               withBytes ([] (auto& c) { c.setSize (8); }) },
+        { "nine bytes",                withBytes ([] (auto& c) { c.setSize (9); }) },
+        { "wrong magic",               withBytes ([] (auto& c) { static_cast<char*> (c.getData())[0] = 'X'; }) },
+        { "zero length",               withBytes ([] (auto& c) { std::memset (static_cast<char*> (c.getData()) + 4, 0, 4); }) },
+        { "negative length",           withBytes ([] (auto& c) { std::memset (static_cast<char*> (c.getData()) + 4, 0xff, 4); }) },
+        { "truncated text",            withBytes ([] (auto& c) { c.setSize (c.getSize() / 2); }) },
+        { "length shorter than text",  withBytes ([] (auto& c) { std::memset (static_cast<char*> (c.getData()) + 4, 0, 4); static_cast<char*> (c.getData())[4] = 50; }) },
+        { "invalid UTF-8",             withBytes ([] (auto& c) { static_cast<juce::uint8*> (c.getData())[60] = 0xc3; static_cast<juce::uint8*> (c.getData())[61] = 0x28; }) },
+        { "lead byte at the end",      withBytes ([] (auto& c) { static_cast<juce::uint8*> (c.getData())[c.getSize() - 1] = 0xf4; }) },
+        { "random bytes",              [] { juce::MemoryBlock c (4096); juce::Random r (7); r.fillBitsRandomly (c.getData(), c.getSize()); return c; }() },
+        { "other root",                chunkAround (goodText.replace ("KobaltoneZotune_State", "SomethingElse")) },
+        { "not XML",                   chunkAround ("hello, host") },
+        { "deep nesting",              chunkAround (juce::String (deep)) },
+        { "deep nesting in disguise",  chunkAround (juce::String (quotedDeep)) },
+        { "entity definitions",        chunkAround (entityBomb) },
+    };
+
+    const auto before = textOf (chunkOf (*processor));
+
+    for (const auto& c : cases)
+    {
+        setChunk (*processor, c.chunk);
+        EXPECT_EQ (textOf (chunkOf (*processor)), before) << c.name;
+    }
+
+    // A length past the data: the text that is there is read (it ends with the chunk's
+    // closing zero byte).
+    setChunk (*processor, withBytes ([] (auto& c) { std::memset (static_cast<char*> (c.getData()) + 4, 0x7f, 4); }));
+    EXPECT_EQ (riff (0).getStepsCount(), 9);
+    setChunk (*processor, {});      // a null pointer from the host
+    processor->setStateInformation (nullptr, 1000);
+}
+
+TEST_F (ProcessorTest, HostileValuesInsideAStateStayInRange)
+{
+    const juce::String text =
+        "<KobaltoneZotune_State allMode='7' selectedRiff='200' editor-width='-5' lock-mode='99'>"
+        "<Sequencer0 steps-count='99999' quantization='-4' shuffle='1e308' octave-state='250' infinity-times='-1'>"
+        "<Range start='300' end='-7'/><Scale key='-13' type='100000'/>"
+        "</Sequencer0>"
+        "<Midi><Inputs channel='-1'/><Outputs output-riff='77' output-channel0='300'/>"
+        "<Mapping><CC999 cId='999'/><CC-3 cId='41'/></Mapping></Midi>"
+        "</KobaltoneZotune_State>";
+
+    setChunk (*processor, chunkAround (text));
+
+    auto& r = riff (0);
+    EXPECT_GE (r.getStepsCount(), 1);
+    EXPECT_LE (r.getStepsCount(), 64);
+    EXPECT_LE ((int) r.getQuantization(), 11);
+    EXPECT_GE ((int) r.getQuantization(), 0);
+    EXPECT_LE (r.getRange().end, 63);
+    EXPECT_LE (r.getRange().start, r.getRange().end);
+    EXPECT_LT (processor->getManager().getSelectedRiff(), 4);
+    EXPECT_LE (midiManager().getPluginOutputRiff(), 4);
+
+    // And it still plays.
+    for (juce::int64 position = 0; position < 44100; position += blockSize)
+    {
+        midi.clear();
+        block (position);
+    }
+}
