@@ -1,0 +1,79 @@
+#include "KTProcessor.h"
+#include "../tests/FakeMidiDevices.h"
+#include "../tests/FakePlayHead.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+    /** The processor as a host drives it, with the busiest playback the riffs produce:
+        four riffs at "1/64" with density 8 on every step, 120 BPM, 44100 Hz, 512-sample
+        blocks, every riff routed to the host. */
+    class BusyProcessor
+    {
+    public:
+        static constexpr int blockSize = 512;
+        static constexpr double sampleRate = 44100.0;
+
+        BusyProcessor()
+        {
+            for (int r = 0; r < KTGlobal::numRiffs; ++r)
+            {
+                auto& riff = processor.getManager().getRiff (r);
+                riff.setQuantization (noteLength1_64, false);
+
+                for (int i = 0; i < riff.getStepsCount(); ++i)
+                {
+                    KTStep step;
+                    step.initialized = true;
+                    step.pitch = 48 + (i * 7 + r * 5) % 36;
+                    step.density = 8;
+                    step.duration = 100;
+                    riff.setStep ((uint8_t) i, step);
+                }
+            }
+
+            processor.setPlayHead (&host);
+            processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+            processor.prepareToPlay (sampleRate, blockSize);
+        }
+
+        int processBlock()
+        {
+            host.set (position, 120.0, true);
+            midi.clear();
+            processor.processBlock (audio, midi);
+            position += blockSize;
+            return midi.getNumEvents();
+        }
+
+    private:
+        // The manager starts timers and riffs post notifications: both need the
+        // framework's message manager.
+        juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        zotune::test::FakeMidiDevices devices;
+        KTProcessor processor { KTProcessor::EditorFactory(), &devices };
+        zotune::test::FakePlayHead host;
+        juce::AudioBuffer<float> audio { 2, blockSize };
+        juce::MidiBuffer midi;
+        juce::int64 position = 0;
+    };
+}
+
+static void BM_ProcessBlockFourRiffsDensity8At64th (benchmark::State& state)
+{
+    BusyProcessor processor;
+    int64_t events = 0;
+
+    for (auto _ : state)
+        events += processor.processBlock();
+
+    // A 512-sample block lasts 512 / 44100 s = 11.61 ms of real time; "realtime share"
+    // is the part of that the block's processing takes.
+    const auto blockSeconds = BusyProcessor::blockSize / BusyProcessor::sampleRate;
+    state.counters["events/block"] = benchmark::Counter ((double) events / (double) state.iterations());
+    state.counters["realtime share"] = benchmark::Counter ((double) state.iterations() * blockSeconds,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK (BM_ProcessBlockFourRiffsDensity8At64th)->Unit (benchmark::kMicrosecond);

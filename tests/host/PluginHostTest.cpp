@@ -1,0 +1,299 @@
+#include "FakePlayHead.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The plug-in as a host sees it: the VST3 bundle that the build made, loaded through
+// JUCE's VST3 hosting, driven with a play head and MIDI, its state set and read as
+// a host project does. Nothing of the engine is linked here.
+
+namespace
+{
+    constexpr double sampleRate = 44100.0;
+    constexpr int blockSize = 512;
+    constexpr juce::uint32 chunkMagic = 0x21324356;     // "VC2!"
+
+    juce::File bundle()     { return juce::File (ZOTUNE_VST3_BUNDLE); }
+
+    std::vector<std::string> describe (const juce::MidiBuffer& buffer, juce::int64 offset = 0)
+    {
+        std::vector<std::string> out;
+
+        for (const auto meta : buffer)
+        {
+            const auto m = meta.getMessage();
+            out.push_back (std::to_string (offset + meta.samplePosition) + ": "
+                           + juce::String::toHexString (m.getRawData(), m.getRawDataSize(), 0).toStdString());
+        }
+
+        return out;
+    }
+
+    //==============================================================================
+    // The plug-in's own chunk, and the host's wrapping of it.
+
+    /** A state element in the plug-in's XML form: riff k gets the given steps (pitch,
+        duration, velocity) and the attributes the caller sets. */
+    struct StateBuilder
+    {
+        juce::XmlElement root { "KobaltoneZotune_State" };
+
+        StateBuilder()
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                auto* riff = root.createNewChildElement ("Sequencer" + juce::String (k));
+                auto* steps = riff->createNewChildElement ("Steps");
+
+                for (int i = 0; i < 64; ++i)
+                {
+                    auto* s = steps->createNewChildElement ("S");
+                    s->setAttribute ("initialized", 0);
+                    s->setAttribute ("active", 1);
+                    s->setAttribute ("pitch", 60);
+                    s->setAttribute ("duration", 100);
+                    s->setAttribute ("volume", 80);
+                    s->setAttribute ("density", 1);
+                }
+            }
+        }
+
+        juce::XmlElement& riff (int k)      { return *root.getChildByName ("Sequencer" + juce::String (k)); }
+
+        StateBuilder& note (int k, int step, int pitch, int duration = 100, int volume = 80)
+        {
+            auto* s = riff (k).getChildByName ("Steps")->getChildElement (step);
+            s->setAttribute ("initialized", 1);
+            s->setAttribute ("pitch", pitch);
+            s->setAttribute ("duration", duration);
+            s->setAttribute ("volume", volume);
+            return *this;
+        }
+
+        StateBuilder& mapping (int controller, int commandId)
+        {
+            auto* midi = root.getChildByName ("Midi");
+
+            if (midi == nullptr)
+            {
+                midi = root.createNewChildElement ("Midi");
+                midi->createNewChildElement ("Mapping");
+            }
+
+            midi->getChildByName ("Mapping")->createNewChildElement ("CC" + juce::String (controller))->setAttribute ("cId", commandId);
+            return *this;
+        }
+
+        juce::MemoryBlock chunk() const
+        {
+            const auto text = root.toString (juce::XmlElement::TextFormat());
+            juce::MemoryBlock c;
+            juce::MemoryOutputStream out (c, false);
+            out.writeInt ((int) chunkMagic);
+            out.writeInt ((int) text.getNumBytesAsUTF8());
+            out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+            out.writeByte (0);
+            return c;
+        }
+    };
+
+    /** The host's project data holding a plug-in chunk as the VST3 component's state. */
+    juce::MemoryBlock hostStateAround (const juce::MemoryBlock& componentState)
+    {
+        juce::XmlElement state ("VST3PluginState");
+        state.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+
+        juce::MemoryBlock data;
+        juce::AudioProcessor::copyXmlToBinary (state, data);
+        return data;
+    }
+
+    /** The plug-in's own chunk inside the host's project data (the framework appends
+        its private data after it). */
+    juce::MemoryBlock pluginChunkIn (const juce::MemoryBlock& hostState)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+        if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+            return {};
+
+        juce::MemoryBlock component;
+        component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+
+        if (component.getSize() < 9)
+            return {};
+
+        const auto length = juce::ByteOrder::littleEndianInt (component.getData()) == chunkMagic
+                              ? juce::ByteOrder::littleEndianInt (static_cast<const char*> (component.getData()) + 4)
+                              : 0u;
+
+        if (length == 0 || length + 9 > component.getSize())
+            return {};
+
+        return juce::MemoryBlock (component.getData(), length + 9);
+    }
+
+    //==============================================================================
+    class PluginHostTest : public ::testing::Test
+    {
+    public:
+        juce::AudioPluginFormatManager formats;
+        juce::PluginDescription description;
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+        zotune::test::FakePlayHead head;
+        juce::AudioBuffer<float> audio { 2, blockSize };
+        juce::MidiBuffer midi;
+
+        void SetUp() override
+        {
+            ASSERT_TRUE (bundle().isDirectory()) << bundle().getFullPathName();
+            formats.addFormat (new juce::VST3PluginFormat());
+
+            juce::OwnedArray<juce::PluginDescription> found;
+            juce::VST3PluginFormat().findAllTypesForFile (found, bundle().getFullPathName());
+            ASSERT_EQ (found.size(), 1);
+            description = *found[0];
+
+            juce::String error;
+            plugin = formats.createPluginInstance (description, sampleRate, blockSize, error);
+            ASSERT_NE (plugin, nullptr) << error;
+
+            // A host installs its play head before the first prepareToPlay.
+            plugin->setPlayHead (&head);
+            plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
+            plugin->prepareToPlay (sampleRate, blockSize);
+        }
+
+        void TearDown() override
+        {
+            if (plugin != nullptr)
+                plugin->releaseResources();
+
+            plugin.reset();
+        }
+
+        void setPluginState (const StateBuilder& state)
+        {
+            const auto data = hostStateAround (state.chunk());
+            plugin->setStateInformation (data.getData(), (int) data.getSize());
+        }
+
+        std::unique_ptr<juce::XmlElement> readPluginState()
+        {
+            juce::MemoryBlock hostState;
+            plugin->getStateInformation (hostState);
+            const auto chunk = pluginChunkIn (hostState);
+
+            if (chunk.isEmpty())
+                return {};
+
+            return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, (int) chunk.getSize() - 9));
+        }
+
+        const juce::MidiBuffer& block (juce::int64 position, std::function<void (juce::MidiBuffer&)> input = {})
+        {
+            head.set (position, 120.0, true);
+            midi.clear();
+
+            if (input)
+                input (midi);
+
+            plugin->processBlock (audio, midi);
+            return midi;
+        }
+    };
+}
+
+//==============================================================================
+TEST_F (PluginHostTest, DescribesItselfAsAnInstrumentWithMidiInAndOut)
+{
+    EXPECT_EQ (description.name, "Zotune");
+    EXPECT_EQ (description.manufacturerName, "Kobaltone");
+    EXPECT_EQ (description.version, "3.1.1");
+    EXPECT_EQ (description.category, "Instrument|Generator");
+    EXPECT_TRUE (description.isInstrument);
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_EQ (description.numInputChannels, 0);
+    EXPECT_EQ (description.numOutputChannels, 2);
+
+    EXPECT_EQ (plugin->getName(), "Zotune");
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), 0);
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+    EXPECT_TRUE (plugin->acceptsMidi());
+    EXPECT_TRUE (plugin->producesMidi());
+}
+
+TEST_F (PluginHostTest, PlaysTheTransportWithExactNotePositions)
+{
+    setPluginState (StateBuilder().note (0, 0, 60).note (0, 2, 62, 50, 100).note (1, 4, 64));
+
+    std::vector<std::string> played;
+
+    for (juce::int64 position = 0; position < 94000; position += blockSize)
+    {
+        const auto events = describe (block (position), position);
+        played.insert (played.end(), events.begin(), events.end());
+    }
+
+    const std::vector<std::string> expected {
+        "0: 903c66", "5512: 803c00", "11025: 903e7f", "13781: 803e00",
+        "22050: 914066", "27562: 814000", "88200: 903c66", "93712: 803c00",
+    };
+
+    EXPECT_EQ (played, expected);
+    EXPECT_EQ (audio.getMagnitude (0, blockSize), 0.0f);
+}
+
+TEST_F (PluginHostTest, StateChunkSetIsReadBack)
+{
+    StateBuilder state;
+    state.note (2, 7, 73, 30, 55);
+    state.riff (2).setAttribute ("steps-count", 24);
+    setPluginState (state);
+
+    const auto xml = readPluginState();
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "KobaltoneZotune_State");
+    EXPECT_EQ (xml->getStringAttribute ("v"), "3.1.1");
+
+    auto* riff = xml->getChildByName ("Sequencer2");
+    ASSERT_NE (riff, nullptr);
+    EXPECT_EQ (riff->getIntAttribute ("steps-count"), 24);
+
+    auto* step = riff->getChildByName ("Steps")->getChildElement (7);
+    ASSERT_NE (step, nullptr);
+    EXPECT_EQ (step->getIntAttribute ("initialized"), 1);
+    EXPECT_EQ (step->getIntAttribute ("pitch"), 73);
+    EXPECT_EQ (step->getIntAttribute ("duration"), 30);
+    EXPECT_EQ (step->getIntAttribute ("volume"), 55);
+}
+
+TEST_F (PluginHostTest, LearnedControllerFromTheHostChangesTheState)
+{
+    setPluginState (StateBuilder().mapping (20, 41));      // controller 20 -> "Steps"
+
+    const auto stepsOfRiff0 = [this]
+    {
+        const auto xml = readPluginState();
+        return xml != nullptr && xml->getChildByName ("Sequencer0") != nullptr
+                 ? xml->getChildByName ("Sequencer0")->getIntAttribute ("steps-count", -1) : -1;
+    };
+
+    ASSERT_EQ (stepsOfRiff0(), 16);
+
+    const auto& out = block (0, [] (juce::MidiBuffer& in)
+    {
+        in.addEvent (juce::MidiMessage::controllerEvent (1, 20, 127), 10);
+        in.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 20);
+    });
+
+    EXPECT_TRUE (out.isEmpty());        // the host's input never comes back out
+    EXPECT_EQ (stepsOfRiff0(), 64);
+
+    block (blockSize, [] (juce::MidiBuffer& in) { in.addEvent (juce::MidiMessage::controllerEvent (1, 20, 0), 0); });
+    EXPECT_EQ (stepsOfRiff0(), 1);
+}
