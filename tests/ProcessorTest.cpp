@@ -514,7 +514,9 @@ TEST_F (ProcessorTest, HostileChunksChangeNothingUnsafe)
         { "truncated text",            withBytes ([] (auto& c) { c.setSize (c.getSize() / 2); }) },
         { "length shorter than text",  withBytes ([] (auto& c) { std::memset (static_cast<char*> (c.getData()) + 4, 0, 4); static_cast<char*> (c.getData())[4] = 50; }) },
         { "invalid UTF-8",             withBytes ([] (auto& c) { static_cast<juce::uint8*> (c.getData())[60] = 0xc3; static_cast<juce::uint8*> (c.getData())[61] = 0x28; }) },
-        { "lead byte at the end",      withBytes ([] (auto& c) { static_cast<juce::uint8*> (c.getData())[c.getSize() - 1] = 0xf4; }) },
+        { "lead byte ends the text",   withBytes ([] (auto& c) { static_cast<juce::uint8*> (c.getData())[c.getSize() - 2] = 0xf4; }) },
+        { "lead byte ends the data",   withBytes ([] (auto& c) { std::memset (static_cast<char*> (c.getData()) + 4, 0x7f, 4);
+                                                                 static_cast<juce::uint8*> (c.getData())[c.getSize() - 1] = 0xf4; }) },
         { "random bytes",              [] { juce::MemoryBlock c (4096); juce::Random r (7); r.fillBitsRandomly (c.getData(), c.getSize()); return c; }() },
         { "other root",                chunkAround (goodText.replace ("KobaltoneZotune_State", "SomethingElse")) },
         { "not XML",                   chunkAround ("hello, host") },
