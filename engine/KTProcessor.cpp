@@ -6,98 +6,6 @@ namespace
     // A chunk is 8 header bytes, the text, and one closing zero byte.
     constexpr int chunkHeaderSize = 8;
 
-    // The state nests four levels deep. JUCE's XML parser descends recursively, so a
-    // chunk that nests thousands of levels could exhaust the stack of the host's thread,
-    // and a document type declaration could define entities that expand without bound.
-    // Such a chunk is refused before it reaches the parser.
-    constexpr int maxStateNesting = 64;
-
-    /** Skips past the first occurrence of terminator at or after i; the length when none. */
-    size_t skipPast (const char* text, size_t length, size_t i, const char* terminator) noexcept
-    {
-        const auto termLength = std::strlen (terminator);
-
-        for (; i + termLength <= length; ++i)
-            if (std::memcmp (text + i, terminator, termLength) == 0)
-                return i + termLength;
-
-        return length;
-    }
-
-    bool startsWith (const char* text, size_t length, size_t i, const char* prefix) noexcept
-    {
-        const auto prefixLength = std::strlen (prefix);
-        return i + prefixLength <= length && std::memcmp (text + i, prefix, prefixLength) == 0;
-    }
-
-    /** Follows the element structure the way JUCE's parser reads it (comments,
-        processing instructions, character data, quoted attribute values) and answers
-        whether the text is fit to parse: no document type declaration, and no element
-        nesting deeper than the limit. */
-    bool isFitToParse (const char* text, size_t length, int nestingLimit) noexcept
-    {
-        int depth = 0;
-        size_t i = 0;
-
-        while (i < length)
-        {
-            if (text[i] != '<')
-            {
-                ++i;
-                continue;
-            }
-
-            if (startsWith (text, length, i, "<!--"))        { i = skipPast (text, length, i + 4, "-->"); continue; }
-            if (startsWith (text, length, i, "<?"))          { i = skipPast (text, length, i + 2, "?>");  continue; }
-            if (startsWith (text, length, i, "<![CDATA["))   { i = skipPast (text, length, i + 9, "]]>"); continue; }
-            if (startsWith (text, length, i, "<!"))          return false;
-
-            if (startsWith (text, length, i, "</"))
-            {
-                --depth;
-                i = skipPast (text, length, i + 2, ">");
-                continue;
-            }
-
-            if (++depth > nestingLimit)
-                return false;
-
-            // Inside the tag: attribute values may hold '>' and "/>", and the parser skips
-            // comments and processing instructions between attributes.
-            for (++i; i < length; ++i)
-            {
-                const auto c = text[i];
-
-                if (startsWith (text, length, i, "<!--"))
-                {
-                    i = skipPast (text, length, i + 4, "-->") - 1;
-                }
-                else if (startsWith (text, length, i, "<?"))
-                {
-                    i = skipPast (text, length, i + 2, "?>") - 1;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    const char quote[2] = { c, 0 };
-                    i = skipPast (text, length, i + 1, quote) - 1;
-                }
-                else if (c == '/' && i + 1 < length && text[i + 1] == '>')
-                {
-                    --depth;
-                    i += 2;
-                    break;
-                }
-                else if (c == '>')
-                {
-                    ++i;
-                    break;
-                }
-            }
-        }
-
-        return true;
-    }
-
     /** The output channel a message for this riff is built with, 1..16. */
     int channelForRiff (const KTMidiManager& midiManager, int riff) noexcept
     {
@@ -326,18 +234,7 @@ void KTProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto textBytes = (size_t) juce::jmin (sizeInBytes - chunkHeaderSize, (int) length);
 
-    // A private copy with a closing zero: the text of a hostile chunk need not end in
-    // one, and the UTF-8 reader must never look past the data it was given.
-    juce::HeapBlock<char> copy (textBytes + 4, true);
-    std::memcpy (copy.get(), bytes + chunkHeaderSize, textBytes);
-
-    if (! juce::CharPointer_UTF8::isValidString (copy.get(), (int) textBytes))
-        return;
-
-    if (! isFitToParse (copy.get(), textBytes, maxStateNesting))
-        return;
-
-    const auto state = juce::parseXML (juce::String (juce::CharPointer_UTF8 (copy.get())));
+    const auto state = KTXml::parseOutsideText (bytes + chunkHeaderSize, textBytes);
 
     if (state == nullptr || ! state->getTagName().equalsIgnoreCase (KTGlobal::stateTagName))
         return;

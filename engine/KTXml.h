@@ -26,6 +26,15 @@ namespace KTXml
     /** True only when the attribute's integer value is exactly 1. */
     bool getExactlyOne (const juce::XmlElement& element, juce::StringRef name);
 
+    /** Parses XML text that came from outside (a host's chunk, an imported file).
+
+        Returns nullptr, without parsing, for text that is not valid UTF-8, that carries a
+        document type declaration (its entities could expand without bound), or whose
+        elements nest deeper than maxNesting (the framework's parser descends recursively,
+        so thousands of levels could exhaust the stack). Reads exactly numBytes bytes; the
+        text ends early at a zero byte. */
+    std::unique_ptr<juce::XmlElement> parseOutsideText (const char* utf8, size_t numBytes, int maxNesting = 64);
+
     /** The program's text format: XML declaration, lines wrapped at 60 columns, CR LF. */
     juce::XmlElement::TextFormat fileFormat();
 
