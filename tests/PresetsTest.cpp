@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace zotune::test;
 using namespace zotune::test::state;
 
@@ -476,4 +479,64 @@ TEST_F (Presets, ImportSkipsWhatCannotBeReadAndKeepsTheRest)
     EXPECT_EQ (names().joinIntoString ("|"), "Good");
     EXPECT_EQ (juce::parseXML (presetsFile())->getNumChildElements(), 1);
     EXPECT_TRUE (takeEvents().isEmpty());
+}
+
+//==============================================================================
+TEST_F (Presets, FastPresetCommandsOnTheAudioThreadRunBesideEveryPresetChange)
+{
+    for (uint8_t slot = 0; slot < 4; ++slot)
+        manager().saveFastPreset (slot);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> loads { 0 };
+
+    // What block processing does for MIDI commands 100..115: under the callback lock,
+    // load the preset named in the slot.
+    std::thread audio ([&]
+    {
+        for (int slot = 0; ! stop.load(); slot = (slot + 1) % KTGlobal::numFastPresets)
+        {
+            {
+                const juce::ScopedLock sl (manager().getCallbackLock());
+                manager().loadPreset (manager().getFastPresetName (slot));
+            }
+
+            ++loads;
+            std::this_thread::yield();
+        }
+    });
+
+    for (int round = 0; round < 40; ++round)
+    {
+        manager().saveFastPreset ((uint8_t) (round % KTGlobal::numFastPresets));
+        manager().setAssignedFastPresetForPreset (round % juce::jmax (1, manager().getNumPresets()), (round * 7) % 17 - 1);
+        manager().savePreset ("Round " + juce::String (round % 5));
+
+        if (round % 3 == 0)
+            manager().removePreset ("Round " + juce::String ((round + 1) % 5));
+
+        if (round % 10 == 0)
+            manager().loadPresetsFromStorage();
+
+        drainMessages();
+    }
+
+    stop.store (true);
+    audio.join();
+    EXPECT_GT (loads.load(), 0);
+
+    // Every slot names an existing preset, and no preset sits in two slots.
+    juce::StringArray used;
+
+    for (int slot = 0; slot < KTGlobal::numFastPresets; ++slot)
+    {
+        const auto name = manager().getFastPresetName (slot);
+
+        if (name.isEmpty())
+            continue;
+
+        EXPECT_TRUE (names().contains (name)) << name;
+        EXPECT_FALSE (used.contains (name)) << name;
+        used.add (name);
+    }
 }
