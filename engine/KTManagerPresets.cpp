@@ -16,6 +16,7 @@ namespace
     constexpr const char* presetTag = "Preset";
     constexpr const char* nameAttribute = "name";
     constexpr const char* importedPresetName = "Imported Preset";
+    constexpr juce::int64 maxImportBytes = 16 * 1024 * 1024;
 
     juce::String fastSlotAttribute (int slot)
     {
@@ -89,7 +90,15 @@ namespace
         if (stream == nullptr)
             return {};
 
-        return juce::parseXML (stream->readEntireStreamAsString());
+        // A preset is a few hundred kilobytes at most; a source far larger than that is
+        // not one, and is not read whole into memory.
+        juce::MemoryOutputStream content;
+        content.writeFromInputStream (*stream, maxImportBytes + 1);
+
+        if ((juce::int64) content.getDataSize() > maxImportBytes)
+            return {};
+
+        return juce::parseXML (content.toString());
     }
 
     /** An exported preset file: the exact root tag, and a version, compared as text, not

@@ -469,11 +469,15 @@ TEST_F (Presets, ImportSkipsWhatCannotBeReadAndKeepsTheRest)
     garbage.replaceWithText ("<<<");
     auto noPreset = tempFolder().getChildFile ("empty.kzp");
     noPreset.replaceWithText ("<KobaltoneZotune_Preset v=\"3.1.1\"><Other/></KobaltoneZotune_Preset>");
+    auto huge = tempFolder().getChildFile ("huge.kzp");
+    huge.replaceWithText ("<KobaltoneZotune_Preset v=\"3.1.1\"><Preset name=\"Huge\"/>"
+                          + juce::String::repeatedString (" ", 17 * 1024 * 1024) + "</KobaltoneZotune_Preset>");
 
     manager().importPreset ({ juce::URL (tempFolder().getChildFile ("missing.kzp")),
                               juce::URL (garbage),
                               juce::URL (noPreset),
                               juce::URL (tempFolder()),
+                              juce::URL (huge),
                               writeExport ("good.kzp", KTGlobal::presetTagName, "3.1.1", "Good") });
 
     EXPECT_EQ (names().joinIntoString ("|"), "Good");
