@@ -69,6 +69,17 @@ namespace
         return name.substring (0, digitsStart) + counted;
     }
 
+    /** Parses a file that came from outside (through the guard against hostile text). */
+    std::unique_ptr<juce::XmlElement> parseOutsideFile (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+
+        if (! file.existsAsFile() || ! file.loadFileAsData (data))
+            return {};
+
+        return KTXml::parseOutsideText (static_cast<const char*> (data.getData()), data.getSize());
+    }
+
     /** Opens and parses one import source; nullptr when it cannot be read or parsed. */
     std::unique_ptr<juce::XmlElement> readImportSource (const juce::URL& url)
     {
@@ -98,7 +109,7 @@ namespace
         if ((juce::int64) content.getDataSize() > maxImportBytes)
             return {};
 
-        return juce::parseXML (content.toString());
+        return KTXml::parseOutsideText (static_cast<const char*> (content.getData()), content.getDataSize());
     }
 
     /** An exported preset file: the exact root tag, and a version, compared as text, not
@@ -566,7 +577,7 @@ void KTManager::loadPresetsFromStorage()
     const auto missing = ! presetsFile.exists();
 
     if (presetsFile.existsAsFile())
-        loaded = juce::parseXML (presetsFile);
+        loaded = parseOutsideFile (presetsFile);
 
     if (loaded == nullptr)
     {
@@ -662,7 +673,7 @@ bool KTManager::backUpUnreadablePresetsFile()
     // hand, so a copy is kept before the first write replaces it. Without the copy
     // nothing is written. (Another instance may have replaced it with a readable file
     // meanwhile; that one needs no copy.)
-    if (presetsFile.existsAsFile() && juce::parseXML (presetsFile) == nullptr)
+    if (presetsFile.existsAsFile() && parseOutsideFile (presetsFile) == nullptr)
     {
         auto backup = presetsFile.getSiblingFile (presetsFile.getFileName() + ".bak");
 

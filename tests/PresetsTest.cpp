@@ -154,28 +154,56 @@ TEST_F (Presets, TheFileKeepsPresetsAndSlotsForTheNextInstance)
     drainMessages();
 }
 
-TEST_F (Presets, AnUnparsableFileIsLeftAtStartAndBackedUpBeforeTheFirstWrite)
+namespace
 {
-    h.reset();
-    const juce::String broken = "<KobaltoneZotune_Presets><Preset name=\"Lost\"><Sequencer0";
-    presetsFile().replaceWithText (broken);
+    juce::String deeplyNested (int levels)
+    {
+        return juce::String::repeatedString ("<a>", levels) + juce::String::repeatedString ("</a>", levels);
+    }
+}
 
-    h = std::make_unique<Harness>();
-    EXPECT_EQ (presetsFile().loadFileAsString(), broken);
-    EXPECT_EQ (manager().getNumPresets(), 0);
+TEST_F (Presets, AnUnreadableFileIsLeftAtStartAndBackedUpBeforeTheFirstWrite)
+{
+    struct Case { const char* what; juce::MemoryBlock content; };
 
-    manager().savePreset ("New");
+    const juce::String truncated = "<KobaltoneZotune_Presets><Preset name=\"Lost\"><Sequencer0";
+    const juce::String entities = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+                                  "<KobaltoneZotune_Presets>&b;</KobaltoneZotune_Presets>";
+    const char badUtf8[] = "<KobaltoneZotune_Presets f-0=\"\xff\xfe\"/>";
 
-    const auto backup = storageFolder().getChildFile ("presets.xml.bak");
-    EXPECT_EQ (backup.loadFileAsString(), broken);
-    auto written = juce::parseXML (presetsFile());
-    ASSERT_NE (written, nullptr);
-    EXPECT_EQ (written->getNumChildElements(), 1);
+    const Case cases[] = {
+        { "truncated", juce::MemoryBlock (truncated.toRawUTF8(), truncated.getNumBytesAsUTF8()) },
+        { "nested without end", juce::MemoryBlock (deeplyNested (100000).toRawUTF8(), (size_t) 700000) },
+        { "document type with entities", juce::MemoryBlock (entities.toRawUTF8(), entities.getNumBytesAsUTF8()) },
+        { "not UTF-8", juce::MemoryBlock (badUtf8, sizeof (badUtf8) - 1) },
+    };
 
-    // Later writes replace a readable file and need no further copy.
-    manager().savePreset ("Newer");
-    EXPECT_EQ (backup.loadFileAsString(), broken);
-    EXPECT_EQ (storageFolder().findChildFiles (juce::File::findFiles, false, "presets.xml*").size(), 2);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        h.reset();
+        removePresetFiles();
+        presetsFile().replaceWithData (c.content.getData(), c.content.getSize());
+
+        h = std::make_unique<Harness>();
+        juce::MemoryBlock atStart;
+        presetsFile().loadFileAsData (atStart);
+        EXPECT_EQ (atStart, c.content);
+        EXPECT_EQ (manager().getNumPresets(), 0);
+
+        manager().savePreset ("New");
+
+        juce::MemoryBlock backedUp;
+        storageFolder().getChildFile ("presets.xml.bak").loadFileAsData (backedUp);
+        EXPECT_EQ (backedUp, c.content);
+        auto written = juce::parseXML (presetsFile());
+        ASSERT_NE (written, nullptr);
+        EXPECT_EQ (written->getNumChildElements(), 1);
+
+        // Later writes replace a readable file and need no further copy.
+        manager().savePreset ("Newer");
+        EXPECT_EQ (storageFolder().findChildFiles (juce::File::findFiles, false, "presets.xml*").size(), 2);
+    }
 }
 
 TEST_F (Presets, AnEarlierBackupIsNotOverwritten)
@@ -469,6 +497,9 @@ TEST_F (Presets, ImportSkipsWhatCannotBeReadAndKeepsTheRest)
     garbage.replaceWithText ("<<<");
     auto noPreset = tempFolder().getChildFile ("empty.kzp");
     noPreset.replaceWithText ("<KobaltoneZotune_Preset v=\"3.1.1\"><Other/></KobaltoneZotune_Preset>");
+    auto nested = tempFolder().getChildFile ("nested.kzp");
+    nested.replaceWithText ("<KobaltoneZotune_Preset v=\"3.1.1\"><Preset name=\"Deep\">" + deeplyNested (100000)
+                            + "</Preset></KobaltoneZotune_Preset>");
     auto huge = tempFolder().getChildFile ("huge.kzp");
     huge.replaceWithText ("<KobaltoneZotune_Preset v=\"3.1.1\"><Preset name=\"Huge\"/>"
                           + juce::String::repeatedString (" ", 17 * 1024 * 1024) + "</KobaltoneZotune_Preset>");
@@ -478,6 +509,7 @@ TEST_F (Presets, ImportSkipsWhatCannotBeReadAndKeepsTheRest)
                               juce::URL (noPreset),
                               juce::URL (tempFolder()),
                               juce::URL (huge),
+                              juce::URL (nested),
                               writeExport ("good.kzp", KTGlobal::presetTagName, "3.1.1", "Good") });
 
     EXPECT_EQ (names().joinIntoString ("|"), "Good");
