@@ -2,6 +2,7 @@
 
 #include "KTManager.h"
 #include "KTPlayhead.h"
+#include "FakeMidiDevices.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -33,12 +34,15 @@ namespace zotune::test
         void setStateInformation (const void*, int) override                 {}
     };
 
-    /** A manager with its processor and transport data, as the processor would own them. */
+    /** A manager with its processor and transport data, as the processor would own them.
+        Without a device source of the test's own it sees no MIDI devices, so tests never
+        reach the machine's MIDI system. */
     struct ManagerHarness
     {
         explicit ManagerHarness (KTMidiDeviceSource* devices = nullptr)
-            : manager (processor, playhead, devices) {}
+            : manager (processor, playhead, devices != nullptr ? devices : &noDevices) {}
 
+        FakeMidiDevices noDevices;
         TestProcessor processor;
         KTPlayhead playhead;
         KTManager manager;
