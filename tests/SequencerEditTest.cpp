@@ -723,6 +723,19 @@ namespace
             return false;
         }
 
+        /** The notes of the next `count` note-ons (fewer when playback stops producing them). */
+        std::vector<int> nextNoteOns (size_t count, int maxBlocks = 100)
+        {
+            std::vector<int> notes;
+
+            for (int i = 0; i < maxBlocks && notes.size() < count; ++i)
+                for (auto& e : playBlock())
+                    if (e.on && notes.size() < count)
+                        notes.push_back (e.note);
+
+            return notes;
+        }
+
         void setNotes (int count, int duration)
         {
             auto all = riff.getSteps();
@@ -776,14 +789,7 @@ TEST_F (PlayingRiffTest, WideningThePingPongRangeAtItsEdgeKeepsTheDirection)
     ASSERT_TRUE (playUntilNoteOn (63));
     riff.setRangeEnd (7);
 
-    std::vector<int> next;
-    for (int i = 0; i < 100 && next.size() < 3; ++i)
-        for (auto& e : playBlock())
-            if (e.on)
-                next.push_back (e.note);
-
-    ASSERT_GE (next.size(), 3u);
-    EXPECT_EQ (std::vector<int> (next.begin(), next.begin() + 3), (std::vector<int> { 64, 65, 66 }));
+    EXPECT_EQ (nextNoteOns (3), (std::vector<int> { 64, 65, 66 }));
     zotune::test::drainMessages();
 }
 
@@ -798,14 +804,7 @@ TEST_F (PlayingRiffTest, NarrowingThePingPongRangeStartAtItsEdgeKeepsGoingBackwa
     ASSERT_TRUE (playUntilNoteOn (64));
     riff.setRangeStart (1);
 
-    std::vector<int> next;
-    for (int i = 0; i < 100 && next.size() < 3; ++i)
-        for (auto& e : playBlock())
-            if (e.on)
-                next.push_back (e.note);
-
-    ASSERT_GE (next.size(), 3u);
-    EXPECT_EQ (std::vector<int> (next.begin(), next.begin() + 3), (std::vector<int> { 63, 62, 61 }));
+    EXPECT_EQ (nextNoteOns (3), (std::vector<int> { 63, 62, 61 }));
     zotune::test::drainMessages();
 }
 
@@ -818,13 +817,6 @@ TEST_F (PlayingRiffTest, PingPongChosenWhilePlayingKeepsTheCurrentDirection)
     ASSERT_TRUE (playUntilNoteOn (65));   // 67, 66, 65: moving down
     riff.setMotion (motionPingPong);
 
-    std::vector<int> next;
-    for (int i = 0; i < 100 && next.size() < 2; ++i)
-        for (auto& e : playBlock())
-            if (e.on)
-                next.push_back (e.note);
-
-    ASSERT_GE (next.size(), 2u);
-    EXPECT_EQ (std::vector<int> (next.begin(), next.begin() + 2), (std::vector<int> { 64, 63 }));
+    EXPECT_EQ (nextNoteOns (2), (std::vector<int> { 64, 63 }));
     zotune::test::drainMessages();
 }
