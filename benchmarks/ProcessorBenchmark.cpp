@@ -68,12 +68,13 @@ static void BM_ProcessBlockFourRiffsDensity8At64th (benchmark::State& state)
     for (auto _ : state)
         events += processor.processBlock();
 
-    // A 512-sample block lasts 512 / 44100 s = 11.61 ms of real time; "realtime share"
-    // is the part of that the block's processing takes.
+    // A 512-sample block lasts 512 / 44100 s = 11.61 ms of real time. "x realtime" is how
+    // many seconds of blocks one second of processing produces; its inverse is the share
+    // of each block's real-time length that processing takes.
     const auto blockSeconds = BusyProcessor::blockSize / BusyProcessor::sampleRate;
     state.counters["events/block"] = benchmark::Counter ((double) events / (double) state.iterations());
-    state.counters["realtime share"] = benchmark::Counter ((double) state.iterations() * blockSeconds,
-                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["x realtime"] = benchmark::Counter ((double) state.iterations() * blockSeconds,
+                                                       benchmark::Counter::kIsRate);
 }
 
 BENCHMARK (BM_ProcessBlockFourRiffsDensity8At64th)->Unit (benchmark::kMicrosecond);
