@@ -139,3 +139,57 @@ KTStandaloneSynth::KTStandaloneSynth()
 }
 
 KTStandaloneSynth::~KTStandaloneSynth() = default;
+
+juce::SynthesiserVoice* KTStandaloneSynth::findVoiceToSteal (juce::SynthesiserSound* soundToPlay,
+                                                             int, int midiNoteNumber) const
+{
+    // The lowest and the highest note whose key is still down are kept as long as
+    // another voice can be taken.
+    juce::SynthesiserVoice* low = nullptr;
+    juce::SynthesiserVoice* top = nullptr;
+
+    for (auto* voice : voices)
+    {
+        if (! voice->canPlaySound (soundToPlay) || voice->isPlayingButReleased())
+            continue;
+
+        const auto note = voice->getCurrentlyPlayingNote();
+
+        if (low == nullptr || note < low->getCurrentlyPlayingNote())
+            low = voice;
+
+        if (top == nullptr || note > top->getCurrentlyPlayingNote())
+            top = voice;
+    }
+
+    if (top == low)
+        top = nullptr;
+
+    const auto oldest = [&] (auto&& accepts) -> juce::SynthesiserVoice*
+    {
+        juce::SynthesiserVoice* found = nullptr;
+
+        for (auto* voice : voices)
+            if (voice->canPlaySound (soundToPlay) && accepts (voice)
+                 && (found == nullptr || voice->wasStartedBefore (*found)))
+                found = voice;
+
+        return found;
+    };
+
+    const auto unprotected = [&] (const juce::SynthesiserVoice* v)  { return v != low && v != top; };
+
+    if (auto* v = oldest ([&] (auto* voice) { return voice->getCurrentlyPlayingNote() == midiNoteNumber; }))
+        return v;
+
+    if (auto* v = oldest ([&] (auto* voice) { return unprotected (voice) && voice->isPlayingButReleased(); }))
+        return v;
+
+    if (auto* v = oldest ([&] (auto* voice) { return unprotected (voice) && ! voice->isKeyDown(); }))
+        return v;
+
+    if (auto* v = oldest ([&] (auto* voice) { return unprotected (voice); }))
+        return v;
+
+    return top != nullptr ? top : low;
+}

@@ -68,6 +68,12 @@ public:
 
     KTSynthVoice* getSynthVoice (int index) const   { return dynamic_cast<KTSynthVoice*> (getVoice (index)); }
 
+protected:
+    /** The framework's choice of voice to take over, made without its scratch array,
+        which it frees and grows again on every call: on the audio thread. */
+    juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay,
+                                              int midiChannel, int midiNoteNumber) const override;
+
 private:
     int soundingVoices = 0;
 

@@ -252,3 +252,31 @@ TEST (StandaloneSynth, WithoutASampleRateGainChangesApplyAtOnce)
     f.render (1);
     EXPECT_FLOAT_EQ (f.voiceFor (60)->getGain(), 0.5f);
 }
+
+TEST (StandaloneSynth, TakesOverTheOldestUnprotectedVoiceWhenAllSound)
+{
+    SynthFixture f;
+    f.synth.setCurrentPlaybackSampleRate (44100.0);
+
+    for (const int note : { 60, 40, 80, 61, 62, 63, 64, 65, 66, 67 })
+        f.synth.noteOn (1, note, 1.0f);
+
+    // The oldest voice goes, unless it holds the lowest or the highest held note.
+    f.synth.noteOn (1, 70, 1.0f);
+    EXPECT_EQ (f.voiceFor (60), nullptr);
+    EXPECT_NE (f.voiceFor (40), nullptr);
+    EXPECT_NE (f.voiceFor (80), nullptr);
+    EXPECT_NE (f.voiceFor (70), nullptr);
+
+    // A released voice goes before older voices whose keys are down.
+    f.synth.noteOff (1, 63, 0.0f, true);
+    f.synth.noteOn (1, 71, 1.0f);
+    EXPECT_EQ (f.voiceFor (63), nullptr);
+    EXPECT_NE (f.voiceFor (61), nullptr);
+
+    // The same note again takes its own voice.
+    f.synth.noteOn (1, 65, 1.0f);
+    EXPECT_NE (f.voiceFor (61), nullptr);
+    EXPECT_NE (f.voiceFor (62), nullptr);
+    EXPECT_EQ (f.synth.getSoundingVoices(), 10);
+}

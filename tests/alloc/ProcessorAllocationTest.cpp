@@ -90,6 +90,35 @@ TEST (ProcessorAllocation, OrdinaryPlaybackAllocatesNothingAfterWarmUp)
     EXPECT_GT (busy.position, 0);
 }
 
+TEST (ProcessorAllocation, StandalonePreviewSynthAllocatesNothingAfterWarmUp)
+{
+    const auto previous = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+
+    {
+        BusyProcessor busy;
+        busy.processor.setSynthOn (true);
+
+        for (int i = 0; i < 400; ++i)
+            busy.processBlock (false);
+
+        size_t allocations = 0;
+        {
+            const zotune::test::ScopedAllocationCounter counter;
+
+            for (int i = 0; i < 2000; ++i)
+                busy.processBlock (false);
+
+            allocations = counter.getCount();
+        }
+
+        EXPECT_EQ (allocations, 0u);
+        EXPECT_GT (busy.audio.getMagnitude (0, 0, blockSize), 0.0f);
+    }
+
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
+}
+
 TEST (ProcessorAllocation, CounterSeesJuceBuffersGrow)
 {
     // The counter must see the framework's own storage, or the test above proves nothing.
