@@ -71,6 +71,8 @@ void KTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     if (! buffer.hasBeenCleared())
         buffer.clear();
 
+    // Without a play head (a host that sets none) or without a usable position or tempo,
+    // the transport counts as stopped and keeps its last good tempo.
     const auto n = buffer.getNumSamples();
     const auto start = juce::jlimit (0, n, playhead.fillFromHost (getPlayHead(), n, getSampleRate()));
     const auto standalone = isStandalone();

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 using zotune::test::FakePlayHead;
@@ -125,6 +127,21 @@ TEST_F (ProcessorTest, AnswersWhatAHostAsks)
     EXPECT_EQ (processor->getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (processor->getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
     EXPECT_TRUE (processor->getBus (false, 0)->isEnabledByDefault());
+}
+
+TEST_F (ProcessorTest, RiffsReadTheProcessorsTransportData)
+{
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ (&riff (k).getPlayhead(), &processor->getPlayheadData());
+        EXPECT_EQ (riff (k).getMidiManager(), &midiManager());
+    }
+
+    EXPECT_EQ (&processor->getManager().getPlayhead(), &processor->getPlayheadData());
+    EXPECT_EQ (processor->getPlayheadData().bpm.load(), 120.0);
+    EXPECT_FALSE (processor->getPlayheadData().playing.load());
+    EXPECT_FALSE (processor->isSynthOn());
+    EXPECT_EQ (processor->getSynth().getNumVoices(), 10);
 }
 
 TEST_F (ProcessorTest, EditorComesFromTheFactoryItWasGiven)
@@ -570,4 +587,58 @@ TEST_F (ProcessorTest, HostileValuesInsideAStateStayInRange)
         midi.clear();
         block (position);
     }
+}
+
+TEST_F (ProcessorTest, StateMovesWhileTheAudioThreadPlays)
+{
+    // Hosts save and restore on their own threads while blocks keep coming, with the
+    // callback lock held around each block.
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 16; ++i)
+            riff (k).setStep ((uint8_t) i, note (50 + i + k, 60, 90));
+
+    midiManager().getMapping().setCCForCommandId (41, 20);
+    const auto chunk = chunkOf (*processor);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audioThread ([&]
+    {
+        juce::AudioBuffer<float> threadAudio (2, blockSize);
+        juce::MidiBuffer threadMidi;
+        FakePlayHead threadHead;
+        juce::int64 position = 0;
+
+        while (! stop.load())
+        {
+            threadHead.set (position, 120.0, true);
+            threadMidi.clear();
+            threadMidi.addEvent (juce::MidiMessage::controllerEvent (1, 20, (int) (position / blockSize) % 128), 0);
+
+            {
+                const juce::ScopedLock sl (processor->getCallbackLock());
+                processor->setPlayHead (&threadHead);
+                processor->processBlock (threadAudio, threadMidi);
+            }
+
+            position += blockSize;
+            ++blocks;
+        }
+    });
+
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 400.0;
+
+    while (juce::Time::getMillisecondCounterHiRes() < deadline)
+    {
+        setChunk (*processor, chunk);
+        juce::ignoreUnused (chunkOf (*processor));
+        zotune::test::drainMessages (50);
+    }
+
+    stop = true;
+    audioThread.join();
+
+    EXPECT_GT (blocks.load(), 10);
+    processor->setPlayHead (&head);
 }
