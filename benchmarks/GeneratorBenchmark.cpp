@@ -41,5 +41,3 @@ static void BM_KeyChangeOverSixtyFourNotes (benchmark::State& state)
     }
 }
 BENCHMARK (BM_KeyChangeOverSixtyFourNotes);
-
-BENCHMARK_MAIN();
