@@ -221,10 +221,9 @@ void KTManager::loadUserScalesFromStorage()
     {
         const juce::ScopedLock fileLock (scalesFileLock());
 
-        if (! scalesFile.existsAsFile())
-            return;
-
-        const auto document = juce::XmlDocument::parse (scalesFile);
+        // Hand-edited or damaged: read through the guard that refuses document types and
+        // nesting deep enough to exhaust the parser's stack.
+        const auto document = KTXml::parseOutsideFile (scalesFile);
 
         if (document == nullptr)
             return;

@@ -69,17 +69,6 @@ namespace
         return name.substring (0, digitsStart) + counted;
     }
 
-    /** Parses a file that came from outside (through the guard against hostile text). */
-    std::unique_ptr<juce::XmlElement> parseOutsideFile (const juce::File& file)
-    {
-        juce::MemoryBlock data;
-
-        if (! file.existsAsFile() || ! file.loadFileAsData (data))
-            return {};
-
-        return KTXml::parseOutsideText (static_cast<const char*> (data.getData()), data.getSize());
-    }
-
     /** Opens and parses one import source; nullptr when it cannot be read or parsed. */
     std::unique_ptr<juce::XmlElement> readImportSource (const juce::URL& url)
     {
@@ -577,7 +566,7 @@ void KTManager::loadPresetsFromStorage()
     const auto missing = ! presetsFile.exists();
 
     if (presetsFile.existsAsFile())
-        loaded = parseOutsideFile (presetsFile);
+        loaded = KTXml::parseOutsideFile (presetsFile);
 
     if (loaded == nullptr)
     {
@@ -673,7 +662,7 @@ bool KTManager::backUpUnreadablePresetsFile()
     // hand, so a copy is kept before the first write replaces it. Without the copy
     // nothing is written. (Another instance may have replaced it with a readable file
     // meanwhile; that one needs no copy.)
-    if (presetsFile.existsAsFile() && parseOutsideFile (presetsFile) == nullptr)
+    if (presetsFile.existsAsFile() && KTXml::parseOutsideFile (presetsFile) == nullptr)
     {
         auto backup = presetsFile.getSiblingFile (presetsFile.getFileName() + ".bak");
 

@@ -178,4 +178,25 @@ namespace KTXml
 
         return juce::parseXML (juce::String (juce::CharPointer_UTF8 (copy.get())));
     }
+
+    std::unique_ptr<juce::XmlElement> parseOutsideFile (const juce::File& file, int maxNesting)
+    {
+        juce::MemoryBlock data;
+
+        if (! file.existsAsFile() || ! file.loadFileAsData (data))
+            return {};
+
+        auto* text = static_cast<const char*> (data.getData());
+        auto numBytes = data.getSize();
+
+        // Files edited by hand may start with a byte order mark, which the parser of a
+        // text in memory does not skip.
+        if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
+        {
+            text += 3;
+            numBytes -= 3;
+        }
+
+        return parseOutsideText (text, numBytes, maxNesting);
+    }
 }

@@ -35,6 +35,11 @@ namespace KTXml
         text ends early at a zero byte. */
     std::unique_ptr<juce::XmlElement> parseOutsideText (const char* utf8, size_t numBytes, int maxNesting = 64);
 
+    /** Reads a file that came from outside and parses it as parseOutsideText does,
+        after a UTF-8 byte order mark if the file starts with one. nullptr when the file
+        is missing, cannot be read or is refused. */
+    std::unique_ptr<juce::XmlElement> parseOutsideFile (const juce::File& file, int maxNesting = 64);
+
     /** The program's text format: XML declaration, lines wrapped at 60 columns, CR LF. */
     juce::XmlElement::TextFormat fileFormat();
 

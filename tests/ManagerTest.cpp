@@ -466,3 +466,37 @@ TEST_F (ManagerFixture, UnreadableScalesFileLeavesTheListAlone)
     manager->loadUserScalesFromStorage();
     EXPECT_EQ (userScales(), before);
 }
+
+TEST_F (ManagerFixture, HostileScalesDocumentsLeaveTheListAlone)
+{
+    manager->saveUserScale ("Kept");
+    const auto before = userScales();
+
+    // The framework's parser descends once per nesting level: a file nested this deep
+    // would exhaust the stack of every instance that starts.
+    juce::String deep ("<KobaltoneZotune_Scales><Scale id=\"60\"><I>");
+    deep << juce::String::repeatedString ("<a>", 500000) << "1" << juce::String::repeatedString ("</a>", 500000)
+         << "</I></Scale></KobaltoneZotune_Scales>";
+
+    const juce::String documentType (
+        "<!DOCTYPE s [<!ENTITY x \"3\">]>"
+        "<KobaltoneZotune_Scales><Scale id=\"60\" name=\"&x;\"><I>1</I></Scale></KobaltoneZotune_Scales>");
+
+    for (const auto& content : { deep, documentType })
+    {
+        ASSERT_TRUE (writeScalesFile (content.toRawUTF8()));
+        manager->loadUserScalesFromStorage();
+        EXPECT_EQ (userScales(), before) << content.substring (0, 40);
+    }
+}
+
+TEST_F (ManagerFixture, ScalesFileWithAByteOrderMarkLoads)
+{
+    // Text editors on some systems start a UTF-8 file with a byte order mark.
+    const char content[] = "\xef\xbb\xbf<KobaltoneZotune_Scales><Scale id=\"61\" name=\"Edited\"><I>0</I><I>5</I></Scale></KobaltoneZotune_Scales>";
+    ASSERT_TRUE (scalesFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (scalesFile().replaceWithData (content, sizeof (content) - 1));
+    manager->loadUserScalesFromStorage();
+
+    EXPECT_EQ (userScales(), (std::vector<std::pair<int, Ints>> { { 61, { 0, 5 } } }));
+}
