@@ -166,7 +166,10 @@ void KTProcessor::renderPreview (juce::AudioBuffer<float>& buffer, const juce::M
 
 void KTProcessor::setSynthOn (bool on)
 {
-    synth.allNotesOff (1, true);
+    // Every channel, not only the first: the riffs play on channels 1..4, and a voice
+    // left sounding while the switch is off never hears its note-off and would come
+    // back stuck when the switch goes on again.
+    synth.allNotesOff (0, true);
     synthOn.store (on);
 }
 

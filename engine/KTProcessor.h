@@ -57,8 +57,8 @@ public:
     KTPlayhead& getPlayheadData() noexcept                       { return playhead; }
     KTStandaloneSynth& getSynth() noexcept                       { return synth; }
 
-    /** The standalone header's preview switch: the sounding voices ring out on
-        channel 1, then the switch takes the new value. */
+    /** The standalone header's preview switch: the sounding voices of every channel
+        ring out, then the switch takes the new value. */
     void setSynthOn (bool on);
     bool isSynthOn() const noexcept                              { return synthOn.load(); }
 

@@ -409,6 +409,38 @@ TEST_F (ProcessorTest, StandaloneFeedsEveryRiffToItsOwnStreamAndThePreviewSynth)
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
 }
 
+TEST_F (ProcessorTest, SwitchingThePreviewSynthEndsTheVoicesOfEveryRiffsChannel)
+{
+    // While the switch is off the synthesiser hears no note-off, so a voice it left
+    // sounding would come back, stuck, the next time the switch goes on.
+    auto& synth = processor->getSynth();
+
+    for (const bool on : { true, false })
+    {
+        SCOPED_TRACE (on);
+        juce::AudioBuffer<float> out (1, blockSize);
+        juce::MidiBuffer notes;
+
+        for (int channel = 1; channel <= KTGlobal::numRiffs; ++channel)
+            notes.addEvent (juce::MidiMessage::noteOn (channel, 60 + channel, (juce::uint8) 100), 0);
+
+        synth.renderNextBlock (out, notes, 0, blockSize);
+        ASSERT_EQ (synth.getSoundingVoices(), KTGlobal::numRiffs);
+
+        processor->setSynthOn (on);
+
+        // The voices ring out over the 10 ms ramp, then nothing sounds.
+        for (int i = 0; i < 2; ++i)
+        {
+            out.clear();
+            synth.renderNextBlock (out, {}, 0, blockSize);
+        }
+
+        EXPECT_EQ (synth.getSoundingVoices(), 0);
+        EXPECT_EQ (out.getMagnitude (0, 0, blockSize), 0.0f);
+    }
+}
+
 //==============================================================================
 namespace
 {
