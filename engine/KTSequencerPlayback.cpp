@@ -308,7 +308,13 @@ void KTSequencer::startStep (const BlockContext& block, const StepClock& clock, 
     const auto& prev = stepAt (previousStep);
 
     const bool hold = sustain && ! cur.sounds() && noteLength != 0;
-    const bool tied = tie && cur.sounds() && prev.sounds() && cur.pitch == prev.pitch;
+
+    // A tie joins cur to the note that actually sounds. With nothing sounding (the
+    // transport just started, a restart, a note that ended early) or with another pitch
+    // sounding (the previous step was edited or a restart placed the riff), equal
+    // neighbours would otherwise leave cur silent or ring the wrong pitch through it.
+    const bool tied = tie && noteSounding && notePitch == (cur.pitch & 0x7f)
+                        && cur.sounds() && prev.sounds() && cur.pitch == prev.pitch;
     const bool carriedOver = hold || tied;
 
     if (noteSounding)

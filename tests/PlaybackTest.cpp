@@ -184,6 +184,15 @@ namespace
             { "tie joins equal pitches", 44100, [] (PlaybackTest& t, KTSequencer& r) { t.setNote (0, 60); t.setNote (1, 60); t.setNote (2, 62); r.setTie (true); }, 0, 17000, false,
               { "@0 on 60", "@11025 off 60", "@11025 on 62", "@16537 off 62" } },
 
+            // A tie continues the note that sounds. With nothing sounding (the transport
+            // just started, or started inside the step before) equal neighbours begin a
+            // note of their own rather than staying silent.
+            { "tie across the loop's wrap from the start", 44100, [] (PlaybackTest& t, KTSequencer& r) { for (int i = 0; i < 4; ++i) t.setNote (i, 60); r.setRange ({ 0, 3 }); r.setTie (true); }, 0, 30000, false,
+              { "@0 on 60" } },
+
+            { "tie after a start inside a step", 44100, [] (PlaybackTest& t, KTSequencer& r) { t.setNote (0, 60); t.setNote (1, 60); t.setNote (2, 62); r.setTie (true); }, 1000, 16000, false,
+              { "@5513 on 60", "@11025 off 60", "@11025 on 62", "@16537 off 62" } },
+
             { "sustain over empty steps", 44100, [] (PlaybackTest& t, KTSequencer& r) { t.setNote (0, 60); t.setNote (4, 64); r.setSustain (true); }, 0, 23000, false,
               { "@0 on 60", "@22050 off 60", "@22050 on 64" } },
 
@@ -441,6 +450,46 @@ TEST_F (PlaybackTest, ErasedNoteEndsAtTheNextSampleAndDoesNotRepeat)
     riff().erase();
 
     EXPECT_EQ (describeAll (play (1000, 11000, { 500 })), std::vector<std::string> { "@1000 off 60" });
+}
+
+TEST_F (PlaybackTest, TieContinuesOnlyASoundingNoteOfTheSamePitch)
+{
+    struct TieCase
+    {
+        const char* name;
+        std::function<void (PlaybackTest&)> whilePlaying;   // after 1000 samples from 0
+        juce::int64 resumeAt;
+        std::vector<std::string> expected;
+    };
+
+    // Steps 0 and 1 hold 64 and 60, step 2 holds 62; sustain holds the note of step 0
+    // into step 1, where the change decides what sounds.
+    const TieCase cases[] =
+    {
+        { "previous step edited to the next one's pitch while its note sounds",
+          [] (PlaybackTest& t) { t.setNote (0, 60); }, 1000,
+          { "@5513 off 64", "@5513 on 60", "@11025 off 60", "@11025 on 62" } },
+
+        { "restart placed between equal steps while another pitch sounds",
+          [] (PlaybackTest& t) { t.setNote (0, 60); t.riff().requestRestart(); }, 6000,
+          { "@6000 off 64", "@6000 on 60", "@11025 off 60", "@11025 on 62" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        startAfresh();
+        setNote (0, 64);
+        setNote (1, 60);
+        setNote (2, 62);
+        riff().setSustain (true);
+        riff().setTie (true);
+
+        EXPECT_EQ (describeAll (play (0, 1000, { 500 })), std::vector<std::string> { "@0 on 64" });
+
+        c.whilePlaying (*this);
+        EXPECT_EQ (describeAll (play (c.resumeAt, 12000 - c.resumeAt, { 500 })), c.expected);
+    }
 }
 
 TEST_F (PlaybackTest, InactiveRiffEndsItsNoteAndResumesFromItsStep)
