@@ -50,6 +50,27 @@ namespace
     };
 
     void noSetUp (KTManager&) {}
+
+    /** Each case on a fresh manager: set up, one controller message, check. */
+    template <size_t numCases>
+    void runEachCase (const CommandCase (&cases)[numCases])
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            zotune::test::ManagerHarness h;
+            auto& m = h.manager;
+            auto& map = m.getMidiManager().getMapping();
+            c.setUp (m);
+
+            map.setLearnCommandId (c.commandId);
+            map.handleControlMessage (juce::MidiMessage::controllerEvent (1, learnedController, 0));
+            map.setLearnCommandId (KTGlobal::noCommand);
+            map.handleControlMessage (juce::MidiMessage::controllerEvent (1, learnedController, c.value));
+
+            c.check (m);
+        }
+    }
 }
 
 TEST_F (DispatcherTest, CommandsActAsTheirValueRuleSays)
@@ -113,20 +134,56 @@ TEST_F (DispatcherTest, CommandsActAsTheirValueRuleSays)
           [] (KTManager& m) { EXPECT_TRUE (m.getAllMode()); } },
     };
 
-    for (const auto& c : cases)
+    runEachCase (cases);
+}
+
+TEST_F (DispatcherTest, ValuesAreTruncatedOrRoundedAsEachCommandSays)
+{
+    // Each value lies where truncating and rounding give different results, so a
+    // command that rounds where it should truncate (or the reverse) is caught. 16 steps.
+    const CommandCase cases[] = {
+        { "range start truncates 7.875", 37, 63, noSetUp,
+          [] (KTManager& m) { EXPECT_EQ (m.getRiff (0).getRange(), (KTSequencerRange { 7, 15 })); } },
+        { "range end truncates 7.875", 38, 63, noSetUp,
+          [] (KTManager& m) { EXPECT_EQ (m.getRiff (0).getRange(), (KTSequencerRange { 0, 7 })); } },
+        { "quantization truncates 0.94", 39, 10, [] (KTManager& m) { m.getRiff (0).setQuantization (noteLength1_4, false); },
+          [] (KTManager& m) { EXPECT_EQ (m.getRiff (0).getQuantization(), noteLength1_1); } },
+        { "steps truncate 62.5 before adding 1", 41, 126, noSetUp,
+          [] (KTManager& m) { EXPECT_EQ (m.getRiff (0).getStepsCount(), 63); } },
+        { "duration for all truncates 1.56", 50, 2, noSetUp,
+          [] (KTManager& m) { EXPECT_EQ (m.getRiff (0).getDurationForAll(), 1); } },
+        { "velocity for all truncates 1.56", 51, 2, noSetUp,
+          [] (KTManager& m) { EXPECT_EQ (m.getRiff (0).getVolumeForAll(), 1); } },
+        { "octave truncates 1.99", 56, 51, noSetUp,
+          [] (KTManager& m) { EXPECT_EQ (m.getRiff (0).getOctaveState(), 1); } },
+        { "density steps truncate 7.875", 77, 63, noSetUp,
+          [] (KTManager& m) { EXPECT_EQ (m.getRiff (0).getDice().getDensitySteps(), 7); } },
+        { "active notes round 7.56", 74, 60, noSetUp,
+          [] (KTManager& m) { EXPECT_EQ (m.getRiff (0).getDice().getActiveNotes(), 8); } },
+        { "infinity factor rounds 16.63", 76, 66, noSetUp,
+          [] (KTManager& m) { EXPECT_EQ (m.getRiff (0).getInfinityTimes(), 17); } },
+        { "root notes count rounds 5.51", 80, 70, [] (KTManager& m) { m.getRiff (0).getDice().setActiveNotes (10); },
+          [] (KTManager& m) { EXPECT_EQ (m.getRiff (0).getDice().getRootNotes(), 6); } },
+        { "dice duration start rounds 1.57", 81, 2, [] (KTManager& m) { m.getRiff (0).setMode (modeDuration); },
+          [] (KTManager& m) { EXPECT_EQ (m.getRiff (0).getDice().getDuration(), juce::Range<int> (2, 100)); } },
+        { "dice density end rounds 0.55, plus 1", 82, 10,
+          [] (KTManager& m) { m.getRiff (0).setMode (modeDensity); m.getRiff (0).getDice().setDensity ({ 1, 1 }); },
+          [] (KTManager& m) { EXPECT_EQ (m.getRiff (0).getDice().getDensity(), juce::Range<int> (1, 2)); } },
+    };
+
+    runEachCase (cases);
+}
+
+TEST_F (DispatcherTest, ShuffleIsComputedInDoublePrecision)
+{
+    // The shuffle is stored as it is computed: in single precision these values would
+    // come out a few units in the last place away.
+    learn (40);
+
+    for (uint8_t v : { 1, 3, 50, 100, 126 })
     {
-        SCOPED_TRACE (c.what);
-        zotune::test::ManagerHarness h;
-        auto& m = h.manager;
-        auto& map = m.getMidiManager().getMapping();
-        c.setUp (m);
-
-        map.setLearnCommandId (c.commandId);
-        map.handleControlMessage (juce::MidiMessage::controllerEvent (1, learnedController, 0));
-        map.setLearnCommandId (KTGlobal::noCommand);
-        map.handleControlMessage (juce::MidiMessage::controllerEvent (1, learnedController, c.value));
-
-        c.check (m);
+        send (v);
+        EXPECT_EQ (riff (0).getShuffle(), (double) v / 127.0 * 100.0) << (int) v;
     }
 }
 
