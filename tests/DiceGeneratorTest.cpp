@@ -272,7 +272,9 @@ TEST_F (GeneratorTest, PitchLockedStepsAreKeptAndCountTowardTheActiveNotes)
     for (int i : { 1, 5, 9 })
     {
         all[(size_t) i].initialized = true;
-        all[(size_t) i].pitch = i == 9 ? 36 : 61;   // 36 is a root of C, outside the dice range
+        // 36 and 48 are roots of C outside the dice range; the muted root at 5 is no
+        // kept active root, so it does not lower the roots still to draw.
+        all[(size_t) i].pitch = i == 9 ? 36 : (i == 5 ? 48 : 61);
         all[(size_t) i].active = i != 5;
         all[(size_t) i].lockPitch = true;
     }
@@ -307,6 +309,33 @@ TEST_F (GeneratorTest, PitchLockedStepsAreKeptAndCountTowardTheActiveNotes)
         EXPECT_EQ (riff.getStep (4).volume, 3);
         EXPECT_EQ (riff.getStep (6).density, 6);
         EXPECT_EQ (riff.getStep (7).density, 1);
+    }
+}
+
+TEST_F (GeneratorTest, MoreKeptNotesThanActiveNotesSwitchNothingElseOn)
+{
+    // Five kept active notes against two wanted: the count still to switch on is
+    // negative, not a wrapped-around large number.
+    auto all = riff.getSteps();
+    for (int i = 0; i < 5; ++i)
+    {
+        all[(size_t) i].initialized = true;
+        all[(size_t) i].pitch = 62;
+        all[(size_t) i].lockPitch = true;
+    }
+    riff.setAllSteps (all);
+    dice().setActiveNotes (2);
+
+    for (bool rootsOn : { false, true })
+    {
+        dice().setRootNotesOn (rootsOn);
+
+        for (int roll = 0; roll < 50; ++roll)
+        {
+            riff.randomizeAll();
+            EXPECT_EQ (countIf (16, [] (const KTStep& s) { return s.sounds(); }), 5) << rootsOn;
+            EXPECT_EQ (countIf (16, [] (const KTStep& s) { return s.initialized; }), 16) << rootsOn;
+        }
     }
 }
 
@@ -465,20 +494,29 @@ TEST_F (GeneratorTest, DegenerateScalesAndRangesStillEnd)
 
 TEST_F (GeneratorTest, EachRollTakesAFreshSeed)
 {
-    std::vector<juce::int64> seeds;
-    riff.getDice().setSeedSource ([&seeds] { seeds.push_back ((juce::int64) seeds.size() + 100); return seeds.back(); });
+    // A random root count is drawn from a second source seeded for the roll; a chosen
+    // root count needs only the roll's own source.
+    struct Case { bool rootsOn; size_t seedsPerRoll; };
 
-    riff.randomizeAll();
-    const auto first = riff.getSteps();
-    const auto seedsPerRoll = seeds.size();
-    riff.randomizeAll();
+    for (auto c : { Case { false, 2 }, Case { true, 1 } })
+    {
+        dice().setRootNotesOn (c.rootsOn);
+        std::vector<juce::int64> seeds;
+        dice().setSeedSource ([&seeds] { seeds.push_back ((juce::int64) seeds.size() + 100); return seeds.back(); });
 
-    EXPECT_GE (seedsPerRoll, 1u);
-    EXPECT_EQ (seeds.size(), 2 * seedsPerRoll);
-    EXPECT_NE (riff.getSteps(), first);
+        riff.randomizeAll();
+        const auto first = riff.getSteps();
+        EXPECT_EQ (seeds.size(), c.seedsPerRoll) << c.rootsOn;
 
-    // The same seeds give the same roll.
-    seeds.clear();
-    riff.randomizeAll();
-    EXPECT_EQ (riff.getSteps(), first);
+        riff.randomizeAll();
+        EXPECT_EQ (seeds.size(), 2 * c.seedsPerRoll) << c.rootsOn;
+        EXPECT_NE (riff.getSteps(), first) << c.rootsOn;
+
+        // The same seeds give the same roll.
+        seeds.clear();
+        riff.randomizeAll();
+        EXPECT_EQ (riff.getSteps(), first) << c.rootsOn;
+
+        dice().setSeedSource ({});
+    }
 }
