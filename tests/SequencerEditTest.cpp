@@ -42,8 +42,16 @@ namespace
         void durationChanged (uint8_t d) override                  { add ("durationForAll " + n (d)); }
         void volumeChanged (uint8_t v) override                    { add ("volumeForAll " + n (v)); }
 
+        static std::string range (const juce::Range<int>& r)       { return n (r.getStart()) + ".." + n (r.getEnd()); }
+
         void lockPitchChanged (bool on) override                   { add ("dice lockPitch " + n (on)); }
-        void pitchChanged (const juce::Range<int>& r) override     { add ("dice pitch " + n (r.getStart()) + ".." + n (r.getEnd())); }
+        void lockDurationChanged (bool on) override                { add ("dice lockDuration " + n (on)); }
+        void lockVolumeChanged (bool on) override                  { add ("dice lockVolume " + n (on)); }
+        void lockDensityChanged (bool on) override                 { add ("dice lockDensity " + n (on)); }
+        void pitchChanged (const juce::Range<int>& r) override     { add ("dice pitch " + range (r)); }
+        void durationChanged (const juce::Range<int>& r) override  { add ("dice duration " + range (r)); }
+        void volumeChanged (const juce::Range<int>& r) override    { add ("dice volume " + range (r)); }
+        void densityChanged (const juce::Range<int>& r) override   { add ("dice density " + range (r)); }
         void activeNotesChanged (uint8_t c) override               { add ("dice active " + n (c)); }
         void densityStepsChanged (uint8_t c) override              { add ("dice densitySteps " + n (c)); }
 
@@ -631,14 +639,19 @@ TEST_F (RiffTest, CopyFromOtherTakesOverTheListedFields)
     EXPECT_FALSE (copied.getRootNotesOn());
     EXPECT_EQ (riff->getRiffIndex(), 2);
 
-    // The closing notification comes last, its four calls in this order.
-    const auto events = delivered();
-    ASSERT_GE (events.size(), 4u);
-    EXPECT_EQ (Events (events.end() - 4, events.end()),
-               (Events { "pattern", "pitchForAll 33", "volumeForAll 55", "durationForAll 44" }));
-    EXPECT_NE (std::find (events.begin(), events.end(), "type 17"), events.end());
-    EXPECT_NE (std::find (events.begin(), events.end(), "count 24"), events.end());
-    EXPECT_NE (std::find (events.begin(), events.end(), "dice pitch 40..50"), events.end());
+    // Changed after the copy without a notification of its own: the closing
+    // notification reads the values for all steps when it is delivered.
+    riff->setValuesForAll (34, 45, 56);
+
+    // The dice in their order, the scale, then the riff's own setters in their order,
+    // and last the closing notification's four passes.
+    EXPECT_EQ (delivered(), (Events {
+        "dice lockPitch 1", "dice lockDuration 1", "dice lockVolume 1", "dice lockDensity 1",
+        "dice pitch 40..50", "dice duration 10..20", "dice volume 30..35", "dice density 2..3",
+        "dice active 5", "dice densitySteps 6", "type 17", "key 9",
+        "count 24", "range 3..20", "infinity 1", "times 4", "quantization 10", "shuffle 30",
+        "motion 2", "octave 0", "sustain 1", "tie 1",
+        "pattern", "pitchForAll 34", "volumeForAll 56", "durationForAll 45" }));
 }
 
 TEST_F (RiffTest, CopyFromOtherNeverHoldsTwoRiffLocks)
@@ -820,3 +833,40 @@ TEST_F (PlayingRiffTest, PingPongChosenWhilePlayingKeepsTheCurrentDirection)
     EXPECT_EQ (nextNoteOns (2), (std::vector<int> { 64, 63 }));
     zotune::test::drainMessages();
 }
+
+namespace
+{
+    /** A loop range set whole while ping-pong repeats an edge step. */
+    struct EdgeRangeCase
+    {
+        const char* what;
+        KTSequencerRange range;
+        std::vector<int> playUntil;      // note-ons played through until the edge step sounds
+        KTSequencerRange newRange;
+        std::vector<int> expectedNext;
+    };
+
+    class PingPongSetRangeTest : public PlayingRiffTest,
+                                 public ::testing::WithParamInterface<EdgeRangeCase> {};
+}
+
+TEST_P (PingPongSetRangeTest, RangeMovedAtTheEdgeKeepsTheDirection)
+{
+    const auto& c = GetParam();
+    setNotes (12, 50);
+    riff.setRange (c.range);
+    riff.setMotion (motionPingPong);
+
+    for (auto note : c.playUntil)
+        ASSERT_TRUE (playUntilNoteOn (note)) << c.what;
+
+    riff.setRange (c.newRange);
+
+    EXPECT_EQ (nextNoteOns (c.expectedNext.size()), c.expectedNext) << c.what;
+    zotune::test::drainMessages();
+}
+
+INSTANTIATE_TEST_SUITE_P (RangeChanges, PingPongSetRangeTest, ::testing::Values (
+    EdgeRangeCase { "end widened at the upper edge",                  { 0, 3 }, { 63 },     { 0, 7 }, { 64, 65, 66 } },
+    EdgeRangeCase { "start lowered at the lower edge",                { 4, 7 }, { 67, 64 }, { 1, 7 }, { 63, 62, 61 } },
+    EdgeRangeCase { "both ends moved at the upper edge: the end rules", { 4, 7 }, { 67 },   { 2, 11 }, { 68, 69, 70 } }));
