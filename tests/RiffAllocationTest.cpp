@@ -56,22 +56,27 @@ TEST (RiffAllocations, AudioThreadOperationsAllocateOnlyTheirNotification)
     const int onePost = allocationsDuring ([&] { riff.erase(); });
     ASSERT_GT (onePost, 0);
 
-    struct Case { const char* what; std::function<void()> op; };
+    // Each operation may spend one notification's allocations per notification it posts.
+    struct Case { const char* what; int posts; std::function<void()> op; };
 
     const Case cases[] = {
-        { "roll, random roots",   [&] { riff.randomizeAll(); } },
-        { "roll, chosen roots",   [&] { riff.getDice().setRootNotesOn (true); riff.randomizeAll(); } },
-        { "fit to scale",         [&] { riff.fitToScale(); } },
-        { "transpose",            [&] { riff.transpose (5); } },
-        { "shift",                [&] { riff.shift (1); } },
-        { "reverse",              [&] { riff.reverse(); } },
-        { "key change",           [&] { riff.setKey (7); } },
+        { "roll, random roots",   1, [&] { riff.randomizeAll(); } },
+        { "roll, chosen roots",   1, [&] { riff.getDice().setRootNotesOn (true); riff.randomizeAll(); } },
+        { "fit to scale",         1, [&] { riff.fitToScale(); } },
+        { "transpose",            1, [&] { riff.transpose (5); } },
+        { "shift",                1, [&] { riff.shift (1); } },
+        { "reverse",              1, [&] { riff.reverse(); } },
+        { "key change",           2, [&] { riff.setKey (riff.getScale().getKey() == 7 ? 2 : 7); } },
+        { "octave, notes moved",  3, [&] { riff.setOctaveState (riff.getOctaveState() == 2 ? 3 : 2, true); } },
+        { "steps count",          3, [&] { riff.setStepsCount (riff.getStepsCount() == 64 ? 8 : 64); } },
+        { "density reset",        3, [&] { riff.getDice().setDensitySteps (3); riff.resetAllDensitySteps(); } },
+        { "pitch for all",        2, [&] { riff.setPitchForAllSteps (riff.getPitchForAll() == 50 ? 51 : 50, true); } },
     };
 
     for (auto& c : cases)
     {
         c.op();   // once before counting, so the dice setter's own post is not counted
-        EXPECT_LE (allocationsDuring (c.op), onePost) << c.what;
+        EXPECT_LE (allocationsDuring (c.op), c.posts * onePost) << c.what;
     }
 
     // Choosing a scale type (the "Scale Type" command) copies the set without allocating.
