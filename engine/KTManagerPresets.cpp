@@ -384,8 +384,10 @@ void KTManager::setAssignedFastPresetForPreset (int presetIndex, int fastSlot)
     if (fastSlot == oldSlot)
         return;
 
+    // Each step that moves the loaded fast preset tells the panels on its own, so moving
+    // the loaded preset from one slot to another is heard twice (freed, then taken).
     auto displacedIndex = -1;
-    auto loadedSlotChanged = false;
+    auto loadedSlotNotices = 0;
 
     {
         const juce::ScopedLock sl (getCallbackLock());
@@ -402,7 +404,7 @@ void KTManager::setAssignedFastPresetForPreset (int presetIndex, int fastSlot)
                 if (fastSlot == loadedFastPreset.load())
                 {
                     loadedFastPreset.store (-1);
-                    loadedSlotChanged = true;
+                    ++loadedSlotNotices;
                 }
             }
         }
@@ -414,7 +416,7 @@ void KTManager::setAssignedFastPresetForPreset (int presetIndex, int fastSlot)
             if (oldSlot == loadedFastPreset.load())
             {
                 loadedFastPreset.store (fastSlot);
-                loadedSlotChanged = true;
+                ++loadedSlotNotices;
             }
         }
 
@@ -425,7 +427,7 @@ void KTManager::setAssignedFastPresetForPreset (int presetIndex, int fastSlot)
             if (name == getLoadedPreset())
             {
                 loadedFastPreset.store (fastSlot);
-                loadedSlotChanged = true;
+                ++loadedSlotNotices;
             }
         }
     }
@@ -433,7 +435,7 @@ void KTManager::setAssignedFastPresetForPreset (int presetIndex, int fastSlot)
     if (displacedIndex >= 0)
         postAssignedFastPresetChanged (displacedIndex, -1);
 
-    if (loadedSlotChanged)
+    while (--loadedSlotNotices >= 0)
         postLoadedFastPresetChanged();
 
     postAssignedFastPresetChanged (presetIndex, fastSlot);

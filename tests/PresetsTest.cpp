@@ -371,6 +371,45 @@ TEST_F (Presets, TakingAUsedSlotMovesItFromItsFormerPreset)
     }
 }
 
+TEST_F (Presets, EachSlotStepTellsThePanelsOnItsOwn)
+{
+    // Presets "A" (index 0) and "B" (index 1); "A" is loaded.
+    struct Case { const char* what; int slotOfA, slotOfB, presetIndex, fastSlot; const char* events; int loadedSlotAfter; };
+
+    const Case cases[] = {
+        { "the loaded preset moves to another slot",  2, -1, 0,  8, "fast 8|fast 8|assigned 0 8",          8 },
+        { "the loaded preset leaves its slot",        2, -1, 0, -1, "fast -1|assigned 0 -1",               -1 },
+        { "the loaded preset takes its first slot",  -1, -1, 0,  4, "fast 4|assigned 0 4",                  4 },
+        { "another preset takes the loaded one's",    5, -1, 1,  5, "assigned 0 -1|fast -1|assigned 1 5",  -1 },
+        { "another preset takes a free slot",        -1, -1, 1,  4, "assigned 1 4",                        -1 },
+        { "another preset moves between slots",       7,  3, 1,  6, "assigned 1 6",                         7 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TearDown();
+        SetUp();
+
+        manager().savePreset ("A");
+        manager().savePreset ("B");
+
+        if (c.slotOfA >= 0)
+            manager().setAssignedFastPresetForPreset (0, c.slotOfA);
+
+        if (c.slotOfB >= 0)
+            manager().setAssignedFastPresetForPreset (1, c.slotOfB);
+
+        manager().loadPreset ("A");
+        takeEvents();
+
+        manager().setAssignedFastPresetForPreset (c.presetIndex, c.fastSlot);
+
+        EXPECT_EQ (takeEvents().joinIntoString ("|"), juce::String (c.events));
+        EXPECT_EQ (manager().getLoadedFastPreset(), c.loadedSlotAfter);
+    }
+}
+
 TEST_F (Presets, AFreeFastSlotSavesTheFirstFreePresetNumber)
 {
     manager().savePreset ("Preset 1");
