@@ -701,6 +701,33 @@ TEST_F (SavedStateManagerReading, TheLoadedPresetCountsOnlyWhenItExists)
     EXPECT_EQ (manager().getLoadedFastPreset(), -1);
 }
 
+TEST_F (SavedStateManagerReading, AFullLoadTellsTheEditorItsSizeAndThePresetsPanelItsPreset)
+{
+    struct Recorder : public KTManager::Listener
+    {
+        void editorSizeChanged (int w, int h) override        { events.add ("size " + juce::String (w) + "x" + juce::String (h)); }
+        void lockModeChanged (KTLockMode m) override           { events.add ("lock " + juce::String ((int) m)); }
+        void loadedPresetChanged (juce::String name) override  { events.add ("loaded '" + name + "'"); }
+        void loadedFastPresetChanged (int slot) override       { events.add ("fast " + juce::String (slot)); }
+        juce::StringArray events;
+    } recorder;
+
+    manager().savePreset ("Known");
+    manager().setAssignedFastPresetForPreset (0, 6);
+    drainMessages();
+    manager().addListener (&recorder);
+
+    load ("<KobaltoneZotune_State editor-width=\"900\" editor-height=\"700\" lock-mode=\"2\" loaded-preset=\"Known\"/>");
+    EXPECT_EQ (recorder.events.joinIntoString ("|"), "size 900x700|lock 2|loaded 'Known'|fast 6");
+
+    // The preset form leaves the editor size, the lock mode and the loaded preset alone.
+    recorder.events.clear();
+    load ("<Preset editor-width=\"500\" loaded-preset=\"\"/>", true);
+    EXPECT_TRUE (recorder.events.isEmpty()) << recorder.events.joinIntoString ("|");
+
+    manager().removeListener (&recorder);
+}
+
 //==============================================================================
 // Random states built from the real vocabulary and hostile values: nothing may crash,
 // and every riff keeps the model's invariants.
