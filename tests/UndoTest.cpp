@@ -320,3 +320,50 @@ TEST_F (UndoFixture, StandaloneUndoRestoresTheTempoKeepingThePosition)
 
     processor.setPlayHead (nullptr);
 }
+
+TEST_F (UndoFixture, RestoredValuesReachTheListeners)
+{
+    // The editor follows the model only through notifications, so a restore that wrote
+    // the fields without them would leave every panel showing the undone state.
+    struct Heard : public KTSequencer::Listener, public KTScale::Listener, public KTDice::Listener
+    {
+        int patterns = 0;
+        std::vector<int> counts, keys;
+        std::vector<double> shuffles;
+        std::vector<bool> rootSwitches;
+
+        void patternUpdated() override                   { ++patterns; }
+        void stepsCountChanged (uint8_t n) override      { counts.push_back (n); }
+        void shuffleChanged (double s) override          { shuffles.push_back (s); }
+        void scaleKeyChanged (uint8_t k) override        { keys.push_back (k); }
+        void rootNotesOnChanged (bool on) override       { rootSwitches.push_back (on); }
+    } heard;
+
+    auto& riff = manager.getRiff (1);
+
+    undoableEdit ([&]
+    {
+        riff.setStepsCount (8);
+        riff.setShuffle (25.0, true);
+        riff.setKey (3);
+        riff.getDice().setRootNotesOn (true);
+    });
+    drainMessages();
+
+    riff.addListener (&heard);
+    riff.getScale().addListener (&heard);
+    riff.getDice().addListener (&heard);
+
+    undo.undo();
+    drainMessages();
+
+    EXPECT_EQ (heard.patterns, 1);
+    EXPECT_EQ (heard.counts, (std::vector<int> { 16 }));
+    EXPECT_EQ (heard.shuffles, (std::vector<double> { 0.0 }));
+    EXPECT_EQ (heard.keys, (std::vector<int> { 0 }));
+    EXPECT_EQ (heard.rootSwitches, (std::vector<bool> { false }));
+
+    riff.getDice().removeListener (&heard);
+    riff.getScale().removeListener (&heard);
+    riff.removeListener (&heard);
+}
