@@ -865,8 +865,8 @@ void KTSequencer::rollDensities (int n)
         if (s.lockDensity)
             continue;
 
-        // A range with no room above its start (8..8) gives its flagged steps the start
-        // itself: a density above the limit would never be playable.
+        // A range with no room above its start gives its flagged steps start + 1, except
+        // at the top (8..8), where they keep 8: a density above it would never be playable.
         const int value = flagged[(size_t) i] ? KTDice::drawIn (dice.random, lowest + 1, highest) : lowest;
         s.density = (uint8_t) std::min (value, KTDice::densityMax);
     }
