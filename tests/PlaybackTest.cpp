@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -173,6 +174,22 @@ namespace
             { "ping-pong placed at counter 6", 44100, [] (PlaybackTest& t, KTSequencer& r) { t.setChromatic(); r.setRange ({ 0, 3 }); r.setMotion (motionPingPong); }, 33075, 11026, true,
               { "@33075 on 62", "@38588 on 63", "@44100 on 63" } },
 
+            // "1/64" at 44100: a pair of 2756.25 samples, steps of 1378.125; notes of 1378.
+            { "1/64 at 44100", 44100, [] (PlaybackTest& t, KTSequencer& r) { t.setChromatic(); r.setQuantization (noteLength1_64, false); }, 0, 5514, false,
+              { "@0 on 60", "@1378 off 60", "@1379 on 61", "@2757 off 61", "@2757 on 62",
+                "@4135 off 62", "@4135 on 63", "@5513 off 63", "@5513 on 64" } },
+
+            // 130 BPM at 44100: W = 81415.38..., steps of 5088.46... start at 0, 5089, 10177,
+            // 15266; a duration-100 note lasts 5088 samples.
+            { "130 BPM at 44100", 44100, [] (PlaybackTest& t, KTSequencer&) { t.tempo = 130.0; t.setChromatic(); }, 0, 15267, false,
+              { "@0 on 60", "@5088 off 60", "@5089 on 61", "@10177 off 61", "@10177 on 62",
+                "@15265 off 62", "@15266 on 63" } },
+
+            // Thirds of a step are not exact in binary; the repeats still come at the first
+            // sample at or past 1837.5 and exactly at 3675.
+            { "density 3 at 44100", 44100, [] (PlaybackTest& t, KTSequencer&) { t.setNote (0, 60, 100, 3); }, 0, 6000, false,
+              { "@0 on 60", "@1838 off 60", "@1838 on 60", "@3675 off 60", "@3675 on 60", "@5513 off 60" } },
+
             { "density 4 at 44100", 44100, [] (PlaybackTest& t, KTSequencer&) { t.setNote (0, 60, 100, 4); }, 0, 6000, false,
               { "@0 on 60", "@1379 off 60", "@1379 on 60", "@2757 off 60", "@2757 on 60",
                 "@4135 off 60", "@4135 on 60", "@5513 off 60" } },
@@ -212,6 +229,7 @@ TEST_F (PlaybackTest, EventPositionsFollowTheClockAtEveryBlockSize)
 
             startAfresh();
             sampleRate = c.sampleRate;
+            tempo = 120.0;
             c.setUp (*this, riff());
 
             EXPECT_EQ (describeAll (play (c.start, c.length, sizes), c.noteOnsOnly), c.expected);
@@ -508,22 +526,42 @@ TEST_F (PlaybackTest, InactiveRiffEndsItsNoteAndResumesFromItsStep)
 
 TEST_F (PlaybackTest, DisplayStepShowsTheStepTwoBlocksAhead)
 {
-    setChromatic();
-
-    // 16 steps of "1/16" at 44100 Hz: step i begins at 5512.5 x i, rounded up past the
-    // shuffle point for odd steps.
-    const auto stepAt = [] (juce::int64 p)
+    struct DisplayCase
     {
-        const auto pair = p / 11025;
-        const bool second = (double) (p % 11025) > 5512.5;
-        return (int) ((2 * pair + (second ? 1 : 0)) % 16);
+        const char* name;
+        KTMotion motion;
+        KTSequencerRange range;
+        std::function<int (juce::int64 counter)> stepForCounter;   // as placed at 0
     };
 
-    for (juce::int64 position = 0; position < 100000; position += 512)
+    const DisplayCase cases[] =
     {
-        riff().setBlockSize (512);
-        processBlock (position, 512);
-        ASSERT_EQ (riff().getDisplayStep(), stepAt (position + 1024)) << "block at " << position;
+        { "forward 0..15", motionForward, { 0, 15 }, [] (juce::int64 c) { return (int) (c % 16); } },
+        { "backwards 4..7", motionBackwards, { 4, 7 }, [] (juce::int64 c) { return 7 - (int) (c % 4); } },
+        { "ping-pong 0..3", motionPingPong, { 0, 3 }, [] (juce::int64 c) { return std::array<int, 8> { 0, 1, 2, 3, 3, 2, 1, 0 }[(size_t) (c % 8)]; } },
+    };
+
+    // "1/16" at 44100 Hz: step counter 2 x pair + 1 past the shuffle point of a pair.
+    const auto counterAt = [] (juce::int64 p)
+    {
+        const bool second = (double) (p % 11025) > 5512.5;
+        return 2 * (p / 11025) + (second ? 1 : 0);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        startAfresh();
+        setChromatic();
+        riff().setRange (c.range);
+        riff().setMotion (c.motion);
+
+        for (juce::int64 position = 0; position < 100000; position += 512)
+        {
+            riff().setBlockSize (512);
+            processBlock (position, 512);
+            ASSERT_EQ (riff().getDisplayStep(), c.stepForCounter (counterAt (position + 1024))) << "block at " << position;
+        }
     }
 }
 
