@@ -55,6 +55,10 @@ void KTSequencer::erase()
 
     steps.fill (KTStep());
     noteLength = 0;   // a sounding note ends at the next processed sample
+
+    // Nor may the erased note come back through its density repeats, also when it was
+    // already cut short (keyboard key released, output channel changed).
+    noteDensity = 1;
     postPatternUpdated();
 }
 

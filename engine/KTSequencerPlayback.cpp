@@ -164,14 +164,7 @@ void KTSequencer::playSample (const BlockContext& block, int k, juce::MidiBuffer
         ++samplesSinceNoteOn;
 
         if (samplesSinceNoteOn >= noteLength || block.keyboardGateClosed)
-        {
             writeNoteOff (k, out);
-
-            // Only a note that was cut short (erased) ends by its length while it
-            // repeats; its repeats must not bring it back inside the step.
-            if (samplesSinceNoteOn >= noteLength)
-                noteDensity = 1;
-        }
     }
 
     if (! active || ! block.playing)

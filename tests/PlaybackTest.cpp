@@ -619,6 +619,55 @@ TEST_F (PlaybackTest, KeyboardModeGatesSelectedRiffsOnly)
     EXPECT_EQ (describeAll (play (22050, 1, { 1 })), std::vector<std::string> { "@22050 on 64" });
 }
 
+TEST_F (PlaybackTest, EraseSilencesADensityNoteThatWasAlreadyCutShort)
+{
+    // A sustained density-4 note at step 0 is cut short without the riff ending it by
+    // its length; erased afterwards, its repeats must not bring its pitch back, neither
+    // inside the step nor held over the now empty steps.
+    struct CutCase
+    {
+        const char* name;
+        std::function<void (PlaybackTest&)> setUp;
+        std::function<void (PlaybackTest&)> cutShort;     // after 1000 samples
+        std::function<void (PlaybackTest&)> afterErase;
+        juce::int64 resumeAt;
+    };
+
+    const CutCase cases[] =
+    {
+        { "keyboard key released, pressed again after the erase",
+          [] (PlaybackTest& t) { t.riff().setSelected (true); t.midi().setMidiKeyboardMode (true); t.midi().handleMidiInput (keyEvent (true, 60)); },
+          [] (PlaybackTest& t)
+          {
+              t.midi().handleMidiInput (keyEvent (false, 60));
+              EXPECT_EQ (describeAll (t.play (1000, 500, { 500 })), std::vector<std::string> { "@1000 off 60" });
+          },
+          [] (PlaybackTest& t) { t.midi().handleMidiInput (keyEvent (true, 60)); }, 1500 },
+
+        { "output channel changed",
+          [] (PlaybackTest&) {},
+          [] (PlaybackTest& t) { t.midi().setOutputConnectionChannel (0, 5); },
+          [] (PlaybackTest&) {}, 1000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        startAfresh();
+        setNote (0, 60, 100, 4);
+        riff().setSustain (true);
+        c.setUp (*this);
+
+        EXPECT_EQ (describeAll (play (0, 1000, { 500 })), std::vector<std::string> { "@0 on 60" });
+        c.cutShort (*this);
+
+        riff().erase();
+        c.afterErase (*this);
+
+        EXPECT_TRUE (play (c.resumeAt, 30000, { 500 }).empty());
+    }
+}
+
 TEST_F (PlaybackTest, OutputChannelIsLimitedToOneToSixteen)
 {
     const struct { int stored; int expected; } cases[] = { { 0, 1 }, { 1, 1 }, { 5, 5 }, { 16, 16 }, { 17, 16 }, { 255, 16 } };
