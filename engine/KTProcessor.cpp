@@ -5,12 +5,6 @@ namespace
 {
     // A chunk is 8 header bytes, the text, and one closing zero byte.
     constexpr int chunkHeaderSize = 8;
-
-    /** The output channel a message for this riff is built with, 1..16. */
-    int channelForRiff (const KTMidiManager& midiManager, int riff) noexcept
-    {
-        return juce::jlimit (1, 16, midiManager.getOutputMidiChannel (riff));
-    }
 }
 
 //==============================================================================
@@ -130,7 +124,7 @@ void KTProcessor::sendAllNotesOff (juce::MidiBuffer& midi, int numSamples, bool 
                 noteOff = riff.getNoteOffForSoundingNote();
         }
 
-        const auto allNotesOff = juce::MidiMessage::allNotesOff (channelForRiff (*midiManager, k));
+        const auto allNotesOff = juce::MidiMessage::allNotesOff (midiManager->getOutputMidiChannel (k));
 
         const juce::ScopedLock midiLock (midiManager->getLock());
         const auto toDevice = midiManager->hasOpenOutput ((uint8_t) k);
