@@ -162,7 +162,18 @@ namespace KTXml
 
     std::unique_ptr<juce::XmlElement> parseOutsideText (const char* utf8, size_t numBytes, int maxNesting)
     {
-        if (utf8 == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max() - 8)
+        if (utf8 == nullptr || numBytes > (size_t) std::numeric_limits<int>::max() - 8)
+            return {};
+
+        // Text edited by hand (a presets or scales file, an imported preset) may start with
+        // a byte order mark, which the parser of a text in memory does not skip.
+        if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (utf8))
+        {
+            utf8 += 3;
+            numBytes -= 3;
+        }
+
+        if (numBytes == 0)
             return {};
 
         // A private copy with closing zeros: outside text need not end in one, and the
@@ -186,17 +197,6 @@ namespace KTXml
         if (! file.existsAsFile() || ! file.loadFileAsData (data))
             return {};
 
-        auto* text = static_cast<const char*> (data.getData());
-        auto numBytes = data.getSize();
-
-        // Files edited by hand may start with a byte order mark, which the parser of a
-        // text in memory does not skip.
-        if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
-        {
-            text += 3;
-            numBytes -= 3;
-        }
-
-        return parseOutsideText (text, numBytes, maxNesting);
+        return parseOutsideText (static_cast<const char*> (data.getData()), data.getSize(), maxNesting);
     }
 }

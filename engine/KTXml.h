@@ -32,12 +32,11 @@ namespace KTXml
         document type declaration (its entities could expand without bound), or whose
         elements nest deeper than maxNesting (the framework's parser descends recursively,
         so thousands of levels could exhaust the stack). Reads exactly numBytes bytes; the
-        text ends early at a zero byte. */
+        text ends early at a zero byte. A leading UTF-8 byte order mark is skipped. */
     std::unique_ptr<juce::XmlElement> parseOutsideText (const char* utf8, size_t numBytes, int maxNesting = 64);
 
-    /** Reads a file that came from outside and parses it as parseOutsideText does,
-        after a UTF-8 byte order mark if the file starts with one. nullptr when the file
-        is missing, cannot be read or is refused. */
+    /** Reads a file that came from outside and parses it as parseOutsideText does.
+        nullptr when the file is missing, cannot be read or is refused. */
     std::unique_ptr<juce::XmlElement> parseOutsideFile (const juce::File& file, int maxNesting = 64);
 
     /** The program's text format: XML declaration, lines wrapped at 60 columns, CR LF. */

@@ -497,6 +497,21 @@ TEST_F (Presets, ImportChecksTheRootAndTheVersion)
     }
 }
 
+TEST_F (Presets, ImportAcceptsAFileSavedWithAByteOrderMark)
+{
+    // Text editors may put a UTF-8 byte order mark in front of a preset file edited by hand.
+    const auto file = writeExport ("bom.kzp", KTGlobal::presetTagName, "3.1.1", "Marked", 9).getLocalFile();
+    juce::MemoryBlock content ("\xef\xbb\xbf", 3);
+    content.append (file.loadFileAsString().toRawUTF8(), file.getSize());
+    ASSERT_TRUE (file.replaceWithData (content.getData(), content.getSize()));
+
+    manager().importPreset ({ juce::URL (file) });
+    manager().loadPreset ("Marked");
+
+    EXPECT_EQ (names().joinIntoString ("|"), "Marked");
+    EXPECT_EQ (manager().getRiff (0).getStepsCount(), 9);
+}
+
 TEST_F (Presets, ImportRenamesUntilTheNameIsFree)
 {
     auto url = writeExport ("x.kzp", KTGlobal::presetTagName, "3.1.1", "X");
