@@ -564,7 +564,7 @@ void KTSequencer::setMode (KTMode newMode)
 void KTSequencer::setSelected (bool on)
 {
     const juce::ScopedLock sl (lock);
-    selected = on;
+    selected.store (on, std::memory_order_relaxed);
 }
 
 //==============================================================================

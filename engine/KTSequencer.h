@@ -138,7 +138,7 @@ public:
     uint8_t getDurationForAll() const noexcept                { return durationForAll; }
     uint8_t getVolumeForAll() const noexcept                  { return volumeForAll; }
     bool isActive() const noexcept                            { return active; }
-    bool isSelected() const noexcept                          { return selected; }
+    bool isSelected() const noexcept                          { return selected.load (std::memory_order_relaxed); }
     uint8_t getStepsCount() const noexcept                    { return stepsCount; }
     KTSequencerRange getRange() const noexcept                { return range; }
     KTNoteLength getQuantization() const noexcept             { return quantization; }
@@ -178,7 +178,7 @@ private:
     KTScale scale;
     KTDice dice;
     bool active = true;
-    bool selected = false;
+    std::atomic<bool> selected { false };   // read without the riff lock by MIDI commands on the audio thread
     uint8_t stepsCount = 16;
     KTSequencerRange range { 0, 15 };
     KTNoteLength quantization = noteLength1_16;

@@ -141,7 +141,7 @@ KTSequencer::BlockContext KTSequencer::readBlockContext() const noexcept
 
     if (midiManager != nullptr)
     {
-        const bool keyboardMode = selected && midiManager->getMidiKeyboardMode();
+        const bool keyboardMode = isSelected() && midiManager->getMidiKeyboardMode();
         block.keyboardTranspose = keyboardMode;
         block.keyboardGateClosed = keyboardMode && ! midiManager->isKeyHeld();
         block.heldNote = midiManager->getHeldNote();
