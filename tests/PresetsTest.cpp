@@ -435,6 +435,33 @@ TEST_F (Presets, AFreeFastSlotSavesTheFirstFreePresetNumber)
     EXPECT_EQ (manager().getNumPresets(), 3);
 }
 
+TEST_F (Presets, AHandEditedFileNeverPutsOnePresetInTwoSlots)
+{
+    // Slot 3 names a preset that is gone, and one preset has no name: an empty name is
+    // what a free slot holds, so such a preset must not count as sitting in one.
+    h.reset();
+    ASSERT_TRUE (presetsFile().replaceWithText ("<KobaltoneZotune_Presets f-3=\"Preset 1\">"
+                                                "<Preset/><Preset name=\"Preset 2\"/></KobaltoneZotune_Presets>"));
+    h = std::make_unique<Harness>();
+    manager().addListener (&events);
+
+    manager().setAssignedFastPresetForPreset (0, 4);
+    EXPECT_EQ (manager().getFastPresetName (4), juce::String());
+    EXPECT_TRUE (takeEvents().isEmpty());
+
+    manager().saveFastPreset (0);
+    EXPECT_EQ (manager().getFastPresetName (0), "Preset 3");
+    EXPECT_EQ (manager().getFastPresetName (3), "Preset 1");
+    takeEvents();
+
+    manager().removePreset ({});
+    EXPECT_EQ (names().joinIntoString ("|"), "Preset 2|Preset 3");
+    EXPECT_TRUE (takeEvents().isEmpty());
+
+    for (int slot = 0; slot < KTGlobal::numFastPresets; ++slot)
+        EXPECT_EQ (manager().getFastPresetName (slot), juce::String (slot == 0 ? "Preset 3" : slot == 3 ? "Preset 1" : ""));
+}
+
 TEST_F (Presets, IndexLookUpsAreChecked)
 {
     manager().savePreset ("Only");
