@@ -1,6 +1,8 @@
 #include "KTGlobal.h"
 #include "KTScale.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <cstdlib>
 
 namespace KTGlobal
@@ -166,6 +168,11 @@ namespace KTGlobal
                 return &command;
 
         return nullptr;
+    }
+
+    bool runsAsStandaloneProgram() noexcept
+    {
+        return juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone;
     }
 
     juce::File getStorageFolder()

@@ -136,6 +136,10 @@ namespace KTGlobal
     /** The command of this id, or nullptr. */
     const KTMidiCommand* findMidiCommand (int commandId) noexcept;
 
+    /** True in the standalone program (set by its application object), false in a
+        plug-in; the shared classes take their standalone branches from it. */
+    bool runsAsStandaloneProgram() noexcept;
+
     /** The folder that holds "presets.xml" and "scales.xml". */
     juce::File getStorageFolder();
 }

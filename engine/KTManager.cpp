@@ -3,11 +3,6 @@
 
 namespace
 {
-    bool runsAsStandaloneProgram()
-    {
-        return juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone;
-    }
-
     /** Serialises writes of "scales.xml" between the instances of one process, so the
         file always ends with the list as it was at the last write. Never taken together
         with a processor's callback lock. */
@@ -24,7 +19,7 @@ KTManager::KTManager (juce::AudioProcessor& p, KTPlayhead& ph, KTMidiDeviceSourc
     : storageFolder (KTGlobal::getStorageFolder()),
       processor (p),
       playhead (ph),
-      undoManager (p, *this, runsAsStandaloneProgram()),
+      undoManager (p, *this, KTGlobal::runsAsStandaloneProgram()),
       midiManager (*this, devices),
       presetsFile (storageFolder.getChildFile ("presets.xml")),
       scalesFile (storageFolder.getChildFile ("scales.xml"))

@@ -23,11 +23,6 @@ const juce::String KTProcessor::getName() const
     return KTGlobal::productName;
 }
 
-bool KTProcessor::isStandalone() noexcept
-{
-    return juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone;
-}
-
 //==============================================================================
 void KTProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -69,7 +64,7 @@ void KTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     // the transport counts as stopped and keeps its last good tempo.
     const auto n = buffer.getNumSamples();
     const auto start = juce::jlimit (0, n, playhead.fillFromHost (getPlayHead(), n, getSampleRate()));
-    const auto standalone = isStandalone();
+    const auto standalone = KTGlobal::runsAsStandaloneProgram();
 
     midiManager->handleMidiInput (midi);
     midiManager->takePendingEvents (midi);

@@ -62,10 +62,6 @@ public:
     void setSynthOn (bool on);
     bool isSynthOn() const noexcept                              { return synthOn.load(); }
 
-    /** True in the standalone program, where every riff feeds the program's own MIDI
-        stream and the preview synthesiser may render it. */
-    static bool isStandalone() noexcept;
-
 private:
     // The riffs keep a reference to the transport data from the moment the manager
     // builds them, so it is constructed first and destroyed last.
