@@ -8,6 +8,9 @@
 // commands read them (loadPreset) on the audio thread inside block processing. Since the
 // message thread is the only one that changes them, it may read them without the lock,
 // and it writes the file after releasing the lock, so a slow disk never holds up audio.
+//
+// Neither the number of presets nor the length of a name is limited: a user's collection
+// is theirs to grow, and only an imported source is capped (a preset file is small).
 
 namespace
 {
@@ -518,6 +521,7 @@ void KTManager::importPreset (const juce::Array<juce::URL>& urls)
         incoming.push_back (std::move (preset));
     }
 
+    // Nothing accepted changes nothing, so the file is not rewritten either.
     if (incoming.empty())
         return;
 
