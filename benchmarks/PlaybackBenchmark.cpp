@@ -1,3 +1,4 @@
+#include "BusyRiffs.h"
 #include "../tests/FakeMidiDevices.h"
 #include "../tests/FakePlayHead.h"
 #include "../tests/TestProcessor.h"
@@ -15,22 +16,11 @@ namespace
 
         BusyPlayback()
         {
+            makeRiffsBusy (harness.manager);
+
             for (int r = 0; r < KTGlobal::numRiffs; ++r)
             {
-                auto& riff = harness.manager.getRiff (r);
-                riff.setQuantization (noteLength1_64, false);
-                riff.setBlockSize (blockSize);
-
-                for (int i = 0; i < riff.getStepsCount(); ++i)
-                {
-                    KTStep step;
-                    step.initialized = true;
-                    step.pitch = 48 + (i * 7 + r * 5) % 36;
-                    step.density = 8;
-                    step.duration = 100;
-                    riff.setStep ((uint8_t) i, step);
-                }
-
+                harness.manager.getRiff (r).setBlockSize (blockSize);
                 buffers[(size_t) r].ensureSize (4096);
             }
         }

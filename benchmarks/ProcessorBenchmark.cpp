@@ -1,4 +1,5 @@
 #include "KTProcessor.h"
+#include "BusyRiffs.h"
 #include "../tests/FakeMidiDevices.h"
 #include "../tests/FakePlayHead.h"
 
@@ -17,21 +18,7 @@ namespace
 
         BusyProcessor()
         {
-            for (int r = 0; r < KTGlobal::numRiffs; ++r)
-            {
-                auto& riff = processor.getManager().getRiff (r);
-                riff.setQuantization (noteLength1_64, false);
-
-                for (int i = 0; i < riff.getStepsCount(); ++i)
-                {
-                    KTStep step;
-                    step.initialized = true;
-                    step.pitch = 48 + (i * 7 + r * 5) % 36;
-                    step.density = 8;
-                    step.duration = 100;
-                    riff.setStep ((uint8_t) i, step);
-                }
-            }
+            makeRiffsBusy (processor.getManager());
 
             processor.setPlayHead (&host);
             processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
