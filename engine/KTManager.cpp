@@ -261,3 +261,704 @@ void KTManager::loadUserScalesFromStorage()
     for (auto& scale : loaded)
         KTUserScales::addUserScale (scale.name, scale.notes, scale.id);
 }
+
+//==============================================================================
+// Saved state and presets
+//==============================================================================
+// The manager's saved state and its presets ("presets.xml", exported preset files).
+//
+// Threads: the presets tree and the fast-slot names are changed only on the message
+// thread, and always under the processor's callback lock, because fast-preset MIDI
+// commands read them (loadPreset) on the audio thread inside block processing. Since the
+// message thread is the only one that changes them, it may read them without the lock,
+// and it writes the file after releasing the lock, so a slow disk never holds up audio.
+//
+// Neither the number of presets nor the length of a name is limited: a user's collection
+// is theirs to grow, and only an imported source is capped (a preset file is small).
+
+namespace
+{
+    const char* const riffTags[KTGlobal::numRiffs] = { "Sequencer0", "Sequencer1", "Sequencer2", "Sequencer3" };
+
+    constexpr const char* presetTag = "Preset";
+    constexpr const char* nameAttribute = "name";
+    constexpr const char* importedPresetName = "Imported Preset";
+    constexpr juce::int64 maxImportBytes = 16 * 1024 * 1024;
+
+    juce::String fastSlotAttribute (int slot)
+    {
+        return "f-" + juce::String (slot);
+    }
+
+    std::unique_ptr<juce::XmlElement> createEmptyPresetsTree()
+    {
+        auto tree = std::make_unique<juce::XmlElement> (KTGlobal::presetsTagName);
+
+        for (int slot = 0; slot < KTGlobal::numFastPresets; ++slot)
+            tree->setAttribute (fastSlotAttribute (slot), juce::String());
+
+        return tree;
+    }
+
+    bool isDecimalDigit (juce::juce_wchar c) noexcept
+    {
+        return c >= '0' && c <= '9';
+    }
+
+    /** The next name to try for an imported preset whose name is taken: a trailing run of
+        decimal digits is counted up as text (so it never overflows and a sign before it is
+        not part of it: "Bass-5" gives "Bass-6", "Bass 9" gives "Bass 10", "Take 099" gives
+        "Take 100"); a name without one gets "_2". */
+    juce::String nextImportName (const juce::String& name)
+    {
+        auto digitsStart = name.length();
+
+        while (digitsStart > 0 && isDecimalDigit (name[digitsStart - 1]))
+            --digitsStart;
+
+        if (digitsStart == name.length())
+            return name + "_2";
+
+        auto digits = name.substring (digitsStart);
+        juce::String counted;
+        auto carry = 1;
+
+        for (auto i = digits.length(); --i >= 0;)
+        {
+            const auto d = (int) (digits[i] - '0') + carry;
+            carry = d / 10;
+            counted = juce::String::charToString ((juce::juce_wchar) ('0' + d % 10)) + counted;
+        }
+
+        if (carry != 0)
+            counted = "1" + counted;
+
+        return name.substring (0, digitsStart) + counted;
+    }
+
+    /** Opens and parses one import source; nullptr when it cannot be read or parsed. */
+    std::unique_ptr<juce::XmlElement> readImportSource (const juce::URL& url)
+    {
+        std::unique_ptr<juce::InputStream> stream;
+
+        if (url.isLocalFile())
+        {
+            const auto file = url.getLocalFile();
+
+            if (file.existsAsFile())
+                stream = file.createInputStream();
+        }
+        else
+        {
+            stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                                .withConnectionTimeoutMs (10000));
+        }
+
+        if (stream == nullptr)
+            return {};
+
+        // A preset is a few hundred kilobytes at most; a source far larger than that is
+        // not one, and is not read whole into memory.
+        juce::MemoryOutputStream content;
+        content.writeFromInputStream (*stream, maxImportBytes + 1);
+
+        if ((juce::int64) content.getDataSize() > maxImportBytes)
+            return {};
+
+        return KTXml::parseOutsideText (static_cast<const char*> (content.getData()), content.getDataSize());
+    }
+
+    /** An exported preset file: the exact root tag, and a version, compared as text, not
+        older than this program's. */
+    bool isAcceptedExport (const juce::XmlElement& root)
+    {
+        return root.getTagName() == KTGlobal::presetTagName
+            && root.getStringAttribute ("v").compare (KTGlobal::versionString) >= 0;
+    }
+
+    /** A name for an imported preset that has none: an empty name marks a free fast slot,
+        so it is never a preset's name. The file's own name is what the user knows it by. */
+    juce::String nameForNamelessImport (const juce::URL& url)
+    {
+        if (url.isLocalFile())
+        {
+            const auto fileName = url.getLocalFile().getFileNameWithoutExtension().trim();
+
+            if (fileName.isNotEmpty())
+                return fileName;
+        }
+
+        return importedPresetName;
+    }
+}
+
+//==============================================================================
+// Saved state.
+
+void KTManager::saveStateToXml (juce::XmlElement* element, bool isPreset) const
+{
+    if (element == nullptr)
+        return;
+
+    for (int k = 0; k < KTGlobal::numRiffs; ++k)
+        getRiff (k).saveToXml (element->createNewChildElement (riffTags[k]));
+
+    element->setAttribute ("allMode", getAllMode() ? 1 : 0);
+    element->setAttribute ("midiInMode", midiManager.getMidiKeyboardMode() ? 1 : 0);
+    element->setAttribute ("selectedRiff", (int) getSelectedRiff());
+
+    if (isPreset)
+        return;
+
+    element->setAttribute ("editor-width", getEditorWidth());
+    element->setAttribute ("editor-height", getEditorHeight());
+    element->setAttribute ("lock-mode", (int) getLockMode());
+    element->setAttribute ("loaded-preset", getLoadedPreset());
+
+    midiManager.saveToXml (element->createNewChildElement ("Midi"));
+}
+
+void KTManager::loadStateFromXml (const juce::XmlElement* element, bool isPreset)
+{
+    if (element == nullptr)
+        return;
+
+    const auto& e = *element;
+
+    // Each riff loads under its own lock (inside loadFromXml); no two riff locks are held
+    // at once.
+    if (auto* single = KTXml::findChild (element, "Sequencer"))
+    {
+        getRiff (0).loadFromXml (single);
+        setSelectedRiff (0);
+
+        for (int k = 1; k < KTGlobal::numRiffs; ++k)
+            getRiff (k).erase();
+    }
+    else
+    {
+        for (int k = 0; k < KTGlobal::numRiffs; ++k)
+            getRiff (k).loadFromXml (KTXml::findChild (element, riffTags[k]));
+    }
+
+    setSelectedRiff ((uint8_t) KTXml::getInt (e, "selectedRiff", 0, 0, KTGlobal::numRiffs - 1));
+    setAllMode (KTXml::getBool (e, "allMode", false));
+
+    const auto keyboardMode = KTXml::getBool (e, "midiInMode", false);
+
+    if (keyboardMode != midiManager.getMidiKeyboardMode())
+        midiManager.setMidiKeyboardMode (keyboardMode);
+
+    if (isPreset)
+        return;
+
+    // Undo must not step back across a load. Emptied under the callback lock, which an
+    // undo on the message thread holds while it restores the riffs.
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        undoManager.clear();
+    }
+
+    if (auto* midi = KTXml::findChild (element, "Midi"))
+        if (midi->getNumChildElements() > 0)
+            midiManager.loadFromXml (midi);
+
+    setEditorSize (KTXml::getInt (e, "editor-width", KTGlobal::editorDefaultWidth, KTGlobal::editorMinWidth, KTGlobal::editorMaxWidth),
+                   KTXml::getInt (e, "editor-height", KTGlobal::editorDefaultHeight, KTGlobal::editorMinHeight, KTGlobal::editorMaxHeight),
+                   true);
+
+    setLockMode ((KTLockMode) KTXml::getInt (e, "lock-mode", lockModeNone, lockModeNone, lockModeSteps));
+
+    // The loaded preset counts only while a preset of that name exists in this machine's
+    // presets; the tree is looked at under the callback lock, as the audio thread may be
+    // loading a fast preset meanwhile.
+    const auto name = e.getStringAttribute ("loaded-preset");
+    auto known = false;
+    auto slot = -1;
+
+    if (name.isNotEmpty())
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        known = findPreset (name) != nullptr;
+        slot = known ? findFastSlot (name) : -1;
+    }
+
+    setLoadedPreset (known ? name : juce::String());
+    loadedFastPreset.store (slot);
+
+    postLoadedPresetChanged();
+    postLoadedFastPresetChanged();
+}
+
+//==============================================================================
+// Presets.
+
+int KTManager::PresetComparator::compareElements (const juce::XmlElement* first, const juce::XmlElement* second)
+{
+    // Code point by code point, so upper-case letters sort before lower-case ones.
+    const auto result = first->getStringAttribute (nameAttribute).compare (second->getStringAttribute (nameAttribute));
+    return result < 0 ? -1 : (result > 0 ? 1 : 0);
+}
+
+void KTManager::savePreset (const juce::String& name)
+{
+    // An empty name marks a free fast slot; it never names a preset.
+    if (name.isEmpty())
+        return;
+
+    // Built before taking the callback lock: each riff is read under its own lock.
+    auto fresh = std::make_unique<juce::XmlElement> (presetTag);
+    fresh->setAttribute (nameAttribute, name);
+    saveStateToXml (fresh.get(), true);
+
+    auto slot = -1;
+
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        ensurePresetsTree();
+
+        if (auto* existing = findPreset (name))
+        {
+            // Replaced in place: its attributes (and so its place in a slot) stay.
+            existing->deleteAllChildElements();
+
+            while (auto* child = fresh->getFirstChildElement())
+            {
+                fresh->removeChildElement (child, false);
+                existing->addChildElement (child);
+            }
+
+            for (int i = 0; i < fresh->getNumAttributes(); ++i)
+                existing->setAttribute (fresh->getAttributeName (i), fresh->getAttributeValue (i));
+        }
+        else
+        {
+            presetsTree->addChildElement (fresh.release());
+        }
+
+        PresetComparator comparator;
+        presetsTree->sortChildElements (comparator, true);
+        slot = findFastSlot (name);
+    }
+
+    savePresetsToStorage();
+
+    setLoadedPreset (name);
+    loadedFastPreset.store (slot);
+    postLoadedPresetChanged();
+    postLoadedFastPresetChanged();
+}
+
+void KTManager::loadPreset (const juce::String& name)
+{
+    if (name.isEmpty())
+        return;
+
+    // On the audio thread (fast-preset commands) this lock is already held; on the message
+    // thread it keeps a command's preset load from interleaving with this one riff by riff.
+    const juce::ScopedLock sl (getCallbackLock());
+
+    auto* preset = findPreset (name);
+
+    if (preset == nullptr)
+        return;
+
+    loadStateFromXml (preset, true);
+
+    setLoadedPreset (name);
+    loadedFastPreset.store (findFastSlot (name));
+    postLoadedPresetChanged();
+    postLoadedFastPresetChanged();
+}
+
+void KTManager::removePreset (const juce::String& name)
+{
+    if (name.isNotEmpty() && getLoadedPreset() == name)
+    {
+        setLoadedPreset ({});
+        postLoadedPresetChanged();
+    }
+
+    auto slotFreed = false;
+    auto loadedSlotFreed = false;
+    std::unique_ptr<juce::XmlElement> removed;   // deleted after the lock is released
+
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+
+        if (name.isNotEmpty())
+        {
+            const auto slot = findFastSlot (name);
+
+            if (slot >= 0)
+            {
+                setFastSlotName (slot, {});
+                slotFreed = true;
+
+                if (slot == loadedFastPreset.load())
+                {
+                    loadedFastPreset.store (-1);
+                    loadedSlotFreed = true;
+                }
+            }
+        }
+
+        if (auto* preset = findPreset (name))
+        {
+            presetsTree->removeChildElement (preset, false);
+            removed.reset (preset);
+        }
+    }
+
+    if (slotFreed)
+        postAssignedFastPresetChanged (-1, -1);
+
+    if (loadedSlotFreed)
+        postLoadedFastPresetChanged();
+
+    savePresetsToStorage();
+}
+
+juce::String KTManager::getPresetName (int index) const
+{
+    if (presetsTree == nullptr || index < 0 || index >= presetsTree->getNumChildElements())
+        return {};
+
+    return presetsTree->getChildElement (index)->getStringAttribute (nameAttribute);
+}
+
+int KTManager::getNumPresets() const
+{
+    return presetsTree != nullptr ? presetsTree->getNumChildElements() : 0;
+}
+
+void KTManager::setAssignedFastPresetForPreset (int presetIndex, int fastSlot)
+{
+    if (presetIndex < 0 || presetIndex >= getNumPresets())
+        return;
+
+    if (fastSlot < -1 || fastSlot >= KTGlobal::numFastPresets)
+        return;
+
+    const auto name = getPresetName (presetIndex);
+
+    // A preset without a name cannot be put in a slot: an empty slot name means "free".
+    if (name.isEmpty())
+        return;
+
+    const auto oldSlot = findFastSlot (name);
+
+    if (fastSlot == oldSlot)
+        return;
+
+    // Each step that moves the loaded fast preset tells the panels on its own, so moving
+    // the loaded preset from one slot to another is heard twice (freed, then taken).
+    auto displacedIndex = -1;
+    auto loadedSlotNotices = 0;
+
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        ensurePresetsTree();
+
+        if (fastSlot >= 0)
+        {
+            const auto previous = fastPresetNames[fastSlot];
+
+            if (previous.isNotEmpty() && previous != name)
+            {
+                displacedIndex = findPresetIndex (previous);
+
+                if (fastSlot == loadedFastPreset.load())
+                {
+                    loadedFastPreset.store (-1);
+                    ++loadedSlotNotices;
+                }
+            }
+        }
+
+        if (oldSlot >= 0)
+        {
+            setFastSlotName (oldSlot, {});
+
+            if (oldSlot == loadedFastPreset.load())
+            {
+                loadedFastPreset.store (fastSlot);
+                ++loadedSlotNotices;
+            }
+        }
+
+        if (fastSlot >= 0)
+        {
+            setFastSlotName (fastSlot, name);
+
+            if (name == getLoadedPreset())
+            {
+                loadedFastPreset.store (fastSlot);
+                ++loadedSlotNotices;
+            }
+        }
+    }
+
+    if (displacedIndex >= 0)
+        postAssignedFastPresetChanged (displacedIndex, -1);
+
+    while (--loadedSlotNotices >= 0)
+        postLoadedFastPresetChanged();
+
+    postAssignedFastPresetChanged (presetIndex, fastSlot);
+    savePresetsToStorage();
+}
+
+void KTManager::saveFastPreset (uint8_t fastSlot)
+{
+    if (fastSlot >= KTGlobal::numFastPresets)
+        return;
+
+    const auto current = fastPresetNames[fastSlot];
+
+    if (current.isNotEmpty())
+    {
+        savePreset (current);
+        return;
+    }
+
+    // The first free "Preset N". A name that some slot still holds (left behind in a file
+    // edited by hand) is skipped too, so that a preset never sits in two slots.
+    juce::String name;
+
+    for (int n = 1;; ++n)
+    {
+        name = "Preset " + juce::String (n);
+
+        if (findPreset (name) == nullptr && findFastSlot (name) < 0)
+            break;
+    }
+
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        ensurePresetsTree();
+        setFastSlotName (fastSlot, name);
+    }
+
+    savePreset (name);
+    postAssignedFastPresetChanged (findPresetIndex (name), fastSlot);
+}
+
+void KTManager::importPreset (const juce::Array<juce::URL>& urls)
+{
+    // Read, checked and named before taking the callback lock; only the message thread
+    // changes the tree, so reading it here without the lock is safe.
+    std::vector<std::unique_ptr<juce::XmlElement>> incoming;
+    juce::StringArray takenNames;
+
+    const auto isTaken = [this, &takenNames] (const juce::String& candidate)
+    {
+        return findPreset (candidate) != nullptr || takenNames.contains (candidate);
+    };
+
+    for (const auto& url : urls)
+    {
+        auto document = readImportSource (url);
+
+        if (document == nullptr || ! isAcceptedExport (*document))
+            continue;
+
+        auto* found = KTXml::findChild (document.get(), presetTag);
+
+        if (found == nullptr)
+            continue;
+
+        document->removeChildElement (found, false);
+        std::unique_ptr<juce::XmlElement> preset (found);
+        preset->setTagName (presetTag);
+
+        auto name = preset->getStringAttribute (nameAttribute);
+
+        if (name.isEmpty())
+            name = nameForNamelessImport (url);
+
+        while (isTaken (name))
+            name = nextImportName (name);
+
+        preset->setAttribute (nameAttribute, name);
+        takenNames.add (name);
+        incoming.push_back (std::move (preset));
+    }
+
+    // Nothing accepted changes nothing, so the file is not rewritten either.
+    if (incoming.empty())
+        return;
+
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        ensurePresetsTree();
+
+        for (auto& preset : incoming)
+            presetsTree->addChildElement (preset.release());
+
+        PresetComparator comparator;
+        presetsTree->sortChildElements (comparator, true);
+    }
+
+    savePresetsToStorage();
+}
+
+std::unique_ptr<juce::XmlElement> KTManager::createExportedPreset (const juce::String& name) const
+{
+    if (name.isEmpty())
+        return {};
+
+    auto* preset = findPreset (name);
+
+    if (preset == nullptr)
+        return {};
+
+    auto exported = std::make_unique<juce::XmlElement> (KTGlobal::presetTagName);
+    exported->setAttribute ("v", KTGlobal::versionString);
+    exported->addChildElement (new juce::XmlElement (*preset));
+    return exported;
+}
+
+void KTManager::savePresetsToStorage()
+{
+    // Runs on the message thread, the only one that changes the tree: it is written
+    // without holding the callback lock.
+    if (presetsTree == nullptr || ! backUpUnreadablePresetsFile())
+        return;
+
+    KTXml::writeToFile (*presetsTree, presetsFile);
+}
+
+void KTManager::loadPresetsFromStorage()
+{
+    std::unique_ptr<juce::XmlElement> loaded;
+    auto unreadable = false;
+    const auto missing = ! presetsFile.exists();
+
+    if (presetsFile.existsAsFile())
+        loaded = KTXml::parseOutsideFile (presetsFile);
+
+    if (loaded == nullptr)
+    {
+        // A file that does not parse (or a folder in its place) is left as it is; the
+        // program starts with no presets.
+        unreadable = ! missing;
+        loaded = createEmptyPresetsTree();
+    }
+
+    juce::StringArray names;
+
+    for (int slot = 0; slot < KTGlobal::numFastPresets; ++slot)
+        names.add (loaded->getStringAttribute (fastSlotAttribute (slot)));
+
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        std::swap (presetsTree, loaded);
+        fastPresetNames.swapWith (names);
+    }
+
+    presetsFileNeedsBackup = unreadable;
+
+    if (missing)
+        savePresetsToStorage();
+
+    // The previous tree (now in loaded) is deleted here, outside the lock.
+}
+
+//==============================================================================
+// Helpers.
+
+juce::XmlElement* KTManager::findPreset (const juce::String& name) const noexcept
+{
+    if (presetsTree == nullptr)
+        return nullptr;
+
+    for (auto* preset : presetsTree->getChildIterator())
+        if (preset->getStringAttribute (nameAttribute) == name)
+            return preset;
+
+    return nullptr;
+}
+
+int KTManager::findPresetIndex (const juce::String& name) const noexcept
+{
+    if (presetsTree == nullptr)
+        return -1;
+
+    auto index = 0;
+
+    for (auto* preset : presetsTree->getChildIterator())
+    {
+        if (preset->getStringAttribute (nameAttribute) == name)
+            return index;
+
+        ++index;
+    }
+
+    return -1;
+}
+
+int KTManager::findFastSlot (const juce::String& name) const noexcept
+{
+    const auto slot = fastPresetNames.indexOf (name);
+    return slot < KTGlobal::numFastPresets ? slot : -1;
+}
+
+void KTManager::ensurePresetsTree()
+{
+    if (presetsTree == nullptr)
+        presetsTree = createEmptyPresetsTree();
+
+    while (fastPresetNames.size() < KTGlobal::numFastPresets)
+        fastPresetNames.add ({});
+}
+
+void KTManager::setFastSlotName (int slot, const juce::String& name)
+{
+    if (slot < 0 || slot >= KTGlobal::numFastPresets)
+        return;
+
+    ensurePresetsTree();
+    fastPresetNames.set (slot, name);
+    presetsTree->setAttribute (fastSlotAttribute (slot), name);
+}
+
+bool KTManager::backUpUnreadablePresetsFile()
+{
+    if (! presetsFileNeedsBackup)
+        return true;
+
+    // The user's old file did not parse; it may still hold presets worth recovering by
+    // hand, so a copy is kept before the first write replaces it. Without the copy
+    // nothing is written. (Another instance may have replaced it with a readable file
+    // meanwhile; that one needs no copy.)
+    if (presetsFile.existsAsFile() && KTXml::parseOutsideFile (presetsFile) == nullptr)
+    {
+        auto backup = presetsFile.getSiblingFile (presetsFile.getFileName() + ".bak");
+
+        if (backup.exists() && ! (backup.existsAsFile() && backup.hasIdenticalContentTo (presetsFile)))
+            backup = backup.getNonexistentSibling (true);
+
+        if (! backup.exists() && ! presetsFile.copyFileTo (backup))
+            return false;
+    }
+
+    presetsFileNeedsBackup = false;
+    return true;
+}
+
+void KTManager::postLoadedPresetChanged()
+{
+    postToListeners ([] (KTManager& m, Listener& l) { l.loadedPresetChanged (m.getLoadedPreset()); });
+}
+
+void KTManager::postLoadedFastPresetChanged()
+{
+    postToListeners ([] (KTManager& m, Listener& l) { l.loadedFastPresetChanged (m.getLoadedFastPreset()); });
+}
+
+void KTManager::postAssignedFastPresetChanged (int presetIndex, int fastSlot)
+{
+    // The indices are those of the change, not read when the call runs.
+    postToListeners ([presetIndex, fastSlot] (KTManager&, Listener& l) { l.assignedFastPresetChanged (presetIndex, fastSlot); });
+}

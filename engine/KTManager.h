@@ -177,7 +177,7 @@ private:
     static std::unique_ptr<juce::XmlElement> createUserScalesDocument();
 
     //==============================================================================
-    // Presets tree helpers (KTManagerPresets.cpp). The tree and the slot names change
+    // Presets tree helpers. The tree and the slot names change
     // only under the callback lock, and only on the message thread.
     bool presetsFileNeedsBackup = false;    // "presets.xml" did not parse: copy it before replacing it
 

@@ -19,9 +19,6 @@ class KTMidiManager;
     Every change goes through the operations below: they take the riff's recursive
     lock, change the fields, and post their notification to the message thread.
     Playback (getNextAudioBlock) holds the same lock for a whole block.
-
-    The implementation is split by concern: KTSequencer.cpp (edit operations and the
-    generator), KTSequencerPlayback.cpp (playback) and KTSequencerState.cpp (XML).
 */
 class KTSequencer
 {
