@@ -297,7 +297,22 @@ struct RiffReadCase
     std::function<void (const KTSequencer&)> check;
 };
 
-class SavedStateRiffReading : public RiffFixture {};
+class SavedStateRiffReading : public RiffFixture
+{
+protected:
+    /** Loads each case into a fresh riff and checks it. */
+    template <size_t N>
+    void readEach (const RiffReadCase (&cases)[N])
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            SetUp();
+            load (c.xml);
+            c.check (riff());
+        }
+    }
+};
 
 TEST_F (SavedStateRiffReading, FollowsTheReadingRules)
 {
@@ -421,13 +436,7 @@ TEST_F (SavedStateRiffReading, FollowsTheReadingRules)
           [] (const KTSequencer& r) { EXPECT_EQ (r.getDice().getPitch(), juce::Range<int> (70, 70)); } },
     };
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        SetUp();
-        load (c.xml);
-        c.check (riff());
-    }
+    readEach (cases);
 }
 
 TEST_F (SavedStateRiffReading, HostileValuesAreForcedIntoRange)
@@ -506,13 +515,7 @@ TEST_F (SavedStateRiffReading, HostileValuesAreForcedIntoRange)
           } },
     };
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        SetUp();
-        load (c.xml);
-        c.check (riff());
-    }
+    readEach (cases);
 }
 
 TEST_F (SavedStateRiffReading, LoadTellsTheForAllBoxesTheLoadedValues)
