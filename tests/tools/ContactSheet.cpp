@@ -1,11 +1,15 @@
 // Paints every KTImages drawable at two sizes on the editor's background, plus a few
-// of them the way the controls use them, into a PNG for a person to look at:
+// of them the way the controls use them, into a PNG for a person to look at, and every
+// registered section (controls, panels) into a PNG of its own in the same folder:
 //     zotune_contact_sheet [output.png]
+#include "ContactSheet.h"
 #include "KTColours.h"
 #include "KTFonts.h"
 #include "KTImages.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -170,6 +174,25 @@ namespace
     }
 }
 
+ContactSheetSection::ContactSheetSection (const char* name, Painter painter)
+{
+    all().push_back ({ name, std::move (painter) });
+}
+
+std::vector<ContactSheetSection::Entry>& ContactSheetSection::all()
+{
+    static std::vector<Entry> sections;
+    return sections;
+}
+
+static bool writePng (const juce::Image& image, const juce::File& out)
+{
+    out.deleteFile();
+    juce::FileOutputStream stream (out);
+    juce::PNGImageFormat png;
+    return stream.openedOk() && png.writeImageToStream (image, stream);
+}
+
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -189,8 +212,13 @@ int main (int argc, char** argv)
 
     const juce::File out (argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
                                    : juce::File::getCurrentWorkingDirectory().getChildFile ("contact-sheet.png"));
-    out.deleteFile();
-    juce::FileOutputStream stream (out);
-    juce::PNGImageFormat png;
-    return stream.openedOk() && png.writeImageToStream (sheet, stream) ? 0 : 1;
+    auto ok = writePng (sheet, out);
+
+    auto sections = ContactSheetSection::all();
+    std::sort (sections.begin(), sections.end(), [] (const auto& a, const auto& b) { return a.name < b.name; });
+
+    for (const auto& section : sections)
+        ok = writePng (section.paint(), out.getSiblingFile ("contact-" + section.name + ".png")) && ok;
+
+    return ok ? 0 : 1;
 }

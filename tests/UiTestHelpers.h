@@ -1,0 +1,133 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace zotune::test
+{
+    /** Plays mouse gestures on a component without a window, the way the framework would
+        deliver them: each event goes to the deepest visible child under the pointer at the
+        press (and stays with it until the release, as a real drag does), with positions
+        in that child's own coordinates. Positions given to the calls are in the
+        coordinates of the component the gesture was made for.
+
+        Mouse listeners that a component registered on another are not called: the
+        framework calls them from its own dispatch, which needs a window. */
+    class MouseGesture
+    {
+    public:
+        explicit MouseGesture (juce::Component& target) : root (target) {}
+
+        /** Presses at p; clicks counts the press in a double-click (2) or more. */
+        void press (juce::Point<float> p, juce::ModifierKeys mods = {}, int clicks = 1)
+        {
+            receiver = deepestAt (p);
+            downPosition = p;
+            downTime = juce::Time::getCurrentTime();
+            numClicks = clicks;
+            dragged = false;
+            modifiers = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
+            receiver->mouseDown (eventAt (p));
+        }
+
+        void drag (juce::Point<float> p)
+        {
+            if (receiver == nullptr)
+                return;
+
+            dragged = dragged || p.getDistanceFrom (downPosition) > 2.0f;
+            receiver->mouseDrag (eventAt (p));
+        }
+
+        void release (juce::Point<float> p)
+        {
+            if (receiver == nullptr)
+                return;
+
+            modifiers = modifiers.withoutMouseButtons();
+            receiver->mouseUp (eventAt (p));
+
+            if (numClicks == 2 && ! dragged && receiver != nullptr)
+                receiver->mouseDoubleClick (eventAt (p));
+
+            receiver = nullptr;
+        }
+
+        void click (juce::Point<float> p, juce::ModifierKeys mods = {})
+        {
+            press (p, mods);
+            release (p);
+        }
+
+        /** A click, then the second click of a double-click, as the framework sends them. */
+        void doubleClick (juce::Point<float> p, juce::ModifierKeys mods = {})
+        {
+            click (p, mods);
+            press (p, mods, 2);
+            release (p);
+        }
+
+        /** Press at from, drag in steps to to, release there. */
+        void dragFromTo (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = {}, int steps = 8)
+        {
+            press (from, mods);
+            for (int i = 1; i <= steps; ++i)
+                drag (from + (to - from) * ((float) i / (float) steps));
+            release (to);
+        }
+
+        void wheel (juce::Point<float> p, float deltaY, float deltaX = 0.0f)
+        {
+            juce::MouseWheelDetails details {};
+            details.deltaX = deltaX;
+            details.deltaY = deltaY;
+            details.isReversed = false;
+            details.isSmooth = false;
+            details.isInertial = false;
+
+            auto* target = deepestAt (p);
+            receiver = target;
+            downPosition = p;
+            numClicks = 0;
+            modifiers = {};
+            target->mouseWheelMove (eventAt (p), details);
+            receiver = nullptr;
+        }
+
+        /** The component that receives the current gesture (null between gestures). */
+        juce::Component* currentReceiver() const    { return receiver.getComponent(); }
+
+    private:
+        juce::Component* deepestAt (juce::Point<float> p)
+        {
+            auto* hit = root.getComponentAt (p.roundToInt());
+            return hit != nullptr ? hit : &root;
+        }
+
+        juce::MouseEvent eventAt (juce::Point<float> p) const
+        {
+            auto* target = receiver.getComponent();
+            jassert (target != nullptr);
+            const auto local = target->getLocalPoint (&root, p);
+            const auto localDown = target->getLocalPoint (&root, downPosition);
+
+            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), local, modifiers,
+                                     juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                     target, target, juce::Time::getCurrentTime(), localDown, downTime,
+                                     numClicks, dragged);
+        }
+
+        juce::Component& root;
+        juce::Component::SafePointer<juce::Component> receiver;
+        juce::Point<float> downPosition;
+        juce::Time downTime;
+        juce::ModifierKeys modifiers;
+        int numClicks = 1;
+        bool dragged = false;
+    };
+
+    /** Sends a key press to a component as the framework would to the focused one. */
+    inline bool pressKey (juce::Component& c, const juce::KeyPress& key)
+    {
+        return c.keyPressed (key);
+    }
+}
