@@ -18,6 +18,65 @@ namespace
         return length;
     }
 
+    bool isContinuation (juce::uint8 byte) noexcept
+    {
+        return (byte & 0xc0) == 0x80;
+    }
+
+    /** Strict UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF, no zero
+        byte. The framework's own check lets overlong forms through, and its string
+        constructor then sizes a buffer by decoding while it copies the raw bytes. */
+    bool isStrictUtf8 (const char* text, size_t length) noexcept
+    {
+        const auto* bytes = reinterpret_cast<const juce::uint8*> (text);
+        size_t i = 0;
+
+        while (i < length)
+        {
+            const auto lead = bytes[i];
+
+            if (lead == 0)
+                return false;
+
+            if (lead < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            // The lead byte fixes the number of continuation bytes and the range of the
+            // first of them; the narrower ranges exclude overlong forms (E0, F0),
+            // surrogates (ED) and code points above U+10FFFF (F4).
+            size_t trailing = 0;
+            juce::uint8 firstLow = 0x80, firstHigh = 0xbf;
+
+            if      (lead >= 0xc2 && lead <= 0xdf)  { trailing = 1; }
+            else if (lead == 0xe0)                  { trailing = 2; firstLow = 0xa0; }
+            else if (lead == 0xed)                  { trailing = 2; firstHigh = 0x9f; }
+            else if (lead >= 0xe1 && lead <= 0xef)  { trailing = 2; }
+            else if (lead == 0xf0)                  { trailing = 3; firstLow = 0x90; }
+            else if (lead >= 0xf1 && lead <= 0xf3)  { trailing = 3; }
+            else if (lead == 0xf4)                  { trailing = 3; firstHigh = 0x8f; }
+            else                                    return false;   // 80..C1, F5..FF
+
+            if (length - i - 1 < trailing)
+                return false;
+
+            const auto first = bytes[i + 1];
+
+            if (first < firstLow || first > firstHigh)
+                return false;
+
+            for (size_t k = 2; k <= trailing; ++k)
+                if (! isContinuation (bytes[i + k]))
+                    return false;
+
+            i += trailing + 1;
+        }
+
+        return true;
+    }
+
     bool startsWith (const char* text, size_t length, size_t i, const char* prefix) noexcept
     {
         const auto prefixLength = std::strlen (prefix);
@@ -173,21 +232,22 @@ namespace KTXml
             numBytes -= 3;
         }
 
+        // Closing zeros end the text (a host chunk carries one); a zero byte with text
+        // after it is refused by the check below.
+        while (numBytes > 0 && utf8[numBytes - 1] == 0)
+            --numBytes;
+
         if (numBytes == 0)
             return {};
 
-        // A private copy with closing zeros: outside text need not end in one, and the
-        // UTF-8 reader must never look past the data it was given.
-        juce::HeapBlock<char> copy (numBytes + 4, true);
-        std::memcpy (copy.get(), utf8, numBytes);
-
-        if (! juce::CharPointer_UTF8::isValidString (copy.get(), (int) numBytes))
+        if (! isStrictUtf8 (utf8, numBytes))
             return {};
 
-        if (! isFitToParse (copy.get(), numBytes, maxNesting))
+        if (! isFitToParse (utf8, numBytes, maxNesting))
             return {};
 
-        return juce::parseXML (juce::String (juce::CharPointer_UTF8 (copy.get())));
+        // Built from the byte count, never by searching for a closing zero.
+        return juce::parseXML (juce::String::fromUTF8 (utf8, (int) numBytes));
     }
 
     std::unique_ptr<juce::XmlElement> parseOutsideFile (const juce::File& file, int maxNesting)

@@ -28,11 +28,13 @@ namespace KTXml
 
     /** Parses XML text that came from outside (a host's chunk, an imported file).
 
-        Returns nullptr, without parsing, for text that is not valid UTF-8, that carries a
-        document type declaration (its entities could expand without bound), or whose
-        elements nest deeper than maxNesting (the framework's parser descends recursively,
-        so thousands of levels could exhaust the stack). Reads exactly numBytes bytes; the
-        text ends early at a zero byte. A leading UTF-8 byte order mark is skipped. */
+        Returns nullptr, without parsing, for text that is not strictly valid UTF-8
+        (overlong forms, surrogates, code points above U+10FFFF, stray or missing
+        continuation bytes, a zero byte with text after it), that carries a document type
+        declaration (its entities could expand without bound), or whose elements nest
+        deeper than maxNesting (the framework's parser descends recursively, so thousands
+        of levels could exhaust the stack). Reads exactly numBytes bytes; zero bytes at
+        the end are ignored. A leading UTF-8 byte order mark is skipped. */
     std::unique_ptr<juce::XmlElement> parseOutsideText (const char* utf8, size_t numBytes, int maxNesting = 64);
 
     /** Reads a file that came from outside and parses it as parseOutsideText does.

@@ -1,0 +1,201 @@
+// Text from outside the program (a host's state chunk, "presets.xml", "scales.xml", an
+// imported preset) reaches the model only through one guard. Each case here puts a byte
+// sequence inside an attribute of a document that changes the model when it is read, and
+// hands it to every reader.
+
+#include "KTProcessor.h"
+#include "KTScale.h"
+#include "StateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace zotune::test;
+using namespace zotune::test::state;
+
+namespace
+{
+    using Bytes = std::vector<juce::uint8>;
+
+    enum class Reader { stateChunk, presetsFile, scalesFile, import };
+
+    const Reader allReaders[] = { Reader::stateChunk, Reader::presetsFile, Reader::scalesFile, Reader::import };
+
+    const char* nameOf (Reader reader)
+    {
+        switch (reader)
+        {
+            case Reader::stateChunk:  return "state chunk";
+            case Reader::presetsFile: return "presets file";
+            case Reader::scalesFile:  return "scales file";
+            case Reader::import:      return "import";
+        }
+
+        return "";
+    }
+
+    juce::File presetsFile()   { return storageFolder().getChildFile ("presets.xml"); }
+    juce::File scalesFile()    { return storageFolder().getChildFile ("scales.xml"); }
+    juce::File importFile()    { return storageFolder().getSiblingFile ("outside-text-import.kzp"); }
+
+    /** A document each reader takes in, with valueBytes inside the attribute "a". */
+    Bytes documentFor (Reader reader, const Bytes& valueBytes)
+    {
+        const std::string open = [reader]
+        {
+            switch (reader)
+            {
+                case Reader::stateChunk:  return "<KobaltoneZotune_State a=\"";
+                case Reader::presetsFile: return "<KobaltoneZotune_Presets f-0=\"\"><Preset name=\"P\" a=\"";
+                case Reader::scalesFile:  return "<KobaltoneZotune_Scales><Scale id=\"60\" name=\"S\" a=\"";
+                case Reader::import:      return "<KobaltoneZotune_Preset v=\"3.1.1\"><Preset name=\"I\" a=\"";
+            }
+
+            return "";
+        }();
+
+        const std::string close = [reader]
+        {
+            switch (reader)
+            {
+                case Reader::stateChunk:  return "\"><Sequencer0 steps-count=\"3\"/></KobaltoneZotune_State>";
+                case Reader::presetsFile: return "\"/></KobaltoneZotune_Presets>";
+                case Reader::scalesFile:  return "\"><I>0</I><I>4</I></Scale></KobaltoneZotune_Scales>";
+                case Reader::import:      return "\"/></KobaltoneZotune_Preset>";
+            }
+
+            return "";
+        }();
+
+        Bytes doc (open.begin(), open.end());
+        doc.insert (doc.end(), valueBytes.begin(), valueBytes.end());
+        doc.insert (doc.end(), close.begin(), close.end());
+        return doc;
+    }
+
+    bool writeFile (const juce::File& file, const Bytes& content)
+    {
+        return file.getParentDirectory().createDirectory() && file.replaceWithData (content.data(), content.size());
+    }
+
+    /** Hands the document to the reader; true when the model took it in. */
+    bool readerAccepts (Reader reader, const Bytes& document)
+    {
+        removePresetFiles();
+        scalesFile().deleteFile();
+        KTUserScales::getInstance().clear();
+        auto accepted = false;
+
+        switch (reader)
+        {
+            case Reader::stateChunk:
+            {
+                FakeMidiDevices devices;
+                KTProcessor processor (KTProcessor::EditorFactory(), &devices);
+
+                juce::MemoryBlock chunk;
+                juce::MemoryOutputStream out (chunk, false);
+                out.writeInt ((int) KTProcessor::chunkMagic);
+                out.writeInt ((int) document.size());
+                out.write (document.data(), document.size());
+                out.writeByte (0);
+                out.flush();
+
+                processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+                accepted = processor.getManager().getRiff (0).getStepsCount() == 3;
+                break;
+            }
+
+            case Reader::presetsFile:
+            {
+                EXPECT_TRUE (writeFile (presetsFile(), document));
+                Harness h;
+                accepted = h.manager.getNumPresets() == 1;
+                break;
+            }
+
+            case Reader::scalesFile:
+            {
+                EXPECT_TRUE (writeFile (scalesFile(), document));
+                Harness h;
+                accepted = KTUserScales::getInstance().size() == 1;
+                break;
+            }
+
+            case Reader::import:
+            {
+                EXPECT_TRUE (writeFile (importFile(), document));
+                Harness h;
+                h.manager.importPreset ({ juce::URL (importFile()) });
+                accepted = h.manager.getNumPresets() == 1;
+                break;
+            }
+        }
+
+        drainMessages();
+        removePresetFiles();
+        scalesFile().deleteFile();
+        importFile().deleteFile();
+        KTUserScales::getInstance().clear();
+        return accepted;
+    }
+
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+    };
+}
+
+TEST (OutsideText, MalformedUtf8IsRefusedByEveryReader)
+{
+    // Each sequence is followed by a run of plain bytes: a reader that sized a string by
+    // decoding but copied the raw bytes would write that run past its buffer.
+    const Case cases[] = {
+        { "overlong zero",                   { 0xc0, 0x80 } },
+        { "overlong slash in two bytes",     { 0xc0, 0xaf } },
+        { "overlong in two bytes, C1",       { 0xc1, 0xbf } },
+        { "overlong in three bytes",         { 0xe0, 0x80, 0xaf } },
+        { "overlong in four bytes",          { 0xf0, 0x80, 0x80, 0xaf } },
+        { "lone continuation byte",          { 0x80 } },
+        { "continuation missing",            { 0xc3, 0x41 } },
+        { "three-byte form cut short",       { 0xe2, 0x82 } },
+        { "four-byte form cut short",        { 0xf0, 0x9d, 0x84 } },
+        { "high surrogate",                  { 0xed, 0xa0, 0x80 } },
+        { "low surrogate",                   { 0xed, 0xbf, 0xbf } },
+        { "above U+10FFFF",                  { 0xf4, 0x90, 0x80, 0x80 } },
+        { "lead byte F5",                    { 0xf5, 0x80, 0x80, 0x80 } },
+        { "lead byte FE",                    { 0xfe } },
+        { "lead byte FF",                    { 0xff } },
+        { "zero byte inside the text",       { 0x00, 0x41 } },
+    };
+
+    const Bytes tail (64, 'A');
+
+    for (const auto& c : cases)
+    {
+        auto value = c.bytes;
+        value.insert (value.end(), tail.begin(), tail.end());
+
+        for (auto reader : allReaders)
+            EXPECT_FALSE (readerAccepts (reader, documentFor (reader, value))) << c.what << " through the " << nameOf (reader);
+    }
+}
+
+TEST (OutsideText, WellFormedUtf8AtTheEdgesOfEachFormIsRead)
+{
+    const Case cases[] = {
+        { "plain text",                      { 'a', 'b' } },
+        { "smallest two-byte form",          { 0xc2, 0x80 } },
+        { "e acute",                         { 0xc3, 0xa9 } },
+        { "smallest three-byte form",        { 0xe0, 0xa0, 0x80 } },
+        { "last before the surrogates",      { 0xed, 0x9f, 0xbf } },
+        { "first after the surrogates",      { 0xee, 0x80, 0x80 } },
+        { "euro sign",                       { 0xe2, 0x82, 0xac } },
+        { "smallest four-byte form",         { 0xf0, 0x90, 0x80, 0x80 } },
+        { "U+10FFFF",                        { 0xf4, 0x8f, 0xbf, 0xbf } },
+    };
+
+    for (const auto& c : cases)
+        for (auto reader : allReaders)
+            EXPECT_TRUE (readerAccepts (reader, documentFor (reader, c.bytes))) << c.what << " through the " << nameOf (reader);
+}
