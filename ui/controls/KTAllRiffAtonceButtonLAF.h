@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The all-riffs toggle: a green glow and green text while on. */
+class KTAllRiffAtonceButtonLAF : public juce::LookAndFeel_V4
+{
+public:
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&,
+                         bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KTAllRiffAtonceButtonLAF)
+};

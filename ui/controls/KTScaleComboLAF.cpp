@@ -1,0 +1,68 @@
+#include "KTScaleComboLAF.h"
+
+#include "KTColours.h"
+#include "KTComboDrawing.h"
+#include "KTDrawing.h"
+#include "KTFonts.h"
+
+KTScaleComboLAF::KTScaleComboLAF()
+    : labelTextColour (KTColours::whiteText),
+      menuBackgroundColour (KTColours::controlBackground),
+      tickedTextColour (KTColours::blueText)
+{
+}
+
+void KTScaleComboLAF::drawPopupMenuBackground (juce::Graphics& g, int, int)
+{
+    g.fillAll (menuBackgroundColour);
+}
+
+void KTScaleComboLAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                                         bool isHighlighted, bool isTicked, bool, const juce::String& text, const juce::String&,
+                                         const juce::Drawable*, const juce::Colour* textColour)
+{
+    KTComboDrawing::drawItem (g, area, isSeparator, isActive, isHighlighted, isTicked, text, textColour,
+                              getPopupMenuFont(), { 45.0f, tickedTextColour, true, true });
+}
+
+juce::Font KTScaleComboLAF::getPopupMenuFont()
+{
+    return KTDrawing::font (12.0f);
+}
+
+void KTScaleComboLAF::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                                 int& idealWidth, int& idealHeight)
+{
+    KTComboDrawing::idealItemSize (getPopupMenuFont(), text, isSeparator, standardMenuItemHeight, true, idealWidth, idealHeight);
+}
+
+juce::Component* KTScaleComboLAF::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
+{
+    return options.getParentComponent();
+}
+
+void KTScaleComboLAF::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
+{
+    const auto open = box.isPopupActive();
+    KTComboDrawing::fillBox (g, KTDrawing::area (0.0f, 0.0f, (float) width, (float) height),
+                             KTDrawing::percent (height, 50.0f), ! open, menuBackgroundColour);
+    KTComboDrawing::drawArrow (g, width, height, open);
+}
+
+void KTScaleComboLAF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    const auto w = box.getWidth();
+    const auto h = box.getHeight();
+    const auto x = juce::jmin (KTDrawing::pixels (h, 50.0f), w);
+
+    KTComboDrawing::passClicksThrough (label);
+    label.setColour (juce::Label::textColourId, labelTextColour);
+    label.setFont (KTDrawing::font (KTDrawing::percent (h, 40.0f)));
+    label.setBounds (KTDrawing::area (x, 0, w - x - h, h));
+    label.setJustificationType (juce::Justification::centred);
+}
+
+juce::PopupMenu::Options KTScaleComboLAF::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
+{
+    return KTComboDrawing::popupOptions (box, label, 6);
+}
