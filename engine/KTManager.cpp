@@ -61,6 +61,7 @@ void KTManager::setAllMode (bool on)
 {
     allMode.store (on);
     updateSelectionFlags();
+    midiManager.updateStandalonePlayhead (false);
     postToListeners ([] (KTManager& m, Listener& l) { l.allModeChanged (m.getAllMode()); });
 }
 

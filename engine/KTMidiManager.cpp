@@ -1,5 +1,6 @@
 #include "KTMidiManager.h"
 #include "KTManager.h"
+#include "KTStandalonePlayhead.h"
 #include "KTXml.h"
 
 #include <cmath>
@@ -188,6 +189,8 @@ void KTMidiManager::setMidiKeyboardMode (bool on)
     if (midiKeyboardMode.exchange (on) == on)
         return;
 
+    updateStandalonePlayhead (false);
+
     KTNotify::post (this, [] (KTMidiManager& m)
     {
         const auto mode = m.getMidiKeyboardMode();
@@ -268,17 +271,54 @@ void KTMidiManager::handleMidiInput (const juce::MidiBuffer& input)
         {
             heldNote.store (note);
             keyHeld.store (true);
+            updateStandalonePlayhead (true);
         }
         else if (type == 0x80 || type == 0x90)
         {
             if (note == heldNote.load())
+            {
                 keyHeld.store (false);
+                updateStandalonePlayhead (true);
+            }
         }
         else if (type == 0xb0)
         {
             mapping.handleControlMessage (juce::MidiMessage (data[0], data[1], data[2]));
         }
     }
+}
+
+void KTMidiManager::updateStandalonePlayhead (bool restart)
+{
+    if (! KTGlobal::runsAsStandaloneProgram() || ! midiKeyboardMode.load() || ! manager.getAllMode())
+        return;
+
+    auto* transport = dynamic_cast<KTStandalonePlayhead*> (manager.getProcessor().getPlayHead());
+
+    if (transport == nullptr)
+        return;
+
+    // The audio thread already holds this lock; the message thread (mode setters, state
+    // reader) takes it so that no block reads the transport half written.
+    const juce::ScopedLock sl (manager.getCallbackLock());
+
+    if (restart)
+    {
+        for (int k = 0; k < KTGlobal::numRiffs; ++k)
+        {
+            auto& riff = manager.getRiff (k);
+            const juce::ScopedLock riffLock (riff.getLock());
+            riff.requestRestart();
+        }
+    }
+
+    if (restart || ! transport->isPlaying())
+    {
+        transport->setTimeInSamples (0);
+        transport->setPpqPosition (0.0);
+    }
+
+    transport->setPlayingAndNotify (keyHeld.load());
 }
 
 void KTMidiManager::takePendingEvents (juce::MidiBuffer& dest)

@@ -71,6 +71,14 @@ public:
     /** Audio thread: the first MIDI step of block processing. */
     void handleMidiInput (const juce::MidiBuffer& input);
 
+    /** The standalone program's key-driven transport: while keyboard mode and all-riffs
+        mode are both on, the held key plays the transport and its release stops it.
+        restart (a key pressed or the held key released) also sends every riff back to
+        its first step and the position to 0; otherwise the position is reset only while
+        stopped. Does nothing in a plug-in or without the standalone play head. Runs
+        under the processor's callback lock, which it takes (recursively) itself. */
+    void updateStandalonePlayhead (bool restart);
+
     /** Audio thread: replaces dest with the pending events and empties them. */
     void takePendingEvents (juce::MidiBuffer& dest);
 

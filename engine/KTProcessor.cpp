@@ -60,14 +60,16 @@ void KTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     if (! buffer.hasBeenCleared())
         buffer.clear();
 
+    // The input first: in the standalone program a key may start the transport, and the
+    // step it starts must sound in this block, so the transport is read after it.
+    midiManager->handleMidiInput (midi);
+    midiManager->takePendingEvents (midi);
+
     // Without a play head (a host that sets none) or without a usable position or tempo,
     // the transport counts as stopped and keeps its last good tempo.
     const auto n = buffer.getNumSamples();
     const auto start = juce::jlimit (0, n, playhead.fillFromHost (getPlayHead(), n, getSampleRate()));
     const auto standalone = KTGlobal::runsAsStandaloneProgram();
-
-    midiManager->handleMidiInput (midi);
-    midiManager->takePendingEvents (midi);
 
     playRiffs (buffer, midi, start, standalone);
 
