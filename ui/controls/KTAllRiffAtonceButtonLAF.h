@@ -6,6 +6,8 @@
 class KTAllRiffAtonceButtonLAF : public juce::LookAndFeel_V4
 {
 public:
+    KTAllRiffAtonceButtonLAF() = default;
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;

@@ -7,6 +7,8 @@
 class KTBevelButtonLAF : public juce::LookAndFeel_V4
 {
 public:
+    KTBevelButtonLAF() = default;
+
     void drawDrawableButton (juce::Graphics&, juce::DrawableButton&,
                              bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 

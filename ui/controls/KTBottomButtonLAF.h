@@ -6,6 +6,8 @@
 class KTBottomButtonLAF : public juce::LookAndFeel_V4
 {
 public:
+    KTBottomButtonLAF() = default;
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;

@@ -7,6 +7,8 @@
 class KTFastPresetComboLAF : public juce::LookAndFeel_V4
 {
 public:
+    KTFastPresetComboLAF() = default;
+
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area,
                             bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,

@@ -8,6 +8,8 @@
 class KTHeaderButtonLAF : public juce::LookAndFeel_V4
 {
 public:
+    KTHeaderButtonLAF() = default;
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;

@@ -7,6 +7,8 @@
 class KTMidiDevicesTabsLAF : public juce::LookAndFeel_V4
 {
 public:
+    KTMidiDevicesTabsLAF() = default;
+
     int getTabButtonOverlap (int tabDepth) override;
     int getTabButtonBestWidth (juce::TabBarButton&, int tabDepth) override;
     void drawTabButton (juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;

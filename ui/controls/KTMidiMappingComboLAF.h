@@ -7,6 +7,8 @@
 class KTMidiMappingComboLAF : public juce::LookAndFeel_V4
 {
 public:
+    KTMidiMappingComboLAF() = default;
+
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area,
                             bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,

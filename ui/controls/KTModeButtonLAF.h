@@ -7,6 +7,8 @@
 class KTModeButtonLAF : public juce::LookAndFeel_V4
 {
 public:
+    KTModeButtonLAF() = default;
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;

@@ -6,6 +6,8 @@
 class KTPanelButtonLAF : public juce::LookAndFeel_V4
 {
 public:
+    KTPanelButtonLAF() = default;
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&,

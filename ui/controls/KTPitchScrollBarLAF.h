@@ -7,6 +7,8 @@
 class KTPitchScrollBarLAF : public juce::LookAndFeel_V4
 {
 public:
+    KTPitchScrollBarLAF() = default;
+
     bool areScrollbarButtonsVisible() override;
     void drawScrollbarButton (juce::Graphics&, juce::ScrollBar&, int width, int height, int buttonDirection,
                               bool isScrollbarVertical, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;

@@ -6,6 +6,8 @@
 class KTResetNotesButtonLAF : public juce::LookAndFeel_V4
 {
 public:
+    KTResetNotesButtonLAF() = default;
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 

@@ -7,6 +7,8 @@
 class KTRootNotesToggleLAF : public juce::LookAndFeel_V4
 {
 public:
+    KTRootNotesToggleLAF() = default;
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&,

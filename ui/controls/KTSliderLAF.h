@@ -6,6 +6,8 @@
 class KTSliderLAF : public juce::LookAndFeel_V4
 {
 public:
+    KTSliderLAF() = default;
+
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
                            float sliderPos, float minSliderPos, float maxSliderPos,
                            juce::Slider::SliderStyle, juce::Slider&) override;

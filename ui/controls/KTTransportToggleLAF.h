@@ -7,6 +7,8 @@
 class KTTransportToggleLAF : public juce::LookAndFeel_V4
 {
 public:
+    KTTransportToggleLAF() = default;
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
