@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace zotune::test
 {
     /** Plays mouse gestures on a component without a window, the way the framework would
@@ -11,11 +13,22 @@ namespace zotune::test
         coordinates of the component the gesture was made for.
 
         Mouse listeners that a component registered on another are not called: the
-        framework calls them from its own dispatch, which needs a window. */
+        framework calls them from its own dispatch, which needs a window. Listeners that
+        a component registered on the desktop (global mouse listeners) can be named with
+        alsoDeliverTo: they then receive every press, drag and release after the
+        receiver, with the receiver as the event's component, as the framework does. */
     class MouseGesture
     {
     public:
         explicit MouseGesture (juce::Component& target) : root (target) {}
+
+        /** Also delivers every event to l, as the desktop delivers to its global mouse
+            listeners. */
+        MouseGesture& alsoDeliverTo (juce::MouseListener& l)
+        {
+            globalListeners.push_back (&l);
+            return *this;
+        }
 
         /** Presses at p; clicks counts the press in a double-click (2) or more. */
         void press (juce::Point<float> p, juce::ModifierKeys mods = {}, int clicks = 1)
@@ -27,6 +40,7 @@ namespace zotune::test
             dragged = false;
             modifiers = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
             receiver->mouseDown (eventAt (p));
+            toGlobalListeners (p, &juce::MouseListener::mouseDown);
         }
 
         void drag (juce::Point<float> p)
@@ -36,6 +50,7 @@ namespace zotune::test
 
             dragged = dragged || p.getDistanceFrom (downPosition) > 2.0f;
             receiver->mouseDrag (eventAt (p));
+            toGlobalListeners (p, &juce::MouseListener::mouseDrag);
         }
 
         void release (juce::Point<float> p)
@@ -45,6 +60,7 @@ namespace zotune::test
 
             modifiers = modifiers.withoutMouseButtons();
             receiver->mouseUp (eventAt (p));
+            toGlobalListeners (p, &juce::MouseListener::mouseUp);
 
             if (numClicks == 2 && ! dragged && receiver != nullptr)
                 receiver->mouseDoubleClick (eventAt (p));
@@ -97,6 +113,13 @@ namespace zotune::test
         juce::Component* currentReceiver() const    { return receiver.getComponent(); }
 
     private:
+        void toGlobalListeners (juce::Point<float> p, void (juce::MouseListener::*handler) (const juce::MouseEvent&))
+        {
+            for (auto* l : globalListeners)
+                if (receiver != nullptr)
+                    (l->*handler) (eventAt (p));
+        }
+
         juce::Component* deepestAt (juce::Point<float> p)
         {
             auto* hit = root.getComponentAt (p.roundToInt());
@@ -123,6 +146,7 @@ namespace zotune::test
         juce::ModifierKeys modifiers;
         int numClicks = 1;
         bool dragged = false;
+        std::vector<juce::MouseListener*> globalListeners;
     };
 
     /** Sends a key press to a component as the framework would to the focused one. */
