@@ -47,6 +47,7 @@ namespace
             box->addListener (this);
             box->setValue (value);
             parent.setBounds (0, 0, 400, 300);
+            parent.setVisible (true);
             parent.addAndMakeVisible (*box);
             parent.addAndMakeVisible (elsewhere);
             box->setBounds (100, 100, 60, 30);
