@@ -33,6 +33,7 @@ KTMidiMappingPanel::KTMidiMappingPanel (KTMidiMapping& m)
     infoLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (infoLabel);
 
+    clearButton.setLookAndFeel (&buttonLook);
     clearButton.onClick = [this] { clearMappings(); };
     addAndMakeVisible (clearButton);
 
@@ -52,6 +53,7 @@ KTMidiMappingPanel::~KTMidiMappingPanel()
 
     removeListener (this);
     boxes.clear();
+    clearButton.setLookAndFeel (nullptr);
 }
 
 KTMidiMappingPanel* KTMidiMappingPanel::getLivePanel() noexcept

@@ -2,6 +2,7 @@
 
 #include "KTMidiMapping.h"
 #include "KTMidiMappingBox.h"
+#include "KTPanelButtonLAF.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -59,6 +60,7 @@ public:
     void visibilityChanged() override;
 
 private:
+    KTPanelButtonLAF buttonLook;
     KTMidiMapping& mapping;
     std::map<uint8_t, std::unique_ptr<KTMidiMappingBox>> boxes;
     juce::Label infoLabel;

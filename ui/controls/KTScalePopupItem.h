@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class KTManager;
+class KTScaleComboLAF;
+
+/** A user scale's entry in the scale menu: the scale's name, drawn by the scale combo's
+    look, and a remove button at its right end.
+
+    A press on the entry chooses the scale, as any menu entry does; the remove button
+    removes the scale while the menu stays open (the control panel then rebuilds it). */
+class KTScalePopupItem : public juce::PopupMenu::CustomComponent
+{
+public:
+    KTScalePopupItem (KTManager& manager, juce::ComboBox* combo, KTScaleComboLAF* laf);
+    ~KTScalePopupItem() override;
+
+    juce::Button& getRemoveButton() noexcept     { return *removeButton; }
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void getIdealSize (int& idealWidth, int& idealHeight) override;
+
+private:
+    KTManager& manager;
+    juce::ComboBox* combo;
+    KTScaleComboLAF* laf;
+    std::unique_ptr<juce::DrawableButton> removeButton;
+
+    void postRemoval();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KTScalePopupItem)
+};
