@@ -20,45 +20,57 @@ uint16_t KTUserScales::addUserScale (const juce::String& name, const KTPitchClas
 
     const juce::ScopedLock sl (list.lock);
 
-    auto isUsed = [&list] (uint16_t candidate)
-    {
-        return std::any_of (list.scales.begin(), list.scales.end(),
-                            [candidate] (const KTScaleType& s) { return s.id == candidate; });
-    };
-
-    auto freshId = [&list, &isUsed]() -> uint16_t
-    {
-        int highest = KTGlobal::firstUserScaleId - 1;
-
-        for (auto& s : list.scales)
-            highest = std::max (highest, (int) s.id);
-
-        if (highest < 0xffff)
-            return (uint16_t) (highest + 1);
-
-        // Every id up to the top is taken by someone: look for a gap instead.
-        for (int candidate = KTGlobal::firstUserScaleId; candidate <= 0xffff; ++candidate)
-            if (! isUsed ((uint16_t) candidate))
-                return (uint16_t) candidate;
-
-        return 0;
-    };
-
     if (id == 0)
         id = list.scales.empty() ? (uint16_t) KTGlobal::firstUserScaleId
                                  : (uint16_t) (list.scales.back().id + 1);
 
     // An id below the user range would name a factory scale, and a second scale with an
     // id already taken could never be chosen: either one gets an id of its own.
-    if (id < KTGlobal::firstUserScaleId || isUsed (id))
-        id = freshId();
+    if (id < KTGlobal::firstUserScaleId || list.usedIds[id])
+        id = list.findFreshId();
 
     if (id == 0)
         return 0;
 
     newScale.id = id;
     list.scales.push_back (std::move (newScale));
+    list.markUsed (id);
     return id;
+}
+
+uint16_t KTUserScales::findFreshId() noexcept
+{
+    if (highestId < 0xffff)
+        return (uint16_t) std::max (highestId + 1, (int) KTGlobal::firstUserScaleId);
+
+    // Every id up to the top is taken by someone: the lowest gap instead. The search
+    // resumes where the last one ended, since the ids below it were all taken then.
+    firstPossibleGap = std::max (firstPossibleGap, (int) KTGlobal::firstUserScaleId);
+
+    while (firstPossibleGap <= 0xffff && usedIds[(size_t) firstPossibleGap])
+        ++firstPossibleGap;
+
+    return firstPossibleGap <= 0xffff ? (uint16_t) firstPossibleGap : (uint16_t) 0;
+}
+
+void KTUserScales::markUsed (uint16_t id) noexcept
+{
+    usedIds.set (id);
+    highestId = std::max (highestId, (int) id);
+}
+
+void KTUserScales::markUnused (uint16_t id) noexcept
+{
+    usedIds.reset (id);
+    firstPossibleGap = std::min (firstPossibleGap, (int) id);
+
+    if (id == highestId)
+    {
+        highestId = 0;
+
+        for (auto& s : scales)
+            highestId = std::max (highestId, (int) s.id);
+    }
 }
 
 bool KTUserScales::removeUserScale (uint16_t id)
@@ -71,6 +83,7 @@ bool KTUserScales::removeUserScale (uint16_t id)
         return false;
 
     scales.erase (it);
+    markUnused (id);
     return true;
 }
 
@@ -78,6 +91,9 @@ void KTUserScales::clear()
 {
     const juce::ScopedLock sl (lock);
     scales.clear();
+    usedIds.reset();
+    highestId = 0;
+    firstPossibleGap = 0;
 }
 
 bool KTUserScales::getNotesForId (uint16_t id, KTPitchClassSet& notesOut) const

@@ -3,6 +3,7 @@
 #include "KTGlobal.h"
 #include "KTNotify.h"
 
+#include <bitset>
 #include <initializer_list>
 #include <vector>
 
@@ -98,8 +99,18 @@ public:
 private:
     KTUserScales();
 
+    uint16_t findFreshId() noexcept;
+    void markUsed (uint16_t id) noexcept;
+    void markUnused (uint16_t id) noexcept;
+
     mutable juce::CriticalSection lock;
     std::vector<KTScaleType> scales;
+
+    // Which ids are taken, so that adding a scale costs the same however long the list
+    // is: a hand-edited file may hold tens of thousands, all loaded at start-up.
+    std::bitset<65536> usedIds;
+    int highestId = 0;              // 0 while the list is empty
+    int firstPossibleGap = 0;       // every user id below this one is taken
 
     JUCE_DECLARE_NON_COPYABLE (KTUserScales)
 };

@@ -490,6 +490,32 @@ TEST_F (ManagerFixture, HostileScalesDocumentsLeaveTheListAlone)
     }
 }
 
+TEST_F (ManagerFixture, AScalesFileOfSixtyFiveThousandClashingIdsLoads)
+{
+    // The top id first, then scales that all ask for a factory id: each one needs a
+    // fresh id from the gaps below the top. (Its speed is measured by a benchmark.)
+    const int count = 65000;
+    juce::MemoryOutputStream text;
+    text << "<KobaltoneZotune_Scales><Scale id=\"65535\" name=\"Top\"><I>0</I></Scale>";
+
+    for (int i = 1; i < count; ++i)
+        text << "<Scale id=\"1\"><I>" << (i % 12) << "</I></Scale>";
+
+    text << "</KobaltoneZotune_Scales>";
+    ASSERT_TRUE (writeScalesFile (text.toString().toRawUTF8()));
+
+    manager->loadUserScalesFromStorage();
+
+    const auto scales = KTUserScales::getInstance().getScales();
+    ASSERT_EQ ((int) scales.size(), count);
+    EXPECT_EQ (scales.front().id, 65535);
+
+    for (int i = 1; i < count; ++i)
+        ASSERT_EQ (scales[(size_t) i].id, KTGlobal::firstUserScaleId + i - 1) << i;
+
+    EXPECT_EQ (scales.back().notes.toVector(), (Ints { (count - 1) % 12 }));
+}
+
 TEST_F (ManagerFixture, ScalesFileWithAByteOrderMarkLoads)
 {
     // Text editors on some systems start a UTF-8 file with a byte order mark.

@@ -79,6 +79,54 @@ TEST_F (UserScalesTest, IdsAreGivenAndMendedSoEveryScaleStaysReachable)
     }
 }
 
+TEST_F (UserScalesTest, FreshIdsFillTheGapsOnceTheTopIdIsTaken)
+{
+    // A step of 0 or more adds a scale asking for that id; a negative step removes -step.
+    struct Case { const char* what; std::vector<int> steps; std::vector<int> expected; };
+
+    const Case cases[] = {
+        { "lowest gaps after the top",              { 65535, 1, 1 },                  { 65535, 58, 59 } },
+        { "automatic id past the top",              { 65535, 0, 0 },                  { 65535, 58, 59 } },
+        { "gaps between explicit ids",              { 65535, 58, 60, 3, 3 },          { 65535, 58, 60, 59, 61 } },
+        { "a removed id is the next gap",           { 65535, 1, 1, 1, -59, 1 },       { 65535, 58, 60, 59 } },
+        { "removing the top frees the ids above",   { 65535, 1, 1, -65535, 1 },       { 58, 59, 60 } },
+        { "a cleared list starts at 58",            { 65535, 1, -58, -65535, 0 },     { 58 } },
+    };
+
+    auto& list = KTUserScales::getInstance();
+
+    for (auto& c : cases)
+    {
+        list.clear();
+
+        for (auto step : c.steps)
+        {
+            if (step < 0)
+                EXPECT_TRUE (list.removeUserScale ((uint16_t) -step)) << c.what;
+            else
+                KTUserScales::addUserScale ("s", { 0 }, (uint16_t) step);
+        }
+
+        EXPECT_EQ (idsOf (list.getScales()), c.expected) << c.what;
+    }
+}
+
+TEST_F (UserScalesTest, AFullListRefusesAnotherScale)
+{
+    const auto userIds = 65536 - KTGlobal::firstUserScaleId;
+
+    KTUserScales::addUserScale ("top", { 0 }, 65535);
+
+    for (int i = 1; i < userIds; ++i)
+        ASSERT_NE (KTUserScales::addUserScale ("s", { 0 }, 1), 0) << i;
+
+    EXPECT_EQ (KTUserScales::addUserScale ("one too many", { 0 }, 0), 0);
+    EXPECT_EQ (KTUserScales::getInstance().size(), userIds);
+
+    EXPECT_TRUE (KTUserScales::getInstance().removeUserScale (1000));
+    EXPECT_EQ (KTUserScales::addUserScale ("in the gap", { 0 }, 0), 1000);
+}
+
 TEST_F (UserScalesTest, RemoveErasesOnlyTheNamedScale)
 {
     auto& list = KTUserScales::getInstance();
