@@ -33,10 +33,20 @@ void KTScalePopupItem::postRemoval()
 
     juce::MessageManager::callAsync ([self, owner, weakManager, scaleId]
     {
-        if (self != nullptr && owner != nullptr)
+        if (self != nullptr && self->isInOpenMenu() && owner != nullptr)
             if (auto* m = weakManager.get())
                 m->removeUserScale (scaleId);
     });
+}
+
+bool KTScalePopupItem::isInOpenMenu() const
+{
+    // A closed menu hides its window at once and deletes it later.
+    for (auto* c = static_cast<const juce::Component*> (this); c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+
+    return true;
 }
 
 void KTScalePopupItem::mouseDown (const juce::MouseEvent&)

@@ -32,6 +32,7 @@ private:
     std::unique_ptr<juce::DrawableButton> removeButton;
 
     void postRemoval();
+    bool isInOpenMenu() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KTScalePopupItem)
 };

@@ -1,0 +1,154 @@
+#if ZOTUNE_HAS_UI
+
+#include "KTScaleComboLAF.h"
+#include "KTScalePopupItem.h"
+#include "TestHelpers.h"
+#include "TestProcessor.h"
+#include "UiTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using zotune::test::MouseGesture;
+
+namespace
+{
+    /** The scale combo's menu with a factory scale and a user scale, shown inside a
+        parent component (no window needed), as the control panel builds it. */
+    class ScalePopupItemTest : public ::testing::Test
+    {
+    public:
+        zotune::test::ManagerHarness harness;
+        KTScaleComboLAF laf;
+        std::unique_ptr<juce::Component> parent = std::make_unique<juce::Component>();
+        std::unique_ptr<juce::ComboBox> combo = std::make_unique<juce::ComboBox>();
+        std::optional<int> chosen;
+        uint16_t userScaleId = 0;
+
+        void SetUp() override
+        {
+            KTUserScales::getInstance().clear();
+            harness.manager.saveUserScale ("Mine");
+            ASSERT_EQ (KTUserScales::getInstance().size(), 1);
+            userScaleId = KTUserScales::getInstance().getIdAt (0);
+            harness.manager.getRiff (2).getScale().setType (userScaleId, true);
+
+            parent->setBounds (0, 0, 600, 500);
+            parent->setVisible (true);
+            combo->setLookAndFeel (&laf);
+            combo->setBounds (20, 20, 200, 30);
+            parent->addAndMakeVisible (*combo);
+
+            juce::PopupMenu menu;
+            menu.setLookAndFeel (&laf);
+            menu.addItem (4, "Minor");
+            menu.addCustomItem (userScaleId, std::make_unique<KTScalePopupItem> (harness.manager, combo.get(), &laf),
+                                nullptr, "Mine");
+            menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (parent.get())
+                                                          .withTargetComponent (combo.get())
+                                                          .withStandardItemHeight (combo->getHeight()),
+                                [this] (int result) { chosen = result; });
+            zotune::test::drainMessages();
+        }
+
+        void TearDown() override
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            zotune::test::drainMessages();
+
+            if (combo != nullptr)
+                combo->setLookAndFeel (nullptr);
+
+            combo.reset();
+            parent.reset();
+            KTUserScales::getInstance().clear();
+            zotune::test::drainMessages();
+        }
+
+        KTScalePopupItem* findItem (juce::Component& c) const
+        {
+            if (auto* item = dynamic_cast<KTScalePopupItem*> (&c))
+                return item;
+
+            for (auto* child : c.getChildren())
+                if (auto* item = findItem (*child))
+                    return item;
+
+            return nullptr;
+        }
+
+        KTScalePopupItem* item() const      { return parent != nullptr ? findItem (*parent) : nullptr; }
+
+        /** A click at a point of the item, given in the item's coordinates. */
+        void clickItemAt (juce::Point<int> p)
+        {
+            auto* i = item();
+            ASSERT_NE (i, nullptr);
+            MouseGesture (*parent).click (parent->getLocalPoint (i, p).toFloat());
+        }
+
+        void clickRemoveButton()
+        {
+            auto* i = item();
+            ASSERT_NE (i, nullptr);
+            clickItemAt (i->getRemoveButton().getBounds().getCentre());
+        }
+
+        bool scaleExists() const
+        {
+            KTPitchClassSet notes {};
+            return KTUserScales::getInstance().getNotesForId (userScaleId, notes);
+        }
+    };
+}
+
+TEST_F (ScalePopupItemTest, APressOnTheEntryChoosesTheScale)
+{
+    auto* i = item();
+    ASSERT_NE (i, nullptr);
+    EXPECT_GT (i->getWidth(), i->getHeight());
+    EXPECT_GT (i->getRemoveButton().getWidth(), 0);
+    EXPECT_LE (i->getRemoveButton().getRight(), i->getWidth());
+
+    clickItemAt ({ 10, i->getHeight() / 2 });
+    zotune::test::pumpUntil ([this] { return chosen.has_value(); });
+    EXPECT_EQ (chosen, std::optional<int> (userScaleId));
+    EXPECT_TRUE (scaleExists());
+}
+
+TEST_F (ScalePopupItemTest, TheRemoveButtonRemovesTheScaleWhileTheMenuStaysOpen)
+{
+    clickRemoveButton();
+    zotune::test::drainMessages();
+
+    EXPECT_FALSE (scaleExists());
+    EXPECT_FALSE (chosen.has_value());
+    EXPECT_NE (item(), nullptr);
+
+    for (int r = 0; r < KTGlobal::numRiffs; ++r)
+        EXPECT_EQ (harness.manager.getRiff (r).getScale().getType(), KTGlobal::defaultScaleId) << r;
+}
+
+TEST_F (ScalePopupItemTest, ARemovalPostedBeforeTheMenuClosesDoesNothing)
+{
+    clickRemoveButton();
+    juce::PopupMenu::dismissAllActiveMenus();
+    zotune::test::drainMessages();
+
+    EXPECT_TRUE (scaleExists());
+    EXPECT_EQ (harness.manager.getRiff (2).getScale().getType(), userScaleId);
+}
+
+TEST_F (ScalePopupItemTest, ARemovalPostedBeforeThePanelGoesDoesNothing)
+{
+    clickRemoveButton();
+    combo->setLookAndFeel (nullptr);
+    combo.reset();
+    zotune::test::drainMessages();
+
+    EXPECT_TRUE (scaleExists());
+}
+
+#endif
