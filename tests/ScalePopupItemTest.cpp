@@ -29,6 +29,10 @@ namespace
 
         void SetUp() override
         {
+            // A menu places itself on a display, even inside a parent component.
+            if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+                GTEST_SKIP() << "needs a display (run under xvfb-run, as setup.sh does)";
+
             KTUserScales::getInstance().clear();
             harness.manager.saveUserScale ("Mine");
             ASSERT_EQ (KTUserScales::getInstance().size(), 1);
