@@ -221,6 +221,18 @@ TEST_F (MidiMappingPanelTest, ClearMappingsEmptiesTheMapAndUntogglesEveryBox)
     EXPECT_EQ (layer->getInfoText(), chooseText);
 }
 
+TEST_F (MidiMappingPanelTest, BoxesRegisteredBeforeTheLayerIsSizedTakeItsSizeForTheirLabel)
+{
+    // Panels register in their constructors, before the editor lays out the layer.
+    const auto c = control (60, { 100, 100, 60, 30 });
+    mapping().setCCForCommandId (60, 20);
+    zotune::test::drainMessages();
+    showLayer();
+
+    // unit = 2% of 600 = 12: the remove button is a square of 12 - 2 in the top right.
+    EXPECT_EQ (layer->getBox (60)->getRemoveButton().getBounds(), juce::Rectangle<int> (49, 1, 10, 10));
+}
+
 //==============================================================================
 TEST_F (MidiMappingPanelTest, RegistrationsNeedALiveLayerAndTakeTheFirstControlOfAnId)
 {

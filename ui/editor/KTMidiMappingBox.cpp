@@ -93,6 +93,14 @@ void KTMidiMappingBox::resized()
                             juce::jmax (0, juce::jmin ((int) unit, getHeight()) - 2 * c));
 }
 
+void KTMidiMappingBox::parentSizeChanged()
+{
+    // The label and the remove button are sized by the layer, also when the layer's new
+    // layout leaves this box's own size as it was.
+    resized();
+    repaint();
+}
+
 void KTMidiMappingBox::paintButton (juce::Graphics& g, bool, bool)
 {
     const auto W = getWidth();

@@ -39,6 +39,7 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void resized() override;
+    void parentSizeChanged() override;
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
 private:
