@@ -65,6 +65,15 @@ namespace
         return countPixels (image, area, [colour] (juce::Colour c) { return ! near (c, colour, 1); });
     }
 
+    int countDifferent (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return n;
+    }
+
     /** A press on a combo box: the box hears its label's clicks as a mouse listener, which
         only the framework's dispatch calls, so the press goes to the box itself. */
     void pressAsTheFrameworkDelivers (juce::ComboBox& box, juce::Point<float> p)
@@ -188,18 +197,9 @@ TEST (LockButtonLook, NotesOnShowsItsOwnKeyWhileBothOffShowTheSameGreyKey)
         return paintOnBackdrop (button.control).getClippedImage ({ 20, 8, 70, 24 });
     };
 
-    auto same = [] (const juce::Image& a, const juce::Image& b)
-    {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    };
-
-    EXPECT_TRUE (same (iconOf ("Notes", false), iconOf ("Steps", false)));
-    EXPECT_FALSE (same (iconOf ("Notes", true), iconOf ("Steps", true)));
-    EXPECT_FALSE (same (iconOf ("Notes", true), iconOf ("Notes", false)));
+    EXPECT_EQ (countDifferent (iconOf ("Notes", false), iconOf ("Steps", false)), 0);
+    EXPECT_GT (countDifferent (iconOf ("Notes", true), iconOf ("Steps", true)), 0);
+    EXPECT_GT (countDifferent (iconOf ("Notes", true), iconOf ("Notes", false)), 0);
 }
 
 //==============================================================================
@@ -599,18 +599,8 @@ TEST (ButtonLooks, DisabledRootNotesSwitchLooksOffEvenWhenOn)
     const auto offIcon = paint (false, true).getClippedImage ({ 0, 0, 30, 30 });
     const auto disabledOnIcon = paint (true, false).getClippedImage ({ 0, 0, 30, 30 });
     const auto onIcon = paint (true, true).getClippedImage ({ 0, 0, 30, 30 });
-    EXPECT_EQ (countPixels (disabledOnIcon, disabledOnIcon.getBounds(), [] (juce::Colour) { return true; }), 900);
-
-    int differentFromOff = 0, differentFromOn = 0;
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 30; ++x)
-        {
-            differentFromOff += disabledOnIcon.getPixelAt (x, y) != offIcon.getPixelAt (x, y) ? 1 : 0;
-            differentFromOn += disabledOnIcon.getPixelAt (x, y) != onIcon.getPixelAt (x, y) ? 1 : 0;
-        }
-
-    EXPECT_EQ (differentFromOff, 0);
-    EXPECT_GT (differentFromOn, 0);
+    EXPECT_EQ (countDifferent (disabledOnIcon, offIcon), 0);
+    EXPECT_GT (countDifferent (disabledOnIcon, onIcon), 0);
 }
 
 TEST (ButtonLooks, TransportToggleShowsStopWhileOnAndPlayWhileOff)

@@ -31,6 +31,21 @@ juce::PopupMenu::Options KTComboDrawing::popupOptions (juce::ComboBox& box, juce
                                      .withStandardItemHeight (label.getHeight());
 }
 
+juce::Rectangle<int> KTComboDrawing::labelAreaBesideArrow (const juce::ComboBox& box)
+{
+    const auto w = box.getWidth();
+    const auto h = box.getHeight();
+    const auto x = juce::jmin (KTDrawing::pixels (h, 50.0f), w);
+    return KTDrawing::area (x, 0, w - x - h, h);
+}
+
+void KTComboDrawing::placeLabel (juce::Label& label, juce::Rectangle<int> area, float fontHeight)
+{
+    label.setFont (KTDrawing::font (fontHeight));
+    label.setBounds (area);
+    label.setJustificationType (juce::Justification::centred);
+}
+
 void KTComboDrawing::passClicksThrough (juce::Label& label)
 {
     label.setInterceptsMouseClicks (false, false);

@@ -26,6 +26,13 @@ public:
         the selected item: long lists open at their top. */
     static juce::PopupMenu::Options popupOptions (juce::ComboBox&, juce::Label&, int maxColumns);
 
+    /** The label's area in the pill boxes: from half the height in, up to the square of
+        the arrow at the right end (empty when the box is too narrow). */
+    static juce::Rectangle<int> labelAreaBesideArrow (const juce::ComboBox&);
+
+    /** Places the label, centred, with the family's font at the given height. */
+    static void placeLabel (juce::Label&, juce::Rectangle<int> area, float fontHeight);
+
     /** The label gives the box every click, its own and its children's. */
     static void passClicksThrough (juce::Label&);
 

@@ -50,14 +50,9 @@ void KTComboLAF::drawComboBox (juce::Graphics& g, int width, int height, bool, i
 
 void KTComboLAF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    const auto w = box.getWidth();
-    const auto h = box.getHeight();
-    const auto x = juce::jmin (KTDrawing::pixels (h, 50.0f), w);
-
+    // Unlike the scale combo, the label keeps the click handling the framework gives it.
     label.setColour (juce::Label::textColourId, labelTextColour);
-    label.setFont (KTDrawing::font (KTDrawing::percent (h, 40.0f)));
-    label.setBounds (KTDrawing::area (x, 0, w - x - h, h));
-    label.setJustificationType (juce::Justification::centred);
+    KTComboDrawing::placeLabel (label, KTComboDrawing::labelAreaBesideArrow (box), KTDrawing::percent (box.getHeight(), 40.0f));
 }
 
 juce::PopupMenu::Options KTComboLAF::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)

@@ -44,7 +44,5 @@ void KTFastPresetComboLAF::drawComboBox (juce::Graphics& g, int width, int heigh
 
 void KTFastPresetComboLAF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    label.setFont (KTDrawing::font (KTDrawing::percent (box.getHeight(), 85.0f)));
-    label.setBounds (box.getLocalBounds());
-    label.setJustificationType (juce::Justification::centred);
+    KTComboDrawing::placeLabel (label, box.getLocalBounds(), KTDrawing::percent (box.getHeight(), 85.0f));
 }

@@ -43,9 +43,7 @@ void KTMidiMappingComboLAF::drawComboBox (juce::Graphics& g, int width, int heig
 
 void KTMidiMappingComboLAF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    label.setFont (KTDrawing::font (KTDrawing::percent (box.getHeight(), 85.0f)));
-    label.setBounds (box.getLocalBounds());
-    label.setJustificationType (juce::Justification::centred);
+    KTComboDrawing::placeLabel (label, box.getLocalBounds(), KTDrawing::percent (box.getHeight(), 85.0f));
 }
 
 juce::PopupMenu::Options KTMidiMappingComboLAF::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)

@@ -62,9 +62,7 @@ void KTQuantizeComboLAF::positionComboBoxText (juce::ComboBox& box, juce::Label&
 {
     KTComboDrawing::passClicksThrough (label);
     label.setColour (juce::Label::textColourId, labelTextColour);
-    label.setFont (KTDrawing::font (KTDrawing::percent (box.getHeight(), 40.0f)));
-    label.setBounds (box.getLocalBounds());
-    label.setJustificationType (juce::Justification::centred);
+    KTComboDrawing::placeLabel (label, box.getLocalBounds(), KTDrawing::percent (box.getHeight(), 40.0f));
 }
 
 juce::PopupMenu::Options KTQuantizeComboLAF::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
