@@ -5,6 +5,7 @@
 
 #include "KTColours.h"
 #include "KTComboLAF.h"
+#include "KTDefaultLAF.h"
 #include "KTFastPresetComboLAF.h"
 #include "KTFonts.h"
 #include "KTHeaderButtonLAF.h"
@@ -622,4 +623,50 @@ TEST (ButtonLooks, TransportToggleShowsStopWhileOnAndPlayWhileOff)
         button.control.setState (juce::Button::buttonDown);
         EXPECT_TRUE (near (paintOnBackdrop (button.control).getPixelAt (100, 7), KTColours::controlDown));
     }
+}
+
+TEST (DefaultLook, TitleIsCentredButStaysInsideTheTitleSpace)
+{
+    KTDefaultLAF look;
+    juce::DocumentWindow window ("Zotune", KTColours::editorBackground, 0, false);
+    const auto font = KTFonts::fonts().semiBold.withHeight (21.0f).withExtraKerningFactor (0.1f);
+    const auto textWidth = (int) std::ceil (font.getStringWidthFloat ("Zotune"));
+
+    struct Case { const char* name; int titleX, titleW; bool onLeft; int expectedX; };
+    const Case cases[] = {
+        { "centred in the bar", 40, 280, false, (400 - textWidth) / 2 },
+        { "on the left", 40, 280, true, 40 },
+        { "centre left of the title space", 250, 140, false, 250 },
+        { "pushed back into a short title space", 40, 100, false, 140 - textWidth },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Image image (juce::Image::ARGB, 400, 30, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        look.drawDocumentWindowTitleBar (window, g, 400, 30, c.titleX, c.titleW, nullptr, c.onLeft);
+
+        int first = -1, last = -1;
+        for (int x = 0; x < 400; ++x)
+            if (countOtherThan (image, { x, 0, 1, 30 }, KTColours::editorBackground) > 0)
+            {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+
+        // Glyphs start a little inside the text's advance box.
+        EXPECT_GE (first, c.expectedX);
+        EXPECT_LE (first, c.expectedX + 3);
+        EXPECT_LE (last, c.expectedX + textWidth);
+        // An inactive window's title is grey.
+        EXPECT_GT (countExactly (image, image.getBounds(), KTColours::greyText), 10);
+    }
+
+    juce::Image untouched (juce::Image::ARGB, 40, 30, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (untouched);
+        look.drawDocumentWindowTitleBar (window, g, 0, 30, 0, 0, nullptr, false);
+    }
+    EXPECT_EQ (untouched.getPixelAt (5, 5), juce::Colour());
 }
