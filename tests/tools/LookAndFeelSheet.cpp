@@ -44,6 +44,7 @@ namespace
 
     constexpr int labelWidth = 190;
     constexpr int margin = 8;
+    constexpr int captionHeight = 12;
 
     /** One instance of every class, alive while the controls that use them are painted. */
     struct Looks
@@ -170,9 +171,9 @@ namespace
         for (const auto& r : rows)
             width = juce::jmax (width, labelWidth + numStates * (r.width + margin) + numStates * (2 * r.width + margin));
 
-        int height = 30;
+        int height = margin;
         for (const auto& r : rows)
-            height += 2 * r.height + 3 * margin;
+            height += captionHeight + 2 * r.height + 3 * margin;
 
         juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
         juce::Graphics g (image);
@@ -180,12 +181,13 @@ namespace
         g.setFont (KTFonts::book (12.0f, 0.0f));
 
         Looks looks;
-        int y = 30;
+        int y = margin;
 
         for (const auto& row : rows)
         {
-            const auto rowHeight = 2 * row.height + 2 * margin;
+            const auto rowHeight = captionHeight + 2 * row.height + 2 * margin;
             g.setColour (KTColours::sliderInactive);
+            g.setFont (KTFonts::book (12.0f, 0.0f));
             g.drawFittedText (row.name, { 6, y, labelWidth - 12, rowHeight }, juce::Justification::centredLeft, 3);
 
             int x = labelWidth;
@@ -194,7 +196,11 @@ namespace
             {
                 for (int s = 0; s < numStates; ++s)
                 {
-                    const juce::Rectangle<int> cell (x, y, row.width * scale, row.height * scale);
+                    const juce::Rectangle<int> cell (x, y + captionHeight, row.width * scale, row.height * scale);
+
+                    g.setColour (KTColours::sliderInactive);
+                    g.setFont (KTFonts::book (9.0f, 0.0f));
+                    g.drawText (stateNames[s], x, y, cell.getWidth(), captionHeight, juce::Justification::centredLeft, true);
 
                     g.setColour (row.background);
                     g.fillRect (cell);
@@ -218,17 +224,6 @@ namespace
             y += rowHeight + margin;
         }
 
-        // State names over the columns of both sizes.
-        g.setColour (KTColours::whiteText);
-        int x = labelWidth;
-        const auto firstWidth = rows.empty() ? 0 : rows.front().width;
-        for (int scale = 1; scale <= 2; ++scale)
-            for (int s = 0; s < numStates; ++s)
-            {
-                g.drawText (stateNames[s], x, 6, firstWidth * scale, 18, juce::Justification::centredLeft, true);
-                x += firstWidth * scale + margin;
-            }
-
         return image;
     }
 
@@ -246,7 +241,7 @@ namespace
             { "KTBevelButtonLAF (dice)", 46, 46, KTColours::panelBackground, drawableButton (&Looks::bevel, "dice", im.dice.get()) },
             { "KTAllRiffAtonceButtonLAF \"ALL\"", 50, 40, KTColours::panelBackground, textButton (&Looks::allRiffs, "ALL") },
             { "KTReverseButtonLAF \"R\"", 30, 30, KTColours::panelBackground, textButton (&Looks::reverse, "R") },
-            { "KTResetNotesButtonLAF", 110, 30, KTColours::panelBackground, textButton (&Looks::resetNotes, {}) },
+            { "KTResetNotesButtonLAF", 40, 30, KTColours::panelBackground, textButton (&Looks::resetNotes, {}) },
             { "KTLockButtonLAF \"Notes\"", 110, 34, KTColours::panelBackground, textButton (&Looks::lock, "Notes") },
             { "KTLockButtonLAF \"Steps\"", 110, 34, KTColours::panelBackground, textButton (&Looks::lock, "Steps") },
             { "KTLockButtonLAF other text", 110, 34, KTColours::panelBackground, textButton (&Looks::lock, "Other") },
