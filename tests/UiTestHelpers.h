@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <vector>
 
@@ -154,4 +155,22 @@ namespace zotune::test
     {
         return c.keyPressed (key);
     }
+
+    /** Makes the shared classes take their standalone branches while it lives (the
+        standalone program's application object sets this for the whole process). */
+    struct ScopedStandaloneProgram
+    {
+        ScopedStandaloneProgram()
+            : previous (juce::PluginHostType::jucePlugInClientCurrentWrapperType)
+        {
+            juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+        }
+
+        ~ScopedStandaloneProgram()
+        {
+            juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
+        }
+
+        const juce::AudioProcessor::WrapperType previous;
+    };
 }
