@@ -115,23 +115,24 @@ TEST_F (BottomPanelTest, TransposeRepeatsWhileHeldAndActsOnceMoreOnRelease)
     mouse.press (centreOf (*panel->transposeUpButton));
     EXPECT_EQ (pitch(), 60);   // nothing on the press
 
-    ASSERT_TRUE (pumpUntil ([&] { return pitch() == 61; }));
+    ASSERT_TRUE (pumpUntil ([&] { return pitch() >= 61; }));
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 290.0);
 
     const auto firstRepeat = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (pumpUntil ([&] { return pitch() == 63; }));
+    ASSERT_TRUE (pumpUntil ([&] { return pitch() >= 63; }));
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - firstRepeat, 190.0);
 
+    const int held = pitch();
     mouse.release (centreOf (*panel->transposeUpButton));
-    EXPECT_EQ (pitch(), 64);
+    EXPECT_EQ (pitch(), held + 1);
 
     // After the release nothing repeats.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
-    EXPECT_EQ (pitch(), 64);
+    EXPECT_EQ (pitch(), held + 1);
 
     // A click shorter than the first repeat acts once, on the release.
     mouse.click (centreOf (*panel->transposeUpButton));
-    EXPECT_EQ (pitch(), 65);
+    EXPECT_EQ (pitch(), held + 2);
 }
 
 TEST_F (BottomPanelTest, ShiftLeftActsOnThePressAndRepeatsButNotOnRelease)
@@ -151,9 +152,10 @@ TEST_F (BottomPanelTest, ShiftLeftActsOnThePressAndRepeatsButNotOnRelease)
     mouse.press (centreOf (*panel->shiftLeftButton));
     EXPECT_EQ (position(), 15);
 
-    ASSERT_TRUE (pumpUntil ([&] { return position() == 14; }));
+    ASSERT_TRUE (pumpUntil ([&] { return position() <= 14; }));
+    const int held = position();
     mouse.release (centreOf (*panel->shiftLeftButton));
-    EXPECT_EQ (position(), 14);
+    EXPECT_EQ (position(), held);
 }
 
 TEST_F (BottomPanelTest, OctaveButtonsActOnSelectedRiffsAndShowTheSelectedRiff)

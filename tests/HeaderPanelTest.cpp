@@ -46,11 +46,11 @@ namespace
             processor.reset();
         }
 
-        /** What the host's tempo looks like once the 5 ms follower has run. */
+        /** What the host's tempo looks like after the next tick of the 5 ms follower. */
         juce::String shownAfterHostTempo (double bpm)
         {
             processor->getPlayheadData().bpm.store (bpm);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+            header->timerCallback();
             return header->tempoLabel->getButtonText();
         }
 
@@ -72,6 +72,13 @@ TEST_F (HeaderPanelTest, TempoNumberFollowsTheHost)
         EXPECT_EQ (shownAfterHostTempo (bpm), juce::String (text)) << bpm;
 
     EXPECT_EQ (header->tempoSlider->getValue(), 0.004);
+}
+
+TEST_F (HeaderPanelTest, FollowerRunsByItself)
+{
+    makeHeader();
+    processor->getPlayheadData().bpm.store (93.5);
+    EXPECT_TRUE (pumpUntil ([this] { return header->tempoLabel->getButtonText() == "93.50"; }));
 }
 
 TEST_F (HeaderPanelTest, TempoThatIsNoTempoLeavesTheDisplayAsItWas)
