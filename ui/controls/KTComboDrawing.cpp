@@ -81,9 +81,8 @@ void KTComboDrawing::drawItem (juce::Graphics& g, const juce::Rectangle<int>& r,
     if (isSeparator && style.drawsSeparatorBar)
     {
         const auto k = (int) (0.48f * (float) innerHeight);
-        const auto barWidth = r.getWidth() - 2 <= 20 ? 0 : r.getWidth() - 22;
         g.setColour (KTColours::greyText);
-        g.fillRect (KTDrawing::area (r.getX() + 11, r.getY() + 1 + k, barWidth, innerHeight - 2 * k));
+        g.fillRect (KTDrawing::area (r.getX() + 11, r.getY() + 1 + k, r.getWidth() - 22, innerHeight - 2 * k));
         return;
     }
 
