@@ -9,6 +9,8 @@
 #include "KTMidiMappingPanel.h"
 #include "KTRiffSelectorButton.h"
 #include "KTRootNotesStepper.h"
+#include "KTScaleComboLAF.h"
+#include "KTScalePopupItem.h"
 #include "KTSliderBox.h"
 #include "KTSwitchButton.h"
 #include "KTSwitchButtonOctave.h"
@@ -18,6 +20,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -274,6 +277,79 @@ namespace
         return sheet;
     }
 
+    //==============================================================================
+    /** The scale menu with two user-scale entries, one highlighted, at two sizes. A menu
+        places itself on a display, so without one the picture only says so. */
+    juce::Image paintScaleMenu()
+    {
+        juce::Image sheet (juce::Image::RGB, 760, 420, true);
+        juce::Graphics g (sheet);
+        g.fillAll (KTColours::panelControl);
+
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        {
+            g.setColour (KTColours::whiteText);
+            g.drawText ("no display: run under xvfb-run", sheet.getBounds(), juce::Justification::centred);
+            return sheet;
+        }
+
+        KTUserScales::getInstance().clear();
+        const auto first = KTUserScales::addUserScale ("My Scale", KTPitchClassSet { 0 }, 0);
+        const auto second = KTUserScales::addUserScale ("Another Scale", KTPitchClassSet { 0 }, 0);
+        KTScaleComboLAF laf;
+        int x = 10;
+
+        for (const auto height : { 22, 40 })
+        {
+            juce::Component parent;
+            parent.setBounds (0, 0, 360, 400);
+            parent.setVisible (true);
+            juce::ComboBox combo;
+            combo.setLookAndFeel (&laf);
+            combo.setBounds (10, 10, 6 * height, height);
+            parent.addAndMakeVisible (combo);
+
+            juce::PopupMenu menu;
+            menu.setLookAndFeel (&laf);
+            for (const auto* name : { "Chromatic", "Major", "Minor" })
+                menu.addItem (1 + (int) std::strlen (name), name, true, std::strcmp (name, "Minor") == 0);
+            menu.addSeparator();
+            menu.addCustomItem (first, std::make_unique<KTScalePopupItem> (harness().manager, &combo, &laf), nullptr, "My Scale");
+            menu.addCustomItem (second, std::make_unique<KTScalePopupItem> (harness().manager, &combo, &laf), nullptr, "Another Scale");
+            menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (&parent).withTargetComponent (&combo)
+                                                          .withMinimumWidth (combo.getWidth()).withStandardItemHeight (height));
+
+            // The second entry as the pointer shows it.
+            std::function<void (juce::Component&)> highlightSecond = [&] (juce::Component& c)
+            {
+                if (auto* item = dynamic_cast<KTScalePopupItem*> (&c))
+                    if (item->getItem() != nullptr && item->getItem()->itemID == second)
+                        item->setHighlighted (true);
+
+                for (auto* child : c.getChildren())
+                    highlightSecond (*child);
+            };
+            highlightSecond (parent);
+
+            juce::Image image (juce::Image::RGB, parent.getWidth(), parent.getHeight(), true);
+            {
+                juce::Graphics pg (image);
+                pg.fillAll (KTColours::editorBackground);
+                parent.paintEntireComponent (pg, true);
+            }
+            g.drawImageAt (image, x, 10);
+            x += parent.getWidth() + 20;
+
+            juce::PopupMenu::dismissAllActiveMenus();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            combo.setLookAndFeel (nullptr);
+        }
+
+        KTUserScales::getInstance().clear();
+        return sheet;
+    }
+
+    const ContactSheetSection scaleMenu { "scale-menu", [] { return paintScaleMenu(); } };
     const ContactSheetSection smallControls { "small-controls", [] { return paintSmallControls(); } };
     const ContactSheetSection learnOverlay { "learn-overlay", [] { return paintLearnOverlay(); } };
 }

@@ -296,7 +296,7 @@ void KTSliderBox::resized()
         entry->applyFontToAllText (font);
         const auto border = entry->getBorder();
         const auto top = (int) (((float) entry->getHeight() - font.getHeight() - (float) border.getTop() - (float) border.getBottom()) / 2.0f);
-        entry->setIndents (4, top);
+        entry->setIndents (4, juce::jmax (0, top));
     }
     else
     {

@@ -50,7 +50,9 @@ public:
     void addListener (Listener* l)                   { listeners.add (l); }
     void removeListener (Listener* l)                { listeners.remove (l); }
 
-    /** The typed-entry field, or null for a box with buttons. */
+    /** The typed-entry field, or null for a box with buttons. Owners open the entry with
+        openEntry rather than by showing the field themselves, so the box compares the
+        typed number with the model's value and not with one it showed earlier. */
     juce::TextEditor* getEntry() const noexcept      { return entry.get(); }
 
     /** Opens the typed entry showing currentValue, all of it selected, with keyboard
