@@ -233,6 +233,19 @@ TEST_F (MidiMappingPanelTest, BoxesRegisteredBeforeTheLayerIsSizedTakeItsSizeFor
     EXPECT_EQ (layer->getBox (60)->getRemoveButton().getBounds(), juce::Rectangle<int> (49, 1, 10, 10));
 }
 
+TEST_F (MidiMappingPanelTest, ClosingTheEditorWhileLearningEndsLearning)
+{
+    const auto c = control (41, { 100, 100, 60, 30 });
+    showLayer();
+    clickAt ({ 130, 115 });
+    ASSERT_EQ (mapping().getLearnCommandId(), 41);
+
+    layer.reset();
+    hostSendsController (20);
+    EXPECT_EQ (mapping().getLearnCommandId(), KTGlobal::noCommand);
+    EXPECT_EQ (mapping().getCCForCommandId (41), KTGlobal::noCommand);
+}
+
 //==============================================================================
 TEST_F (MidiMappingPanelTest, RegistrationsNeedALiveLayerAndTakeTheFirstControlOfAnId)
 {

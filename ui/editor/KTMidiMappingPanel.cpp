@@ -47,6 +47,11 @@ KTMidiMappingPanel::~KTMidiMappingPanel()
 {
     mapping.removeListener (this);
 
+    // An editor closed in learn mode must not leave a command waiting for the next
+    // controller: nobody would see what it gets bound to.
+    if (getBox (mapping.getLearnCommandId()) != nullptr)
+        mapping.setLearnCommandId (KTGlobal::noCommand);
+
     // A later editor's layer may have taken over the registrations: leave it alone.
     if (livePanel == this)
         livePanel = nullptr;
