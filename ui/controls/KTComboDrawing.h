@@ -12,7 +12,7 @@ public:
     {
         float textPercent;            // of the item's inner height
         juce::Colour tickedText;
-        bool usesMenuTextColour;      // else untick items are always whiteText
+        bool usesMenuTextColour;      // else unticked items are always whiteText
         bool drawsSeparatorBar;       // else a separator is drawn as an empty item
     };
 
