@@ -170,6 +170,20 @@ TEST_F (SliderBoxTest, ADragDistanceOfZeroPixelsNeverDividesByZero)
     }
 }
 
+TEST_F (SliderBoxTest, ADragEndedUnderADisabledParentStillClosesItsUndoStep)
+{
+    make ({ 1, 64 }, 32);
+    MouseGesture gesture (*box);
+    gesture.alsoDeliverTo (*box);
+    gesture.press ({ 30.0f, 15.0f });
+    gesture.drag ({ 30.0f, 5.0f });
+    ASSERT_TRUE (undo().isActionOpen());
+
+    parent.setEnabled (false);
+    gesture.release ({ 30.0f, 5.0f });
+    EXPECT_FALSE (undo().isActionOpen());
+}
+
 TEST_F (SliderBoxTest, NothingHappensOnAHiddenBoxOrUnderADisabledParent)
 {
     make ({ 1, 64 }, 32);

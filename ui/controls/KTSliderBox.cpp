@@ -147,17 +147,23 @@ void KTSliderBox::mouseDrag (const juce::MouseEvent& e)
 
 void KTSliderBox::mouseUp (const juce::MouseEvent& e)
 {
-    if (! belongsToBox (e) || ! acceptsMouse() || ! armed || isEntryOpen())
+    if (! belongsToBox (e) || ! armed)
         return;
 
-    armed = false;
-
+    // The undo step a drag opened is closed even when the box was disabled or hidden
+    // before the release: left open, it would swallow the next edit.
     if (changedDuringDrag)
     {
+        armed = false;
         changedDuringDrag = false;
         manager.getUndoManager().endUndoableAction();
         return;
     }
+
+    if (! acceptsMouse() || isEntryOpen())
+        return;
+
+    armed = false;
 
     if (entry != nullptr && getLocalBounds().contains (e.getPosition()))
         openEntry (value);
