@@ -200,6 +200,17 @@ void KTManager::saveUserScalesToStorage()
     // The list has its own lock, so its copy is consistent without the callback lock,
     // which is never held while the disk is written. A failed write leaves the old file.
     const juce::ScopedLock fileLock (scalesFileLock());
+
+    // A file that could not be read at start may hold the user's scales in a form this
+    // program does not read: it is kept beside the new one, as "presets.xml" is.
+    if (scalesFileNeedsBackup)
+    {
+        if (! KTXml::backUpIfUnreadable (scalesFile))
+            return;
+
+        scalesFileNeedsBackup = false;
+    }
+
     KTXml::writeToFile (*createUserScalesDocument(), scalesFile);
 }
 
@@ -222,7 +233,12 @@ void KTManager::loadUserScalesFromStorage()
         const auto document = KTXml::parseOutsideFile (scalesFile);
 
         if (document == nullptr)
+        {
+            scalesFileNeedsBackup = scalesFile.exists();
             return;
+        }
+
+        scalesFileNeedsBackup = false;
 
         // The file may have been edited by hand: classes outside 0..11 are dropped (a
         // set never holds them), ids outside the id range count as missing, and ids
@@ -933,16 +949,8 @@ bool KTManager::backUpUnreadablePresetsFile()
     // hand, so a copy is kept before the first write replaces it. Without the copy
     // nothing is written. (Another instance may have replaced it with a readable file
     // meanwhile; that one needs no copy.)
-    if (presetsFile.existsAsFile() && KTXml::parseOutsideFile (presetsFile) == nullptr)
-    {
-        auto backup = presetsFile.getSiblingFile (presetsFile.getFileName() + ".bak");
-
-        if (backup.exists() && ! (backup.existsAsFile() && backup.hasIdenticalContentTo (presetsFile)))
-            backup = backup.getNonexistentSibling (true);
-
-        if (! backup.exists() && ! presetsFile.copyFileTo (backup))
-            return false;
-    }
+    if (! KTXml::backUpIfUnreadable (presetsFile))
+        return false;
 
     presetsFileNeedsBackup = false;
     return true;

@@ -180,6 +180,7 @@ private:
     // Presets tree helpers. The tree and the slot names change
     // only under the callback lock, and only on the message thread.
     bool presetsFileNeedsBackup = false;    // "presets.xml" did not parse: copy it before replacing it
+    bool scalesFileNeedsBackup = false;     // likewise "scales.xml" (written under the scales file lock)
 
     juce::XmlElement* findPreset (const juce::String& name) const noexcept;
     int findPresetIndex (const juce::String& name) const noexcept;

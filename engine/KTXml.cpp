@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -72,6 +73,95 @@ namespace
                     return false;
 
             i += trailing + 1;
+        }
+
+        return true;
+    }
+
+    void appendUtf8 (std::string& out, juce::uint32 codePoint)
+    {
+        if (codePoint < 0x80)
+        {
+            out += (char) codePoint;
+        }
+        else if (codePoint < 0x800)
+        {
+            out += (char) (0xc0 | (codePoint >> 6));
+            out += (char) (0x80 | (codePoint & 0x3f));
+        }
+        else if (codePoint < 0x10000)
+        {
+            out += (char) (0xe0 | (codePoint >> 12));
+            out += (char) (0x80 | ((codePoint >> 6) & 0x3f));
+            out += (char) (0x80 | (codePoint & 0x3f));
+        }
+        else
+        {
+            out += (char) (0xf0 | (codePoint >> 18));
+            out += (char) (0x80 | ((codePoint >> 12) & 0x3f));
+            out += (char) (0x80 | ((codePoint >> 6) & 0x3f));
+            out += (char) (0x80 | (codePoint & 0x3f));
+        }
+    }
+
+    enum class Utf16 { none, littleEndian, bigEndian };
+
+    /** UTF-16 is recognised, as the framework's file reader does it, only by its byte
+        order mark. */
+    Utf16 utf16ByteOrder (const char* text, size_t length) noexcept
+    {
+        if (length < 2)
+            return Utf16::none;
+
+        const auto first = (juce::uint8) text[0], second = (juce::uint8) text[1];
+
+        if (first == 0xff && second == 0xfe)  return Utf16::littleEndian;
+        if (first == 0xfe && second == 0xff)  return Utf16::bigEndian;
+        return Utf16::none;
+    }
+
+    /** The UTF-16 text after its byte order mark as UTF-8; false for an odd number of
+        bytes or a surrogate without its partner. */
+    bool convertUtf16ToUtf8 (const char* text, size_t length, Utf16 order, std::string& out)
+    {
+        const auto* bytes = reinterpret_cast<const juce::uint8*> (text) + 2;
+        length -= 2;
+
+        if (length % 2 != 0)
+            return false;
+
+        const auto unitAt = [bytes, order] (size_t i) -> juce::uint32
+        {
+            return order == Utf16::littleEndian ? (juce::uint32) (bytes[i] | (bytes[i + 1] << 8))
+                                                : (juce::uint32) ((bytes[i] << 8) | bytes[i + 1]);
+        };
+
+        out.clear();
+        out.reserve (length + length / 2);
+
+        for (size_t i = 0; i < length; i += 2)
+        {
+            auto unit = unitAt (i);
+
+            if (unit >= 0xdc00 && unit <= 0xdfff)
+                return false;
+
+            if (unit >= 0xd800 && unit <= 0xdbff)
+            {
+                i += 2;
+
+                if (i >= length)
+                    return false;
+
+                const auto low = unitAt (i);
+
+                if (low < 0xdc00 || low > 0xdfff)
+                    return false;
+
+                unit = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
+            }
+
+            appendUtf8 (out, unit);
         }
 
         return true;
@@ -224,6 +314,18 @@ namespace KTXml
         if (utf8 == nullptr || numBytes > (size_t) std::numeric_limits<int>::max() - 8)
             return {};
 
+        // A file saved as UTF-16 by an editor on another system: the framework's own file
+        // reader accepts it, so it is read here too, after it has been made UTF-8.
+        if (const auto order = utf16ByteOrder (utf8, numBytes); order != Utf16::none)
+        {
+            std::string converted;
+
+            if (! convertUtf16ToUtf8 (utf8, numBytes, order, converted))
+                return {};
+
+            return parseOutsideText (converted.data(), converted.size(), maxNesting);
+        }
+
         // Text edited by hand (a presets or scales file, an imported preset) may start with
         // a byte order mark, which the parser of a text in memory does not skip.
         if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (utf8))
@@ -248,6 +350,19 @@ namespace KTXml
 
         // Built from the byte count, never by searching for a closing zero.
         return juce::parseXML (juce::String::fromUTF8 (utf8, (int) numBytes));
+    }
+
+    bool backUpIfUnreadable (const juce::File& file)
+    {
+        if (! file.existsAsFile() || parseOutsideFile (file) != nullptr)
+            return true;
+
+        auto backup = file.getSiblingFile (file.getFileName() + ".bak");
+
+        if (backup.exists() && ! (backup.existsAsFile() && backup.hasIdenticalContentTo (file)))
+            backup = backup.getNonexistentSibling (true);
+
+        return backup.exists() || file.copyFileTo (backup);
     }
 
     std::unique_ptr<juce::XmlElement> parseOutsideFile (const juce::File& file, int maxNesting)

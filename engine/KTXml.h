@@ -34,12 +34,20 @@ namespace KTXml
         declaration (its entities could expand without bound), or whose elements nest
         deeper than maxNesting (the framework's parser descends recursively, so thousands
         of levels could exhaust the stack). Reads exactly numBytes bytes; zero bytes at
-        the end are ignored. A leading UTF-8 byte order mark is skipped. */
+        the end are ignored. A leading UTF-8 byte order mark is skipped; text that starts
+        with a UTF-16 byte order mark (either byte order) is made UTF-8 first, and refused
+        when it has an odd number of bytes or an unpaired surrogate. */
     std::unique_ptr<juce::XmlElement> parseOutsideText (const char* utf8, size_t numBytes, int maxNesting = 64);
 
     /** Reads a file that came from outside and parses it as parseOutsideText does.
         nullptr when the file is missing, cannot be read or is refused. */
     std::unique_ptr<juce::XmlElement> parseOutsideFile (const juce::File& file, int maxNesting = 64);
+
+    /** Before a file that came from outside is replaced: when the file exists but is
+        refused by parseOutsideFile, a copy is kept as "<name>.bak" (a fresh name when a
+        different file has that name), since it may still hold what the user made.
+        False when the copy could not be made: the caller then leaves the file alone. */
+    bool backUpIfUnreadable (const juce::File& file);
 
     /** The program's text format: XML declaration, lines wrapped at 60 columns, CR LF. */
     juce::XmlElement::TextFormat fileFormat();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <thread>
 
@@ -488,6 +489,102 @@ TEST_F (ManagerFixture, HostileScalesDocumentsLeaveTheListAlone)
         manager->loadUserScalesFromStorage();
         EXPECT_EQ (userScales(), before) << content.substring (0, 40);
     }
+}
+
+TEST_F (ManagerFixture, AUtf16ScalesFileIsReadAndKeptByTheNextSave)
+{
+    const juce::String content ("<KobaltoneZotune_Scales><Scale id=\"58\" name=\"Alpha\"><I>0</I><I>3</I></Scale></KobaltoneZotune_Scales>");
+
+    for (auto bigEndian : { false, true })
+    {
+        KTUserScales::getInstance().clear();
+        juce::MemoryOutputStream utf16;
+        utf16.writeText (content, true, true, nullptr);   // little-endian, with a byte order mark
+
+        juce::MemoryBlock bytes (utf16.getData(), utf16.getDataSize());
+
+        if (bigEndian)
+            for (size_t i = 0; i + 1 < bytes.getSize(); i += 2)
+                std::swap (bytes[i], bytes[i + 1]);
+
+        ASSERT_TRUE (scalesFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (scalesFile().replaceWithData (bytes.getData(), bytes.getSize()));
+
+        manager->loadUserScalesFromStorage();
+        EXPECT_EQ (userScales(), (std::vector<std::pair<int, Ints>> { { 58, { 0, 3 } } }));
+
+        manager->saveUserScale ("Mine");
+
+        const auto written = juce::parseXML (scalesFile());
+        ASSERT_NE (written, nullptr);
+        ASSERT_EQ (written->getNumChildElements(), 2);
+        EXPECT_EQ (written->getChildElement (0)->getStringAttribute ("name"), "Alpha");
+        EXPECT_EQ (written->getChildElement (1)->getStringAttribute ("name"), "Mine");
+
+        // It was read, so nothing needed keeping.
+        EXPECT_FALSE (scalesFile().getSiblingFile ("scales.xml.bak").exists());
+    }
+}
+
+TEST_F (ManagerFixture, AnUnreadableScalesFileIsBackedUpBeforeTheFirstWrite)
+{
+    const auto backup = scalesFile().getSiblingFile ("scales.xml.bak");
+    const char badUtf8[] = "<KobaltoneZotune_Scales><Scale id=\"58\" name=\"\xc0\x80\"><I>0</I></Scale></KobaltoneZotune_Scales>";
+
+    struct Case { const char* what; const char* content; const char* earlierBackup; };
+    const Case cases[] = {
+        { "not XML",                      "scales of mine, not XML", nullptr },
+        { "not UTF-8",                    badUtf8,                   nullptr },
+        { "beside an earlier backup",     "not XML either",          "an older backup" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        KTUserScales::getInstance().clear();
+
+        for (const auto& f : scalesFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "scales.xml*"))
+            f.deleteFile();
+
+        ASSERT_TRUE (scalesFile().getParentDirectory().createDirectory());
+
+        if (c.earlierBackup != nullptr)
+            backup.replaceWithText (c.earlierBackup);
+
+        ASSERT_TRUE (scalesFile().replaceWithData (c.content, std::strlen (c.content)));
+        manager->loadUserScalesFromStorage();
+        manager->saveUserScale ("New");
+
+        const auto written = juce::parseXML (scalesFile());
+        ASSERT_NE (written, nullptr);
+        EXPECT_EQ (written->getNumChildElements(), 1);
+
+        auto copies = scalesFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "scales.xml*.bak");
+        ASSERT_EQ (copies.size(), c.earlierBackup != nullptr ? 2 : 1);
+
+        auto kept = false;
+
+        for (const auto& f : copies)
+        {
+            juce::MemoryBlock copied;
+            f.loadFileAsData (copied);
+            kept = kept || copied == juce::MemoryBlock (c.content, std::strlen (c.content));
+        }
+
+        EXPECT_TRUE (kept);
+
+        if (c.earlierBackup != nullptr)
+        {
+            EXPECT_EQ (backup.loadFileAsString(), c.earlierBackup);
+        }
+
+        // Later writes replace a readable file and need no further copy.
+        manager->saveUserScale ("Newer");
+        EXPECT_EQ (scalesFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "scales.xml*.bak").size(), copies.size());
+    }
+
+    for (const auto& f : scalesFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "scales.xml*"))
+        f.deleteFile();
 }
 
 TEST_F (ManagerFixture, AScalesFileOfSixtyFiveThousandClashingIdsLoads)

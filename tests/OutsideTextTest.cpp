@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace zotune::test;
 using namespace zotune::test::state;
 
@@ -198,4 +200,88 @@ TEST (OutsideText, WellFormedUtf8AtTheEdgesOfEachFormIsRead)
     for (const auto& c : cases)
         for (auto reader : allReaders)
             EXPECT_TRUE (readerAccepts (reader, documentFor (reader, c.bytes))) << c.what << " through the " << nameOf (reader);
+}
+
+namespace
+{
+    /** The UTF-8 document as UTF-16 units, each written in the given byte order after a
+        byte order mark. */
+    Bytes asUtf16 (const Bytes& utf8, bool bigEndian, const std::vector<juce::uint16>& extraUnitsAtValue = {})
+    {
+        std::vector<juce::uint16> units;
+        const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (utf8.data()), (int) utf8.size());
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = (juce::uint32) p.getAndAdvance();
+
+            if (c >= 0x10000)
+            {
+                units.push_back ((juce::uint16) (0xd800 + ((c - 0x10000) >> 10)));
+                units.push_back ((juce::uint16) (0xdc00 + ((c - 0x10000) & 0x3ff)));
+            }
+            else
+            {
+                units.push_back ((juce::uint16) c);
+            }
+        }
+
+        // Units no encoder would write go in at the start of the value of "a".
+        const std::vector<juce::uint16> valueStart { ' ', 'a', '=', '"' };
+        const auto at = std::search (units.begin(), units.end(), valueStart.begin(), valueStart.end());
+        units.insert (at + (long) valueStart.size(), extraUnitsAtValue.begin(), extraUnitsAtValue.end());
+
+        Bytes out { bigEndian ? (juce::uint8) 0xfe : (juce::uint8) 0xff, bigEndian ? (juce::uint8) 0xff : (juce::uint8) 0xfe };
+
+        for (auto u : units)
+        {
+            const auto high = (juce::uint8) (u >> 8), low = (juce::uint8) (u & 0xff);
+            out.push_back (bigEndian ? high : low);
+            out.push_back (bigEndian ? low : high);
+        }
+
+        return out;
+    }
+}
+
+TEST (OutsideText, Utf16WithAByteOrderMarkIsReadInEitherByteOrder)
+{
+    // Plain text, a character of the basic plane and one that needs a surrogate pair.
+    const Bytes value { 'A', 0xc3, 0xa9, 0xf0, 0x9d, 0x84, 0x9e };
+
+    for (auto bigEndian : { false, true })
+        for (auto reader : allReaders)
+            EXPECT_TRUE (readerAccepts (reader, asUtf16 (documentFor (reader, value), bigEndian)))
+                << (bigEndian ? "big" : "little") << "-endian through the " << nameOf (reader);
+}
+
+TEST (OutsideText, MalformedUtf16IsRefusedByEveryReader)
+{
+    struct Utf16Case { const char* what; std::vector<juce::uint16> units; };
+
+    const Utf16Case cases[] = {
+        { "lone high surrogate",       { 0xd800, 'A' } },
+        { "lone low surrogate",        { 0xdc00, 'A' } },
+        { "two high surrogates",       { 0xd800, 0xdbff } },
+        { "zero unit inside the text", { 0x0000, 'A' } },
+    };
+
+    for (auto bigEndian : { false, true })
+    {
+        for (auto reader : allReaders)
+        {
+            const auto document = documentFor (reader, { 'v' });
+
+            for (const auto& c : cases)
+                EXPECT_FALSE (readerAccepts (reader, asUtf16 (document, bigEndian, c.units)))
+                    << c.what << (bigEndian ? ", big" : ", little") << "-endian through the " << nameOf (reader);
+
+            // The well-formed document with one byte too many.
+            auto odd = asUtf16 (document, bigEndian);
+            odd.push_back ('>');
+            EXPECT_FALSE (readerAccepts (reader, odd)) << "odd byte count through the " << nameOf (reader);
+
+            EXPECT_TRUE (readerAccepts (reader, asUtf16 (document, bigEndian))) << nameOf (reader);
+        }
+    }
 }
