@@ -36,10 +36,14 @@ build_all() {
     cmake --build "$build" --parallel "$(nproc)"
 }
 
+# With no window manager, the X atoms a window needs don't exist and the first window
+# ends the process; made once, they last as long as the server (-noreset).
+x_atoms='for a in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_STATE_HIDDEN; do xprop -root -f _ZOTUNE_TMP 32a -set _ZOTUNE_TMP "$a"; done; xprop -root -remove _ZOTUNE_TMP; exec "$@"'
+
 with_display() {
     # Tests that show windows need an X server; CI has none.
     if [ -z "${DISPLAY:-}" ]; then
-        xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"
+        xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c "$x_atoms" with-x-atoms "$@"
     else
         "$@"
     fi

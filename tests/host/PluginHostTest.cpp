@@ -3,8 +3,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The plug-in as a host sees it: the VST3 bundle that the build made, loaded through
@@ -296,4 +298,106 @@ TEST_F (PluginHostTest, LearnedControllerFromTheHostChangesTheState)
 
     block (blockSize, [] (juce::MidiBuffer& in) { in.addEvent (juce::MidiMessage::controllerEvent (1, 20, 0), 0); });
     EXPECT_EQ (stepsOfRiff0(), 1);
+}
+
+//==============================================================================
+// A host opens and closes the editor whenever the user asks, while the audio thread
+// keeps playing.
+
+namespace
+{
+    bool hasDisplay()
+    {
+        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    }
+
+    bool pumpUntil (std::function<bool()> condition, int timeoutMs = 5000)
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+        while (! condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        return condition();
+    }
+
+    /** Plays blocks on a thread of its own until stopped. */
+    struct AudioThread
+    {
+        /** The thread alone writes the play head the plug-in reads. */
+        AudioThread (juce::AudioPluginInstance& p, zotune::test::FakePlayHead& h) : plugin (p), head (h)
+        {
+            thread = std::thread ([this]
+            {
+                juce::AudioBuffer<float> audio (2, blockSize);
+                juce::MidiBuffer midi;
+                juce::int64 position = 0;
+
+                while (! stop.load())
+                {
+                    head.set (position, 120.0, true);
+                    midi.clear();
+                    plugin.processBlock (audio, midi);
+                    position += blockSize;
+                    blocks.fetch_add (1);
+                    std::this_thread::yield();
+                }
+            });
+        }
+
+        ~AudioThread()
+        {
+            stop.store (true);
+            thread.join();
+        }
+
+        bool playsOn (int moreBlocks)
+        {
+            const auto target = blocks.load() + moreBlocks;
+            return pumpUntil ([&] { return blocks.load() >= target; });
+        }
+
+        juce::AudioPluginInstance& plugin;
+        zotune::test::FakePlayHead& head;
+        std::atomic<bool> stop { false };
+        std::atomic<int> blocks { 0 };
+        std::thread thread;
+    };
+}
+
+TEST_F (PluginHostTest, EditorOpensResizesAndClosesWhileBlocksPlay)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    AudioThread audioThread (*plugin, head);
+    ASSERT_TRUE (audioThread.playsOn (4));
+
+    // Each opening shows the size the last one was left at.
+    const juce::Rectangle<int> sizes[] { { 1024, 768 }, { 800, 600 }, { 640, 480 } };
+
+    for (int round = 0; round < 2; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getLocalBounds(), sizes[round]);
+
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+        ASSERT_TRUE (pumpUntil ([&] { return editor->isShowing(); }));
+        ASSERT_TRUE (audioThread.playsOn (4));
+
+        editor->setSize (sizes[round + 1].getWidth(), sizes[round + 1].getHeight());
+        pumpUntil ([] { return false; }, 100);
+        EXPECT_EQ (editor->getLocalBounds(), sizes[round + 1]);
+        EXPECT_TRUE (audioThread.playsOn (4));
+
+        editor.reset();
+        EXPECT_TRUE (audioThread.playsOn (4));
+    }
+
+    const auto state = readPluginState();
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getIntAttribute ("editor-width"), 640);
+    EXPECT_EQ (state->getIntAttribute ("editor-height"), 480);
 }

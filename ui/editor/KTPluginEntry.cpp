@@ -1,4 +1,4 @@
-#include "KTPlainEditor.h"
+#include "KTEditor.h"
 
 // The function every plug-in wrapper and the standalone shell call to make the
 // processor. It lives beside the editor so that the engine never depends on the UI.
@@ -6,6 +6,6 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new KTProcessor ([] (KTProcessor& processor) -> juce::AudioProcessorEditor*
     {
-        return new KTPlainEditor (processor);
+        return new KTEditor (processor);
     });
 }

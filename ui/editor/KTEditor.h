@@ -1,0 +1,110 @@
+#pragma once
+
+#include "KTProcessor.h"
+#include "KTManager.h"
+#include "KTSharedDefaultLook.h"
+#include "KTFastPresetsToggleLAF.h"
+#include "KTHeaderPanel.h"
+#include "KTBottomPanel.h"
+#include "KTMaskButton.h"
+#include "KTTopMaskArea.h"
+#include "KTMidiMappingPanel.h"
+#include "KTPanelSlide.h"
+#include "KTEditorLayout.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+/** The plug-in's editor window, and the content of the standalone program's window.
+
+    It owns every panel, lays them out in proportion to its size, and runs the extra
+    panels that slide over it: the settings and presets side panels, the tempo and
+    user-scale popups, the info panel, and the MIDI-learn overlay (learn mode). Only
+    the selected riff's sequencer panel is shown. Its size lives in the manager, so it
+    is saved with the state. Message thread only. */
+class KTEditor : public juce::AudioProcessorEditor,
+                 public juce::Button::Listener,
+                 public KTManager::Listener
+{
+public:
+    /** Which extra panel is open. */
+    enum ExtraPanel
+    {
+        noExtraPanel = 0,
+        settingsOpen = 1,
+        presetsOpen = 2,
+        tempoOpen = 3,
+        userScaleOpen = 4,
+        infoOpen = 5,
+        learnMode = 6
+    };
+
+    static constexpr int tooltipDelayMs = 800;
+
+    explicit KTEditor (KTProcessor& processor);
+    ~KTEditor() override;
+
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+    void editorSizeChanged (int width, int height) override;
+    void selectedRiffChanged (uint8_t riff) override;
+
+    /** Slides the open extra panel to its parked place, or leaves learn mode. The state
+        stays as it is: the callers set it. */
+    void hideCurrentExtraPanel();
+
+    int getExtraPanelState() const noexcept             { return extraPanelState; }
+
+    //==============================================================================
+    KTHeaderPanel& getHeader() const noexcept           { return *header; }
+    KTBottomPanel& getBottomPanel() const noexcept      { return *bottomPanel; }
+    juce::TextButton& getPresetsToggle() const noexcept { return *presetsToggle; }
+    KTMaskButton& getMask() const noexcept              { return *mask; }
+    KTTopMaskArea& getTopMask() const noexcept          { return *topMask; }
+    KTMidiMappingPanel& getMidiMappingPanel() const noexcept { return *midiMappingPanel; }
+    juce::TooltipWindow& getTooltipWindow() const noexcept   { return *tooltipWindow; }
+
+    /** True while any panel of this editor slides. */
+    bool isSliding() const;
+
+private:
+    KTSharedDefaultLook defaultLook;
+    KTFastPresetsToggleLAF toggleLook;
+    KTProcessor& processor;
+    KTManager& manager;
+
+    std::unique_ptr<KTHeaderPanel> header;
+    std::unique_ptr<KTBottomPanel> bottomPanel;
+    std::unique_ptr<juce::TextButton> presetsToggle;
+    std::unique_ptr<KTMaskButton> mask;
+    std::unique_ptr<KTTopMaskArea> topMask;
+    std::unique_ptr<KTMidiMappingPanel> midiMappingPanel;
+
+    int extraPanelState = noExtraPanel;
+    juce::Rectangle<int> sidePanelBounds, infoBounds, popupBounds, fastPresetsBounds;
+
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+
+    /** The layout of the current size. */
+    KTEditorLayout layout() const                       { return { getWidth(), getHeight() }; }
+
+    /** Sets the state; the mask shows exactly while a side panel, popup or the info
+        panel is open. */
+    void setExtraPanelState (int state);
+
+    void enterLearnMode();
+    void leaveLearnMode();
+    bool isClosingButton (juce::Button*) const;
+
+    void slideFastPresets();
+    void showLearnBoxesForFastPresets (bool fastPresetsShown);
+
+    void installCallbacks();
+    void setTempoFromPopup (double typed);
+    double currentTempo() const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KTEditor)
+};
