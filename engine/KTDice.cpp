@@ -22,12 +22,11 @@ KTDice::KTDice (KTStep* stepsToUse, KTScale* scaleToUse)
       steps (stepsToUse),
       scale (scaleToUse)
 {
-    KTNotify::prime (this);
 }
 
 //==============================================================================
-template <typename Value, typename Callback>
-void KTDice::changeField (Value KTDice::* field, const Value& newValue, Callback callback)
+template <typename Value>
+void KTDice::changeField (Value KTDice::* field, const Value& newValue, Notice notice)
 {
     const juce::ScopedLock sl (lock);
 
@@ -35,60 +34,100 @@ void KTDice::changeField (Value KTDice::* field, const Value& newValue, Callback
         return;
 
     this->*field = newValue;
+    notices.post (notice);
+}
 
-    KTNotify::post (this, [field, callback] (KTDice& d)
+void KTDice::deliverNotice (int kind)
+{
+    // Read at delivery under the dice lock, which is only ever held briefly; the
+    // listeners run after it is released.
+    bool flag = false;
+    juce::Range<int> range;
+    uint8_t count = 0;
+
     {
-        // Read at delivery under the dice lock, which is only ever held briefly.
-        Value current;
+        const juce::ScopedLock sl (lock);
 
+        switch ((Notice) kind)
         {
-            const juce::ScopedLock l (d.lock);
-            current = d.*field;
+            case lockPitchNotice:       flag = lockPitch; break;
+            case lockDurationNotice:    flag = lockDuration; break;
+            case lockVolumeNotice:      flag = lockVolume; break;
+            case lockDensityNotice:     flag = lockDensity; break;
+            case rootNotesOnNotice:     flag = rootNotesOn; break;
+            case pitchNotice:           range = pitch; break;
+            case durationNotice:        range = duration; break;
+            case volumeNotice:          range = volume; break;
+            case densityNotice:         range = density; break;
+            case activeNotesNotice:     count = activeNotes; break;
+            case rootNotesNotice:       count = rootNotes; break;
+            case densityStepsNotice:    count = densitySteps; break;
+            case numNotices:
+            default:                    return;
         }
+    }
 
-        d.listeners.call ([&] (Listener& l) { (l.*callback) (current); });
+    listeners.call ([&] (Listener& l)
+    {
+        switch ((Notice) kind)
+        {
+            case lockPitchNotice:       l.lockPitchChanged (flag); break;
+            case lockDurationNotice:    l.lockDurationChanged (flag); break;
+            case lockVolumeNotice:      l.lockVolumeChanged (flag); break;
+            case lockDensityNotice:     l.lockDensityChanged (flag); break;
+            case pitchNotice:           l.pitchChanged (range); break;
+            case durationNotice:        l.durationChanged (range); break;
+            case volumeNotice:          l.volumeChanged (range); break;
+            case densityNotice:         l.densityChanged (range); break;
+            case activeNotesNotice:     l.activeNotesChanged (count); break;
+            case rootNotesNotice:       l.rootNotesChanged (count); break;
+            case rootNotesOnNotice:     l.rootNotesOnChanged (flag); break;
+            case densityStepsNotice:    l.densityStepsChanged (count); break;
+            case numNotices:
+            default:                    break;
+        }
     });
 }
 
-void KTDice::setLockPitch (bool on)        { changeField (&KTDice::lockPitch, on, &Listener::lockPitchChanged); }
-void KTDice::setLockDuration (bool on)     { changeField (&KTDice::lockDuration, on, &Listener::lockDurationChanged); }
-void KTDice::setLockVolume (bool on)       { changeField (&KTDice::lockVolume, on, &Listener::lockVolumeChanged); }
-void KTDice::setLockDensity (bool on)      { changeField (&KTDice::lockDensity, on, &Listener::lockDensityChanged); }
-void KTDice::setRootNotesOn (bool on)      { changeField (&KTDice::rootNotesOn, on, &Listener::rootNotesOnChanged); }
+void KTDice::setLockPitch (bool on)        { changeField (&KTDice::lockPitch, on, lockPitchNotice); }
+void KTDice::setLockDuration (bool on)     { changeField (&KTDice::lockDuration, on, lockDurationNotice); }
+void KTDice::setLockVolume (bool on)       { changeField (&KTDice::lockVolume, on, lockVolumeNotice); }
+void KTDice::setLockDensity (bool on)      { changeField (&KTDice::lockDensity, on, lockDensityNotice); }
+void KTDice::setRootNotesOn (bool on)      { changeField (&KTDice::rootNotesOn, on, rootNotesOnNotice); }
 
 void KTDice::setPitch (const juce::Range<int>& r)
 {
-    changeField (&KTDice::pitch, limited (r, pitchMin, pitchMax), &Listener::pitchChanged);
+    changeField (&KTDice::pitch, limited (r, pitchMin, pitchMax), pitchNotice);
 }
 
 void KTDice::setDuration (const juce::Range<int>& r)
 {
-    changeField (&KTDice::duration, limited (r, durationMin, durationMax), &Listener::durationChanged);
+    changeField (&KTDice::duration, limited (r, durationMin, durationMax), durationNotice);
 }
 
 void KTDice::setVolume (const juce::Range<int>& r)
 {
-    changeField (&KTDice::volume, limited (r, volumeMin, volumeMax), &Listener::volumeChanged);
+    changeField (&KTDice::volume, limited (r, volumeMin, volumeMax), volumeNotice);
 }
 
 void KTDice::setDensity (const juce::Range<int>& r)
 {
-    changeField (&KTDice::density, limited (r, densityMin, densityMax), &Listener::densityChanged);
+    changeField (&KTDice::density, limited (r, densityMin, densityMax), densityNotice);
 }
 
 void KTDice::setActiveNotes (uint8_t count)
 {
-    changeField (&KTDice::activeNotes, limitedCount (count), &Listener::activeNotesChanged);
+    changeField (&KTDice::activeNotes, limitedCount (count), activeNotesNotice);
 }
 
 void KTDice::setDensitySteps (uint8_t count)
 {
-    changeField (&KTDice::densitySteps, limitedCount (count), &Listener::densityStepsChanged);
+    changeField (&KTDice::densitySteps, limitedCount (count), densityStepsNotice);
 }
 
 void KTDice::setRootNotes (uint8_t count)
 {
-    changeField (&KTDice::rootNotes, limitedCount (count), &Listener::rootNotesChanged);
+    changeField (&KTDice::rootNotes, limitedCount (count), rootNotesNotice);
 }
 
 //==============================================================================

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KTGlobal.h"
-#include "KTNotify.h"
+#include "KTNoticeQueue.h"
 
 #include <functional>
 
@@ -115,11 +115,24 @@ private:
     /** Seeds a random source for one roll (the clock, or the installed seed source). */
     void reseed (juce::Random& r);
 
-    /** Stores a new value under the lock and posts the callback, which reads the field
-        when it is delivered. Does nothing when the value is unchanged. */
-    template <typename Value, typename Callback>
-    void changeField (Value KTDice::* field, const Value& newValue, Callback callback);
+    // One notice kind per listener callback, in the listener's order.
+    enum Notice
+    {
+        lockPitchNotice, lockDurationNotice, lockVolumeNotice, lockDensityNotice,
+        pitchNotice, durationNotice, volumeNotice, densityNotice,
+        activeNotesNotice, rootNotesNotice, rootNotesOnNotice, densityStepsNotice,
+        numNotices
+    };
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (KTDice)
+    /** Stores a new value under the lock and raises its notice, which reads the field
+        when it is delivered. Does nothing when the value is unchanged. */
+    template <typename Value>
+    void changeField (Value KTDice::* field, const Value& newValue, Notice notice);
+
+    void deliverNotice (int kind);
+
+    // Last: gone before anything a delivery would read.
+    KTNoticeQueue notices { numNotices, [this] (int kind, juce::int64) { deliverNotice (kind); } };
+
     JUCE_DECLARE_NON_COPYABLE (KTDice)
 };

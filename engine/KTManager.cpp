@@ -24,8 +24,6 @@ KTManager::KTManager (juce::AudioProcessor& p, KTPlayhead& ph, KTMidiDeviceSourc
       presetsFile (storageFolder.getChildFile ("presets.xml")),
       scalesFile (storageFolder.getChildFile ("scales.xml"))
 {
-    KTNotify::prime (this);
-
     for (int k = 0; k < KTGlobal::numRiffs; ++k)
         riffs[(size_t) k] = std::make_unique<KTSequencer> (playhead, &midiManager, (uint8_t) k);
 
@@ -54,7 +52,7 @@ void KTManager::setSelectedRiff (uint8_t riff)
         return;
 
     updateSelectionFlags();
-    postToListeners ([] (KTManager& m, Listener& l) { l.selectedRiffChanged (m.getSelectedRiff()); });
+    post (selectedRiffNotice);
 }
 
 void KTManager::setAllMode (bool on)
@@ -62,7 +60,7 @@ void KTManager::setAllMode (bool on)
     allMode.store (on);
     updateSelectionFlags();
     midiManager.updateStandalonePlayhead (false);
-    postToListeners ([] (KTManager& m, Listener& l) { l.allModeChanged (m.getAllMode()); });
+    post (allModeNotice);
 }
 
 void KTManager::updateSelectionFlags()
@@ -86,7 +84,7 @@ void KTManager::setLockMode (KTLockMode mode)
     if (lockMode.exchange (value) == value)
         return;
 
-    postToListeners ([] (KTManager& m, Listener& l) { l.lockModeChanged (m.getLockMode()); });
+    post (lockModeNotice);
 }
 
 void KTManager::setEditorSize (int width, int height, bool notify)
@@ -95,7 +93,7 @@ void KTManager::setEditorSize (int width, int height, bool notify)
     editorHeight.store (juce::jlimit (KTGlobal::editorMinHeight, KTGlobal::editorMaxHeight, height));
 
     if (notify)
-        postToListeners ([] (KTManager& m, Listener& l) { l.editorSizeChanged (m.getEditorWidth(), m.getEditorHeight()); });
+        post (editorSizeNotice);
 }
 
 //==============================================================================
@@ -152,7 +150,7 @@ void KTManager::saveUserScale (const juce::String& name)
             riff.getScale().setType (id, true);
         }
 
-        postToListeners ([] (KTManager&, Listener& l) { l.userScalesUpdated(); });
+        post (userScalesNotice);
     }
 
     // Written after the callback lock is released: the audio thread must never wait
@@ -172,7 +170,7 @@ void KTManager::removeUserScale (uint16_t id)
             riff->getScale().setType ((uint16_t) KTGlobal::defaultScaleId, true);
         }
 
-        postToListeners ([] (KTManager&, Listener& l) { l.userScalesUpdated(); });
+        post (userScalesNotice);
     }
 
     saveUserScalesToStorage();
@@ -958,16 +956,85 @@ bool KTManager::backUpUnreadablePresetsFile()
 
 void KTManager::postLoadedPresetChanged()
 {
-    postToListeners ([] (KTManager& m, Listener& l) { l.loadedPresetChanged (m.getLoadedPreset()); });
+    post (loadedPresetNotice);
 }
 
 void KTManager::postLoadedFastPresetChanged()
 {
-    postToListeners ([] (KTManager& m, Listener& l) { l.loadedFastPresetChanged (m.getLoadedFastPreset()); });
+    post (loadedFastPresetNotice);
 }
 
 void KTManager::postAssignedFastPresetChanged (int presetIndex, int fastSlot)
 {
-    // The indices are those of the change, not read when the call runs.
-    postToListeners ([presetIndex, fastSlot] (KTManager&, Listener& l) { l.assignedFastPresetChanged (presetIndex, fastSlot); });
+    // The indices are those of the change, not read at delivery (only the message
+    // thread assigns slots, so each assignment is heard on its own).
+    const auto packed = ((juce::int64) presetIndex << 32) | (juce::int64) (uint32_t) fastSlot;
+    notices.post (assignedFastPresetNotice, packed);
+}
+
+void KTManager::deliverNotice (int kind, juce::int64 value)
+{
+    const auto call = [this] (auto&& callback) { listeners.call (callback); };
+
+    switch ((Notice) kind)
+    {
+        case selectedRiffNotice:
+        {
+            const auto riff = getSelectedRiff();
+            call ([riff] (Listener& l) { l.selectedRiffChanged (riff); });
+            break;
+        }
+
+        case lockModeNotice:
+        {
+            const auto mode = getLockMode();
+            call ([mode] (Listener& l) { l.lockModeChanged (mode); });
+            break;
+        }
+
+        case assignedFastPresetNotice:
+        {
+            const auto presetIndex = (int) (value >> 32);
+            const auto fastSlot = (int) (int32_t) (uint32_t) value;
+            call ([=] (Listener& l) { l.assignedFastPresetChanged (presetIndex, fastSlot); });
+            break;
+        }
+
+        case loadedPresetNotice:
+        {
+            const auto name = getLoadedPreset();
+            call ([&name] (Listener& l) { l.loadedPresetChanged (name); });
+            break;
+        }
+
+        case loadedFastPresetNotice:
+        {
+            const auto slot = getLoadedFastPreset();
+            call ([slot] (Listener& l) { l.loadedFastPresetChanged (slot); });
+            break;
+        }
+
+        case allModeNotice:
+        {
+            const auto on = getAllMode();
+            call ([on] (Listener& l) { l.allModeChanged (on); });
+            break;
+        }
+
+        case userScalesNotice:
+            call ([] (Listener& l) { l.userScalesUpdated(); });
+            break;
+
+        case editorSizeNotice:
+        {
+            const auto width = getEditorWidth(), height = getEditorHeight();
+            call ([=] (Listener& l) { l.editorSizeChanged (width, height); });
+            break;
+        }
+
+        case collapsedNotice:
+        case numNotices:
+        default:
+            break;
+    }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KTGlobal.h"
-#include "KTNotify.h"
+#include "KTNoticeQueue.h"
 #include "KTPlayhead.h"
 #include "KTSequencer.h"
 #include "KTUndoManager.h"
@@ -158,18 +158,17 @@ private:
     std::atomic<int> editorHeight { KTGlobal::editorDefaultHeight };
     juce::ListenerList<Listener> listeners;
 
-    template <typename Fn>
-    void post (Fn&& fn)     { KTNotify::post (this, std::forward<Fn> (fn)); }
-
-    /** Posts a call of every listener; the callback reads the manager when it runs. */
-    template <typename Callback>
-    void postToListeners (Callback&& callback)
+    // One notice kind per listener callback. Every value but the indices of an
+    // assignment is read from the manager at delivery.
+    enum Notice
     {
-        post ([cb = std::forward<Callback> (callback)] (KTManager& m)
-        {
-            m.listeners.call ([&] (Listener& l) { cb (m, l); });
-        });
-    }
+        selectedRiffNotice, lockModeNotice, assignedFastPresetNotice, loadedPresetNotice,
+        loadedFastPresetNotice, collapsedNotice, allModeNotice, userScalesNotice, editorSizeNotice,
+        numNotices
+    };
+
+    void post (Notice kind)     { notices.post (kind); }
+    void deliverNotice (int kind, juce::int64 value);
 
     void updateSelectionFlags();
     void setLoadedPreset (const juce::String& name);
@@ -192,6 +191,8 @@ private:
     void postLoadedFastPresetChanged();
     void postAssignedFastPresetChanged (int presetIndex, int fastSlot);
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (KTManager)
+    // Last: gone before anything a delivery would read.
+    KTNoticeQueue notices { numNotices, [this] (int kind, juce::int64 value) { deliverNotice (kind, value); } };
+
     JUCE_DECLARE_NON_COPYABLE (KTManager)
 };

@@ -23,8 +23,6 @@ KTMidiManager::KTMidiManager (KTManager& m, KTMidiDeviceSource* d)
       mapping (m),
       devices (d != nullptr ? *d : KTMidiDeviceSource::getSystem())
 {
-    KTNotify::prime (this);
-
     inputs  = devices.getAvailableInputs();
     outputs = devices.getAvailableOutputs();
 
@@ -191,11 +189,7 @@ void KTMidiManager::setMidiKeyboardMode (bool on)
 
     updateStandalonePlayhead (false);
 
-    KTNotify::post (this, [] (KTMidiManager& m)
-    {
-        const auto mode = m.getMidiKeyboardMode();
-        m.listeners.call ([mode] (Listener& l) { l.midiKeyboardModeChanged (mode); });
-    });
+    notices.post (keyboardModeNotice);
 }
 
 void KTMidiManager::setMidiInputChannel (uint8_t channel) noexcept
@@ -351,10 +345,10 @@ void KTMidiManager::refreshDeviceLists()
     }
 
     if (inputsChanged)
-        postToListeners ([] (Listener& l) { l.midiInputsUpdated(); });
+        notices.post (inputsNotice);
 
     if (outputsChanged)
-        postToListeners ([] (Listener& l) { l.midiOutputsUpdated(); });
+        notices.post (outputsNotice);
 }
 
 void KTMidiManager::timerCallback()
@@ -442,7 +436,7 @@ void KTMidiManager::loadFromXml (const juce::XmlElement* midi)
     if (auto* inputsElement = KTXml::findChild (midi, "Inputs"))
     {
         setMidiInputChannel ((uint8_t) KTXml::getInt (*inputsElement, "channel", 0, 0, 16));
-        postToListeners ([] (Listener& l) { l.midiInputsUpdated(); });
+        notices.post (inputsNotice);
     }
 
     if (auto* outputsElement = KTXml::findChild (midi, "Outputs"))
@@ -475,9 +469,30 @@ void KTMidiManager::loadFromXml (const juce::XmlElement* midi)
             outputConnections[(size_t) k].channel.store ((uint8_t) channel);
         }
 
-        postToListeners ([] (Listener& l) { l.midiConnectionsUpdated(); });
+        notices.post (connectionsNotice);
     }
 
     if (auto* mappingElement = KTXml::findChild (midi, "Mapping"))
         mapping.loadFromXml (mappingElement);
+}
+
+void KTMidiManager::deliverNotice (int kind)
+{
+    switch ((Notice) kind)
+    {
+        case inputsNotice:          listeners.call ([] (Listener& l) { l.midiInputsUpdated(); }); break;
+        case outputsNotice:         listeners.call ([] (Listener& l) { l.midiOutputsUpdated(); }); break;
+        case connectionsNotice:     listeners.call ([] (Listener& l) { l.midiConnectionsUpdated(); }); break;
+
+        case keyboardModeNotice:
+        {
+            const auto mode = getMidiKeyboardMode();
+            listeners.call ([mode] (Listener& l) { l.midiKeyboardModeChanged (mode); });
+            break;
+        }
+
+        case numNotices:
+        default:
+            break;
+    }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KTGlobal.h"
-#include "KTNotify.h"
+#include "KTNoticeQueue.h"
 #include "KTMidiMapping.h"
 #include "KTMidiDevices.h"
 
@@ -142,11 +142,9 @@ private:
 
     void timerCallback() override;
 
-    template <typename Call>
-    void postToListeners (Call call)
-    {
-        KTNotify::post (this, [call] (KTMidiManager& m) { m.listeners.call (call); });
-    }
+    // One notice kind per listener callback; the keyboard mode is read at delivery.
+    enum Notice { inputsNotice, outputsNotice, connectionsNotice, keyboardModeNotice, numNotices };
+    void deliverNotice (int kind);
 
     /** Connects the riff to this device, or to none when its identifier is empty or it
         does not open. */
@@ -155,6 +153,8 @@ private:
     /** The riff's sounding note-off, read under the riff's lock; false when silent. */
     bool getSoundingNoteOff (int riff, juce::MidiMessage& noteOff, bool clearSounding) const;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (KTMidiManager)
+    // Last: gone before anything a delivery would read.
+    KTNoticeQueue notices { numNotices, [this] (int kind, juce::int64) { deliverNotice (kind); } };
+
     JUCE_DECLARE_NON_COPYABLE (KTMidiManager)
 };

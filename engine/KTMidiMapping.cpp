@@ -40,8 +40,6 @@ KTMidiMapping::KTMidiMapping (KTManager& m)
 {
     for (auto& entry : controllerMap)
         entry.store (noCommand);
-
-    KTNotify::prime (this);
 }
 
 //==============================================================================
@@ -202,16 +200,22 @@ void KTMidiMapping::loadFromXml (const juce::XmlElement* mapping)
 //==============================================================================
 void KTMidiMapping::postMappingUpdated (uint8_t commandId)
 {
-    KTNotify::post (this, [commandId] (KTMidiMapping& m)
-    {
-        m.listeners.call ([commandId] (Listener& l) { l.midiMappingUpdated (commandId); });
-    });
+    notices.post (commandId);
 }
 
 void KTMidiMapping::postMapUpdated()
 {
-    KTNotify::post (this, [] (KTMidiMapping& m)
+    notices.post (mapNotice);
+}
+
+void KTMidiMapping::deliverNotice (int kind)
+{
+    if (kind == mapNotice)
     {
-        m.listeners.call ([] (Listener& l) { l.midiMapUpdated(); });
-    });
+        listeners.call ([] (Listener& l) { l.midiMapUpdated(); });
+        return;
+    }
+
+    const auto commandId = (uint8_t) kind;
+    listeners.call ([commandId] (Listener& l) { l.midiMappingUpdated (commandId); });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KTGlobal.h"
-#include "KTNotify.h"
+#include "KTNoticeQueue.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -66,6 +66,13 @@ private:
     void postMappingUpdated (uint8_t commandId);
     void postMapUpdated();
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (KTMidiMapping)
+    // Kinds 0..255: midiMappingUpdated of that command id, each heard on its own; then
+    // midiMapUpdated.
+    static constexpr int mapNotice = 256;
+    void deliverNotice (int kind);
+
+    // Last: gone before anything a delivery would read.
+    KTNoticeQueue notices { mapNotice + 1, [this] (int kind, juce::int64) { deliverNotice (kind); } };
+
     JUCE_DECLARE_NON_COPYABLE (KTMidiMapping)
 };

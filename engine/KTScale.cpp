@@ -134,22 +134,31 @@ uint16_t KTUserScales::getIdAt (int index) const
 KTScale::KTScale()
     : notes (KTGlobal::factoryScales()[(size_t) KTGlobal::defaultScaleId - 1].notes)
 {
-    KTNotify::prime (this);
+}
+
+void KTScale::deliverNotice (int kind)
+{
+    if (kind == keyNotice)
+    {
+        const auto current = getKey();
+        listeners.call ([current] (Listener& l) { l.scaleKeyChanged (current); });
+    }
+    else if (kind == typeNotice)
+    {
+        const auto current = (uint8_t) (getType() & 0xff);
+        listeners.call ([current] (Listener& l) { l.scaleTypeChanged (current); });
+    }
 }
 
 void KTScale::setKey (uint8_t newKey)
 {
     newKey = (uint8_t) (newKey % 12);
 
-    if (newKey == key)
+    if (newKey == getKey())
         return;
 
-    key = newKey;
-
-    KTNotify::post (this, [] (KTScale& s)
-    {
-        s.listeners.call ([&s] (Listener& l) { l.scaleKeyChanged (s.key); });
-    });
+    key.store (newKey, std::memory_order_relaxed);
+    notices.post (keyNotice);
 }
 
 void KTScale::setType (uint16_t id, bool notify)
@@ -164,21 +173,16 @@ void KTScale::setType (uint16_t id, bool notify)
         chosen = KTGlobal::factoryScales()[(size_t) id - 1].notes;
     }
 
-    type = id;
+    type.store (id, std::memory_order_relaxed);
     notes = chosen;
 
     if (notify)
-    {
-        KTNotify::post (this, [] (KTScale& s)
-        {
-            s.listeners.call ([&s] (Listener& l) { l.scaleTypeChanged ((uint8_t) (s.type & 0xff)); });
-        });
-    }
+        notices.post (typeNotice);
 }
 
 bool KTScale::contains (int pitch) const noexcept
 {
-    return notes.contains ((((pitch - (int) key) % 12) + 12) % 12);
+    return notes.contains ((((pitch - (int) getKey()) % 12) + 12) % 12);
 }
 
 int KTScale::nearestPitch (int p, int firstDirection, int lo, int hi) const noexcept

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "KTGlobal.h"
-#include "KTNotify.h"
+#include "KTNoticeQueue.h"
+
+#include <atomic>
 
 #include <bitset>
 #include <initializer_list>
@@ -140,15 +142,15 @@ public:
         so the riff always holds a valid scale and `type` names it. */
     void setType (uint16_t id, bool notify);
 
-    uint8_t getKey() const noexcept                    { return key; }
-    uint16_t getType() const noexcept                  { return type; }
+    uint8_t getKey() const noexcept                    { return key.load (std::memory_order_relaxed); }
+    uint16_t getType() const noexcept                  { return type.load (std::memory_order_relaxed); }
     const KTPitchClassSet& getNotes() const noexcept   { return notes; }
 
     /** A pitch is in the scale when its class relative to the key is in the set. */
     bool contains (int pitch) const noexcept;
 
     /** True when pitch mod 12 is the key: the generator's root notes. */
-    bool isRoot (int pitch) const noexcept              { return ((pitch % 12) + 12) % 12 == key; }
+    bool isRoot (int pitch) const noexcept              { return ((pitch % 12) + 12) % 12 == getKey(); }
 
     /** The nearest-pitch search: candidates p, p + s, p - s, p + 2s, p - 2s ... with
         s = firstDirection (+1 or -1), each clamped to lo..hi, until one is in the scale.
@@ -160,11 +162,18 @@ public:
     void removeListener (Listener* l)   { listeners.remove (l); }
 
 private:
-    uint8_t key = 0;
-    uint16_t type = (uint16_t) KTGlobal::defaultScaleId;
+    // Key and id are written under the riff lock (MIDI commands, state loads) and read by
+    // notices at delivery without it: each is one atomic value.
+    std::atomic<uint8_t> key { 0 };
+    std::atomic<uint16_t> type { (uint16_t) KTGlobal::defaultScaleId };
     KTPitchClassSet notes;
     juce::ListenerList<Listener> listeners;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (KTScale)
+    enum Notice { keyNotice, typeNotice, numNotices };
+    void deliverNotice (int kind);
+
+    // Last: gone before anything a delivery would read.
+    KTNoticeQueue notices { numNotices, [this] (int kind, juce::int64) { deliverNotice (kind); } };
+
     JUCE_DECLARE_NON_COPYABLE (KTScale)
 };

@@ -10,6 +10,12 @@ namespace
 {
     constexpr int lastStepIndex = KTGlobal::maxSteps - 1;
 
+    /** The three for-all values of a load travel in one notice. */
+    juce::int64 packValuesForAll (uint8_t pitch, uint8_t volume, uint8_t duration) noexcept
+    {
+        return (juce::int64) pitch | ((juce::int64) volume << 8) | ((juce::int64) duration << 16);
+    }
+
     /** A step as the rest of the riff expects it, whoever built it: a note's pitch inside
         the MIDI range and the other values inside what playback can use (a density of 0
         would divide a step into no notes). A step without a note keeps its stored pitch,
@@ -33,7 +39,6 @@ KTSequencer::KTSequencer (KTPlayhead& playheadToUse, KTMidiManager* midiManagerT
       riffIndex (index),
       dice (steps.data(), &scale)
 {
-    KTNotify::prime (this);
     scale.setType ((uint16_t) KTGlobal::defaultScaleId, false);
 }
 
@@ -42,12 +47,91 @@ KTSequencer::~KTSequencer() = default;
 //==============================================================================
 void KTSequencer::postPatternUpdated()
 {
-    post ([] (KTSequencer& s) { s.listeners.call ([] (Listener& l) { l.patternUpdated(); }); });
+    post (patternNotice);
 }
 
 void KTSequencer::postStepChanged (uint8_t index)
 {
-    post ([index] (KTSequencer& s) { s.listeners.call ([index] (Listener& l) { l.stepChanged (index); }); });
+    post ((Notice) (firstStepNotice + index));
+}
+
+struct KTSequencer::NoticeValues
+{
+    bool active;
+    KTMode mode;
+    uint8_t stepsCount;
+    KTSequencerRange range;
+    KTNoteLength quantization;
+    double shuffle;
+    KTMotion motion;
+    bool sustain, tie, infinity;
+    uint8_t infinityTimes, octaveState;
+    uint8_t pitchForAll, durationForAll, volumeForAll;
+};
+
+KTSequencer::NoticeValues KTSequencer::readNoticeValues() const
+{
+    // MIDI commands and state loads write these on other threads: a listener gets them
+    // as one consistent set, never a range whose start lies above its end.
+    const juce::ScopedLock sl (lock);
+    return { active, mode, stepsCount, range, quantization, shuffle, motion, sustain, tie, infinity,
+             infinityTimes, octaveState, pitchForAll, durationForAll, volumeForAll };
+}
+
+void KTSequencer::deliverNotice (int kind, juce::int64 value)
+{
+    const auto call = [this] (auto&& callback) { listeners.call (callback); };
+
+    if (kind >= firstStepNotice)
+    {
+        const auto step = (uint8_t) (kind - firstStepNotice);
+        call ([step] (Listener& l) { l.stepChanged (step); });
+        return;
+    }
+
+    const auto now = readNoticeValues();
+    const auto given = (uint8_t) value;
+
+    switch ((Notice) kind)
+    {
+        case activeNotice:          call ([&] (Listener& l) { l.activeStateChanged (now.active); }); break;
+        case modeNotice:            call ([&] (Listener& l) { l.modeChanged (riffIndex, now.mode); }); break;
+        case patternNotice:         call ([] (Listener& l) { l.patternUpdated(); }); break;
+        case stepsCountNotice:      call ([&] (Listener& l) { l.stepsCountChanged (now.stepsCount); }); break;
+        case rangeNotice:           call ([&] (Listener& l) { l.rangeChanged (now.range); }); break;
+        case quantizationNotice:    call ([&] (Listener& l) { l.quantizationChanged (now.quantization); }); break;
+        case shuffleNotice:         call ([&] (Listener& l) { l.shuffleChanged (now.shuffle); }); break;
+        case motionNotice:          call ([&] (Listener& l) { l.motionChanged (now.motion); }); break;
+        case sustainNotice:         call ([&] (Listener& l) { l.sustainChanged (now.sustain); }); break;
+        case tieNotice:             call ([&] (Listener& l) { l.tieChanged (now.tie); }); break;
+        case infinityNotice:        call ([&] (Listener& l) { l.infinityChanged (now.infinity); }); break;
+        case infinityTimesNotice:   call ([&] (Listener& l) { l.infinityTimesChanged (now.infinityTimes); }); break;
+        case octaveStateNotice:     call ([&] (Listener& l) { l.octaveStateChanged (now.octaveState); }); break;
+        case pitchNotice:           call ([given] (Listener& l) { l.pitchChanged (given); }); break;
+        case durationNotice:        call ([given] (Listener& l) { l.durationChanged (given); }); break;
+        case volumeNotice:          call ([given] (Listener& l) { l.volumeChanged (given); }); break;
+
+        case loadedValuesNotice:
+        {
+            const auto p = (uint8_t) value, v = (uint8_t) (value >> 8), d = (uint8_t) (value >> 16);
+            call ([p] (Listener& l) { l.pitchChanged (p); });
+            call ([v] (Listener& l) { l.volumeChanged (v); });
+            call ([d] (Listener& l) { l.durationChanged (d); });
+            break;
+        }
+
+        case copiedNotice:
+            call ([] (Listener& l) { l.patternUpdated(); });
+            call ([&] (Listener& l) { l.pitchChanged (now.pitchForAll); });
+            call ([&] (Listener& l) { l.volumeChanged (now.volumeForAll); });
+            call ([&] (Listener& l) { l.durationChanged (now.durationForAll); });
+            break;
+
+        case firstStepNotice:
+        case numNotices:
+        default:
+            break;
+    }
 }
 
 //==============================================================================
@@ -183,7 +267,7 @@ void KTSequencer::setPitchForAllSteps (uint8_t pitch, bool notify)
     postPatternUpdated();
 
     if (notify)
-        post ([pitch] (KTSequencer& s) { s.listeners.call ([pitch] (Listener& l) { l.pitchChanged (pitch); }); });
+        post (pitchNotice, pitch);
 }
 
 void KTSequencer::setDurationForAllSteps (uint8_t percent, bool notify)
@@ -200,7 +284,7 @@ void KTSequencer::setDurationForAllSteps (uint8_t percent, bool notify)
     postPatternUpdated();
 
     if (notify)
-        post ([percent] (KTSequencer& s) { s.listeners.call ([percent] (Listener& l) { l.durationChanged (percent); }); });
+        post (durationNotice, percent);
 }
 
 void KTSequencer::setVolumeForAllSteps (uint8_t percent, bool notify)
@@ -217,7 +301,7 @@ void KTSequencer::setVolumeForAllSteps (uint8_t percent, bool notify)
     postPatternUpdated();
 
     if (notify)
-        post ([percent] (KTSequencer& s) { s.listeners.call ([percent] (Listener& l) { l.volumeChanged (percent); }); });
+        post (volumeNotice, percent);
 }
 
 void KTSequencer::setDurationForOneStep (uint8_t step, uint8_t percent)
@@ -285,7 +369,7 @@ void KTSequencer::setStepsCount (uint8_t count)
         return;
 
     stepsCount = count;
-    post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.stepsCountChanged (s.stepsCount); }); });
+    post (stepsCountNotice);
 
     if (range.end >= count)
     {
@@ -299,11 +383,7 @@ void KTSequencer::setStepsCount (uint8_t count)
 
 void KTSequencer::postRangeChanged()
 {
-    post ([] (KTSequencer& s)
-    {
-        const auto current = s.range;
-        s.listeners.call ([&current] (Listener& l) { l.rangeChanged (current); });
-    });
+    post (rangeNotice);
 }
 
 void KTSequencer::applyPingPongEdgeFix (const KTSequencerRange& newRange, bool testStart, bool testEnd)
@@ -382,7 +462,7 @@ void KTSequencer::setInfinity (bool on, bool notify)
         loopCount = 0;
 
     if (notify)
-        post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.infinityChanged (s.infinity); }); });
+        post (infinityNotice);
 }
 
 void KTSequencer::setInfinityTimes (uint8_t loops)
@@ -396,7 +476,7 @@ void KTSequencer::setInfinityTimes (uint8_t loops)
         return;
 
     infinityTimes = loops;
-    post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.infinityTimesChanged (s.infinityTimes); }); });
+    post (infinityTimesNotice);
 }
 
 void KTSequencer::setQuantization (KTNoteLength length, bool notify)
@@ -411,7 +491,7 @@ void KTSequencer::setQuantization (KTNoteLength length, bool notify)
     quantization = length;
 
     if (notify)
-        post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.quantizationChanged (s.quantization); }); });
+        post (quantizationNotice);
 }
 
 void KTSequencer::setShuffle (double percent, bool notify)
@@ -430,7 +510,7 @@ void KTSequencer::setShuffle (double percent, bool notify)
     swing = 0.5 + percent * 0.25 / 100.0;
 
     if (notify)
-        post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.shuffleChanged (s.shuffle); }); });
+        post (shuffleNotice);
 }
 
 void KTSequencer::setMotion (KTMotion newMotion)
@@ -456,7 +536,7 @@ void KTSequencer::setMotion (KTMotion newMotion)
         direction = 1;
     }
 
-    post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.motionChanged (s.motion); }); });
+    post (motionNotice);
 }
 
 void KTSequencer::setSustain (bool on)
@@ -471,7 +551,7 @@ void KTSequencer::setSustain (bool on)
     if (on)
         noteLength = heldNoteLength;   // the next step start decides when the note ends
 
-    post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.sustainChanged (s.sustain); }); });
+    post (sustainNotice);
 }
 
 void KTSequencer::setTie (bool on)
@@ -482,7 +562,7 @@ void KTSequencer::setTie (bool on)
         return;
 
     tie = on;
-    post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.tieChanged (s.tie); }); });
+    post (tieNotice);
 }
 
 void KTSequencer::setOctaveState (uint8_t state, bool moveNotes)
@@ -509,7 +589,7 @@ void KTSequencer::setOctaveState (uint8_t state, bool moveNotes)
     }
 
     octaveState = state;
-    post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.octaveStateChanged (s.octaveState); }); });
+    post (octaveStateNotice);
 }
 
 void KTSequencer::setKey (uint8_t newKey)
@@ -547,7 +627,7 @@ void KTSequencer::setActive (bool on)
         return;
 
     active = on;
-    post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.activeStateChanged (s.active); }); });
+    post (activeNotice);
 }
 
 void KTSequencer::setMode (KTMode newMode)
@@ -560,7 +640,7 @@ void KTSequencer::setMode (KTMode newMode)
         return;
 
     mode = newMode;
-    post ([] (KTSequencer& s) { s.listeners.call ([&s] (Listener& l) { l.modeChanged (s.riffIndex, s.mode); }); });
+    post (modeNotice);
 }
 
 void KTSequencer::setSelected (bool on)
@@ -671,13 +751,7 @@ void KTSequencer::copyFromOther (const KTSequencer* other)
 
     const juce::ScopedLock sl (lock);
 
-    post ([] (KTSequencer& s)
-    {
-        s.listeners.call ([] (Listener& l) { l.patternUpdated(); });
-        s.listeners.call ([&s] (Listener& l) { l.pitchChanged (s.pitchForAll); });
-        s.listeners.call ([&s] (Listener& l) { l.volumeChanged (s.volumeForAll); });
-        s.listeners.call ([&s] (Listener& l) { l.durationChanged (s.durationForAll); });
-    });
+    post (copiedNotice);
 }
 
 //==============================================================================
@@ -1126,10 +1200,7 @@ void KTSequencer::advance (const BlockContext& block)
                 direction = pingPongLeg == 0 ? 1 : -1;
                 loopComplete = true;
 
-                post ([] (KTSequencer& riff)
-                {
-                    riff.listeners.call ([&riff] (Listener& l) { l.motionChanged (riff.motion); });
-                });
+                post (motionNotice);
             }
         }
     }
@@ -1544,10 +1615,5 @@ void KTSequencer::loadFromXml (const juce::XmlElement* element)
     // the values loaded.
     const auto p = pitchForAll, v = volumeForAll, d = durationForAll;
 
-    post ([p, v, d] (KTSequencer& s)
-    {
-        s.listeners.call ([p] (Listener& l) { l.pitchChanged (p); });
-        s.listeners.call ([v] (Listener& l) { l.volumeChanged (v); });
-        s.listeners.call ([d] (Listener& l) { l.durationChanged (d); });
-    });
+    post (loadedValuesNotice, packValuesForAll (p, v, d));
 }

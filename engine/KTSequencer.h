@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KTGlobal.h"
-#include "KTNotify.h"
+#include "KTNoticeQueue.h"
 #include "KTScale.h"
 #include "KTDice.h"
 #include "KTPlayhead.h"
@@ -235,8 +235,25 @@ private:
     const KTStep& stepAt (int index) const noexcept;
 
     //==============================================================================
-    template <typename Fn>
-    void post (Fn&& fn)     { KTNotify::post (this, std::forward<Fn> (fn)); }
+    // Notices. Each listener callback is one kind; stepChanged has one kind per step, so
+    // that every changed step is heard even when several wait at once.
+    enum Notice
+    {
+        activeNotice, modeNotice, patternNotice, stepsCountNotice, rangeNotice,
+        quantizationNotice, shuffleNotice, motionNotice, sustainNotice, tieNotice,
+        infinityNotice, infinityTimesNotice, octaveStateNotice,
+        pitchNotice, durationNotice, volumeNotice,   // the value given to the setter
+        loadedValuesNotice,                          // the three for-all values a load stored
+        copiedNotice,                                // a copy: pattern, then the for-all values
+        firstStepNotice,
+        numNotices = firstStepNotice + KTGlobal::maxSteps
+    };
+
+    /** The fields a notice reports, read together under the riff lock at delivery. */
+    struct NoticeValues;
+    NoticeValues readNoticeValues() const;
+    void deliverNotice (int kind, juce::int64 value);
+    void post (Notice kind, juce::int64 value = 0)    { notices.post (kind, value); }
 
     void postPatternUpdated();
     void postStepChanged (uint8_t index);
@@ -249,6 +266,8 @@ private:
     bool hasNonRootScalePitch (int lo, int hi) const noexcept;
     int drawScalePitch (int lo, int hi, bool avoidRoots);
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (KTSequencer)
+    // Last: gone before anything a delivery would read.
+    KTNoticeQueue notices { numNotices, [this] (int kind, juce::int64 value) { deliverNotice (kind, value); } };
+
     JUCE_DECLARE_NON_COPYABLE (KTSequencer)
 };

@@ -1,5 +1,4 @@
 #include "KTStandalonePlayhead.h"
-#include "KTNotify.h"
 
 #include <cmath>
 
@@ -14,7 +13,6 @@ namespace
 KTStandalonePlayhead::KTStandalonePlayhead (double initialBpm)
     : bpm (isUsableTempo (initialBpm) ? initialBpm : 120.0)
 {
-    KTNotify::prime (this);
 }
 
 KTStandalonePlayhead::~KTStandalonePlayhead() = default;
@@ -43,11 +41,7 @@ void KTStandalonePlayhead::setBPM (double newBpm, bool notify)
     bpm.store (newBpm);
 
     if (notify && onBpmChanged != nullptr)
-        KTNotify::post (this, [] (KTStandalonePlayhead& p)
-        {
-            if (p.onBpmChanged != nullptr)
-                p.onBpmChanged (p.getBPM());
-        });
+        notices.post (bpmNotice);
 }
 
 void KTStandalonePlayhead::setPlayingAndNotify (bool shouldPlay)
@@ -57,9 +51,13 @@ void KTStandalonePlayhead::setPlayingAndNotify (bool shouldPlay)
 
     // Whether a callback is installed is looked at on the message thread, where it is
     // set and cleared, never here (this may run on the audio thread).
-    KTNotify::post (this, [] (KTStandalonePlayhead& p)
-    {
-        if (p.onPlayStateChanged != nullptr)
-            p.onPlayStateChanged (p.isPlaying());
-    });
+    notices.post (playStateNotice);
+}
+
+void KTStandalonePlayhead::deliverNotice (int kind)
+{
+    if (kind == bpmNotice && onBpmChanged != nullptr)
+        onBpmChanged (getBPM());
+    else if (kind == playStateNotice && onPlayStateChanged != nullptr)
+        onPlayStateChanged (isPlaying());
 }

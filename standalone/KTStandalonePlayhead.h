@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KTNoticeQueue.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -41,8 +43,7 @@ public:
     void advance (int numSamples) noexcept                { timeInSamples.fetch_add (numSamples); }
 
     /** Stores the play state; when it changed, posts onPlayStateChanged, which receives
-        the play state current when it runs. Safe on the audio thread apart from the
-        posted message itself. */
+        the play state current when it runs. Safe on the audio thread. */
     void setPlayingAndNotify (bool shouldPlay);
 
     /** Set and cleared on the message thread only; always called there (posted). */
@@ -55,6 +56,11 @@ private:
     std::atomic<double> ppqPosition { 0.0 };
     std::atomic<bool> playing { false };
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (KTStandalonePlayhead)
+    enum Notice { bpmNotice, playStateNotice, numNotices };
+    void deliverNotice (int kind);
+
+    // Last: gone before anything a delivery would read.
+    KTNoticeQueue notices { numNotices, [this] (int kind, juce::int64) { deliverNotice (kind); } };
+
     JUCE_DECLARE_NON_COPYABLE (KTStandalonePlayhead)
 };

@@ -5,10 +5,11 @@
 
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 // Counts the heap allocations the current thread makes while counting is on, to show
-// that the riff operations the audio thread runs allocate nothing beyond the posted
-// notification.
+// that the riff operations the audio thread runs allocate nothing, their notices
+// included.
 namespace
 {
     thread_local bool counting = false;
@@ -29,20 +30,7 @@ void* operator new (std::size_t size)
 void operator delete (void* p) noexcept                  { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept     { std::free (p); }
 
-namespace
-{
-    template <typename Fn>
-    int allocationsDuring (Fn&& fn)
-    {
-        allocations = 0;
-        counting = true;
-        fn();
-        counting = false;
-        return allocations;
-    }
-}
-
-TEST (RiffAllocations, AudioThreadOperationsAllocateOnlyTheirNotification)
+TEST (RiffAllocations, AudioThreadOperationsAllocateNothingNoticesIncluded)
 {
     KTUserScales::getInstance().clear();
     KTUserScales::addUserScale ("mine", { 0, 3, 7 }, 0);
@@ -52,35 +40,51 @@ TEST (RiffAllocations, AudioThreadOperationsAllocateOnlyTheirNotification)
     riff.setStepsCount (64);
     riff.getDice().setActiveNotes (40);
 
-    // One posted notification is the baseline every operation below may spend.
-    const int onePost = allocationsDuring ([&] { riff.erase(); });
-    ASSERT_GT (onePost, 0);
-
-    // Each operation may spend one notification's allocations per notification it posts.
-    struct Case { const char* what; int posts; std::function<void()> op; };
+    struct Case { const char* what; std::function<void()> op; };
 
     const Case cases[] = {
-        { "roll, random roots",   1, [&] { riff.randomizeAll(); } },
-        { "roll, chosen roots",   1, [&] { riff.getDice().setRootNotesOn (true); riff.randomizeAll(); } },
-        { "fit to scale",         1, [&] { riff.fitToScale(); } },
-        { "transpose",            1, [&] { riff.transpose (5); } },
-        { "shift",                1, [&] { riff.shift (1); } },
-        { "reverse",              1, [&] { riff.reverse(); } },
-        { "key change",           2, [&] { riff.setKey (riff.getScale().getKey() == 7 ? 2 : 7); } },
-        { "octave, notes moved",  3, [&] { riff.setOctaveState (riff.getOctaveState() == 2 ? 3 : 2, true); } },
-        { "steps count",          3, [&] { riff.setStepsCount (riff.getStepsCount() == 64 ? 8 : 64); } },
-        { "density reset",        3, [&] { riff.getDice().setDensitySteps (3); riff.resetAllDensitySteps(); } },
-        { "pitch for all",        2, [&] { riff.setPitchForAllSteps (riff.getPitchForAll() == 50 ? 51 : 50, true); } },
+        { "erase",                [&] { riff.erase(); } },
+        { "roll, random roots",   [&] { riff.randomizeAll(); } },
+        { "roll, chosen roots",   [&] { riff.getDice().setRootNotesOn (true); riff.randomizeAll(); } },
+        { "fit to scale",         [&] { riff.fitToScale(); } },
+        { "transpose",            [&] { riff.transpose (5); } },
+        { "shift",                [&] { riff.shift (1); } },
+        { "reverse",              [&] { riff.reverse(); } },
+        { "key change",           [&] { riff.setKey (riff.getScale().getKey() == 7 ? 2 : 7); } },
+        { "octave, notes moved",  [&] { riff.setOctaveState (riff.getOctaveState() == 2 ? 3 : 2, true); } },
+        { "steps count",          [&] { riff.setStepsCount (riff.getStepsCount() == 64 ? 8 : 64); } },
+        { "density reset",        [&] { riff.getDice().setDensitySteps (3); riff.resetAllDensitySteps(); } },
+        { "pitch for all",        [&] { riff.setPitchForAllSteps (riff.getPitchForAll() == 50 ? 51 : 50, true); } },
+        { "a step",               [&] { riff.setDensityForOneStep (9, riff.getStep (9).density == 2 ? 3 : 2); } },
+        { "range",                [&] { riff.setRange ({ 1, (uint8_t) (riff.getRange().end == 5 ? 6 : 5) }); } },
+        // Choosing a scale type (the "Scale Type" command) copies the set.
+        { "scale type",           [&] { riff.getScale().setType (58, true); riff.getScale().setType (12, true); } },
     };
 
-    for (auto& c : cases)
-    {
-        c.op();   // once before counting, so the dice setter's own post is not counted
-        EXPECT_LE (allocationsDuring (c.op), c.posts * onePost) << c.what;
-    }
+    // As the audio thread runs them: off the message thread, which is stalled meanwhile
+    // (nothing is delivered), so every notice stays queued. Each operation runs many
+    // times, so a queue that grew with its notices would be seen allocating.
+    std::vector<int> counts;
 
-    // Choosing a scale type (the "Scale Type" command) copies the set without allocating.
-    EXPECT_EQ (allocationsDuring ([&] { riff.getScale().setType (58, false); riff.getScale().setType (12, false); }), 0);
+    std::thread audioThread ([&]
+    {
+        for (auto& c : cases)
+        {
+            allocations = 0;
+            counting = true;
+
+            for (int i = 0; i < 50; ++i)
+                c.op();
+
+            counting = false;
+            counts.push_back (allocations);
+        }
+    });
+
+    audioThread.join();
+
+    for (size_t i = 0; i < counts.size(); ++i)
+        EXPECT_EQ (counts[i], 0) << cases[i].what;
 
     zotune::test::drainMessages();
     KTUserScales::getInstance().clear();

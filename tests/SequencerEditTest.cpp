@@ -522,7 +522,10 @@ TEST_F (RiffTest, NotificationsCarryTheValueAtDeliveryOnTheMessageThread)
     });
     audio.join();
 
-    EXPECT_EQ (delivered(), (Events { "count 10", "range 0..7", "dice active 8", "count 10",
+    // Raised off the message thread while it delivers nothing, the second steps-count
+    // notice joins the first one, which is still waiting: it keeps its place and both
+    // would report the value at delivery anyway.
+    EXPECT_EQ (delivered(), (Events { "count 10", "range 0..7", "dice active 8",
                                       "tie 1", "sustain 1", "active 0", "mode 2 2", "infinity 1",
                                       "times 3", "quantization 3", "shuffle 40", "motion 1" }));
     EXPECT_TRUE (recorder.allOnMessageThread);

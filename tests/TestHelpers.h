@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KTNoticeQueue.h"
+
 #include <juce_events/juce_events.h>
 #include <juce_core/juce_core.h>
 
@@ -25,10 +27,12 @@ namespace zotune::test
         return true;
     }
 
-    /** Delivers every notification that is already posted: posts a marker behind them
-        and pumps until the marker has run. */
+    /** Delivers every notification that is already raised, and every message already
+        posted: posts a marker behind them and pumps until the marker has run. */
     inline void drainMessages (int timeoutMs = 2000)
     {
+        KTNoticeQueue::deliverPending();
+
         auto done = std::make_shared<bool> (false);
         juce::MessageManager::callAsync ([done] { *done = true; });
         pumpUntil ([done] { return *done; }, timeoutMs);
