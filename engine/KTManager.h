@@ -194,5 +194,6 @@ private:
     // Last: gone before anything a delivery would read.
     KTNoticeQueue notices { numNotices, [this] (int kind, juce::int64 value) { deliverNotice (kind, value); } };
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (KTManager)   // panels' posted calls check that the manager lives
     JUCE_DECLARE_NON_COPYABLE (KTManager)
 };
