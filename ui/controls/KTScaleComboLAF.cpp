@@ -6,9 +6,14 @@
 #include "KTFonts.h"
 
 KTScaleComboLAF::KTScaleComboLAF()
-    : labelTextColour (KTColours::whiteText),
-      menuBackgroundColour (KTColours::controlBackground),
-      tickedTextColour (KTColours::blueText)
+    : KTScaleComboLAF (KTColours::whiteText, KTColours::controlBackground, KTColours::blueText)
+{
+}
+
+KTScaleComboLAF::KTScaleComboLAF (juce::Colour labelText, juce::Colour menuBackground, juce::Colour tickedText)
+    : labelTextColour (labelText),
+      menuBackgroundColour (menuBackground),
+      tickedTextColour (tickedText)
 {
 }
 

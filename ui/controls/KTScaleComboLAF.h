@@ -9,6 +9,9 @@ class KTScaleComboLAF : public juce::LookAndFeel_V4
 public:
     KTScaleComboLAF();
 
+    /** The same look with colours of the owner's choice (fixed from then on). */
+    KTScaleComboLAF (juce::Colour labelText, juce::Colour menuBackground, juce::Colour tickedText);
+
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area,
                             bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
