@@ -115,6 +115,22 @@ public:
     KTSequencer& getRiff (int index) const noexcept      { return *riffs[(size_t) juce::jlimit (0, KTGlobal::numRiffs - 1, index)]; }
     uint8_t getSelectedRiff() const noexcept             { return selectedRiff.load(); }
     KTSequencer& getSelectedSequencer() const noexcept   { return getRiff (getSelectedRiff()); }
+
+    /** Calls fn for each riff an editing action applies to: all four in index order
+        while all-riffs mode is on, otherwise the selected riff. */
+    template <typename Fn>
+    void forEachTargetRiff (Fn&& fn) const
+    {
+        if (getAllMode())
+        {
+            for (int r = 0; r < KTGlobal::numRiffs; ++r)
+                fn (getRiff (r));
+        }
+        else
+        {
+            fn (getSelectedSequencer());
+        }
+    }
     bool getAllMode() const noexcept                     { return allMode.load(); }
     KTLockMode getLockMode() const noexcept              { return (KTLockMode) lockMode.load(); }
     int getEditorWidth() const noexcept                  { return editorWidth.load(); }

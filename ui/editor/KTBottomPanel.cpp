@@ -55,8 +55,13 @@ KTBottomPanel::KTBottomPanel (KTManager& managerToUse)
         button->setLookAndFeel (&octaveButtonLAF);
         button->setRadioGroupId (octaveRadioGroup);
         button->setClickingTogglesState (true);
-        button->onClick = [this, i]
+        // The radio group also reports the button it switches off: only the one that
+        // is on is the user's choice.
+        button->onClick = [this, i, b = button.get()]
         {
+            if (! b->getToggleState())
+                return;
+
             for (int r = 0; r < KTGlobal::numRiffs; ++r)
                 if (manager.getRiff (r).isSelected())
                     manager.getRiff (r).setOctaveState ((uint8_t) i, true);
@@ -104,7 +109,7 @@ std::shared_ptr<KTRepeatingButton> KTBottomPanel::makeMoveButton (uint8_t comman
     auto button = std::make_shared<KTRepeatingButton> (firstRepeatMs, repeatIntervalMs);
     button->setLookAndFeel (&bottomButtonLAF);
     button->setTriggeredOnMouseDown (triggerOnPress);
-    button->onAction = [this, move] { forEachTarget (move); };
+    button->onAction = [this, move] { manager.forEachTargetRiff (move); };
     addAndMakeVisible (*button);
     KTMidiMappingPanel::addMappingBox (commandId, button, true);
     return button;
@@ -184,19 +189,6 @@ KTStandalonePlayhead* KTBottomPanel::getStandalonePlayhead() const
 }
 
 //==============================================================================
-void KTBottomPanel::forEachTarget (const std::function<void (KTSequencer&)>& fn)
-{
-    if (manager.getAllMode())
-    {
-        for (int r = 0; r < KTGlobal::numRiffs; ++r)
-            fn (manager.getRiff (r));
-    }
-    else
-    {
-        fn (manager.getSelectedSequencer());
-    }
-}
-
 void KTBottomPanel::showSelectedOctave()
 {
     const int state = juce::jlimit (0, KTGlobal::numOctaveStates - 1, (int) manager.getSelectedSequencer().getOctaveState());

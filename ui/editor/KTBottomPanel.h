@@ -58,7 +58,6 @@ private:
     const bool standalone;
 
     std::shared_ptr<KTRepeatingButton> makeMoveButton (uint8_t commandId, bool triggerOnPress, std::function<void (KTSequencer&)> move);
-    void forEachTarget (const std::function<void (KTSequencer&)>& fn);
     void showSelectedOctave();
     void buildPlayButton();
     void playClicked();
