@@ -2,6 +2,7 @@
 
 #include "KTColours.h"
 #include "KTDrawing.h"
+#include "KTImageButtons.h"
 #include "KTImages.h"
 #include "KTLook.h"
 #include "KTMidiMappingPanel.h"
@@ -22,7 +23,11 @@ namespace
 
     std::unique_ptr<juce::Drawable> arrow (const std::unique_ptr<juce::Drawable>& image)
     {
-        auto copy = image != nullptr ? image->createCopy() : std::make_unique<juce::DrawableComposite>();
+        std::unique_ptr<juce::Drawable> copy = KTImageButtons::copyOf (image);
+
+        if (copy == nullptr)
+            copy = std::make_unique<juce::DrawableComposite>();
+
         copy->setInterceptsMouseClicks (false, false);
         return copy;
     }

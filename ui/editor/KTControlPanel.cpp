@@ -2,6 +2,7 @@
 
 #include "KTColours.h"
 #include "KTDrawing.h"
+#include "KTImageButtons.h"
 #include "KTImages.h"
 #include "KTMidiMappingPanel.h"
 #include "KTScalePopupItem.h"
@@ -29,26 +30,6 @@ namespace
     constexpr uint8_t activeNotesCommand = 74;
     constexpr uint8_t infinityOnCommand = 75;
     constexpr uint8_t infinityFactorCommand = 76;
-
-    std::unique_ptr<juce::Drawable> copyOf (const std::unique_ptr<juce::Drawable>& image)
-    {
-        return image != nullptr ? image->createCopy() : nullptr;
-    }
-
-    /** An image-fitted drawable button: normal, over and down images, and the same
-        three while on. */
-    std::shared_ptr<juce::DrawableButton> makeImageButton (const juce::String& name,
-                                                           const std::unique_ptr<juce::Drawable>& normal,
-                                                           const std::unique_ptr<juce::Drawable>& over,
-                                                           const std::unique_ptr<juce::Drawable>& down,
-                                                           const std::unique_ptr<juce::Drawable>& normalOn = nullptr,
-                                                           const std::unique_ptr<juce::Drawable>& downOn = nullptr)
-    {
-        auto button = std::make_shared<juce::DrawableButton> (name, juce::DrawableButton::ImageFitted);
-        const auto n = copyOf (normal), o = copyOf (over), d = copyOf (down), nOn = copyOf (normalOn), dOn = copyOf (downOn);
-        button->setImages (n.get(), o.get(), d.get(), nullptr, nOn.get(), nullptr, dOn.get());
-        return button;
-    }
 
     bool diceLockForMode (const KTDice& dice, KTMode mode)
     {
@@ -157,7 +138,7 @@ void KTControlPanel::buildCentreButtons()
 {
     auto& images = KTImages::images();
 
-    diceButton = makeImageButton ("dice", images.dice, nullptr, images.diceDown);
+    diceButton = KTImageButtons::make ("dice", images.dice, nullptr, images.diceDown);
     diceButton->setComponentID ("Global Dice");
     diceButton->addListener (this);
     addAndMakeVisible (*diceButton);
@@ -198,7 +179,7 @@ void KTControlPanel::buildCentreButtons()
 
     for (size_t i = 0; i < motionButtons.size(); ++i)
     {
-        auto button = makeImageButton (names[i], *normal[i], nullptr, nullptr, *on[i], *on[i]);
+        std::shared_ptr<juce::DrawableButton> button = KTImageButtons::make (names[i], *normal[i], nullptr, nullptr, *on[i], *on[i]);
         button->setComponentID ("Motion");
         button->setColour (juce::DrawableButton::backgroundOnColourId, juce::Colours::transparentBlack);
         button->setClickingTogglesState (true);
@@ -229,7 +210,7 @@ void KTControlPanel::buildCentreButtons()
     addAndMakeVisible (*reverseButton);
     KTMidiMappingPanel::addMappingBox (reverseCommand, reverseButton, true);
 
-    lockDiceButton = makeImageButton ("lockDice", images.lockDiceInactive, nullptr, images.lockDiceActive,
+    lockDiceButton = KTImageButtons::make ("lockDice", images.lockDiceInactive, nullptr, images.lockDiceActive,
                                       images.lockDiceActive, images.lockDiceInactive);
     lockDiceButton->setColour (juce::DrawableButton::backgroundOnColourId, juce::Colours::transparentBlack);
     lockDiceButton->setClickingTogglesState (true);
@@ -237,7 +218,7 @@ void KTControlPanel::buildCentreButtons()
     addAndMakeVisible (*lockDiceButton);
     KTMidiMappingPanel::addMappingBox (lockDiceCommand, lockDiceButton, true);
 
-    eraseButton = makeImageButton ({}, images.erase, nullptr, images.eraseDown);
+    eraseButton = KTImageButtons::make ({}, images.erase, nullptr, images.eraseDown);
     eraseButton->addListener (this);
     addAndMakeVisible (*eraseButton);
     KTMidiMappingPanel::addMappingBox (eraseCommand, eraseButton, true);
@@ -279,7 +260,7 @@ void KTControlPanel::buildScaleControls()
 {
     auto& images = KTImages::images();
 
-    fitToScaleButton = makeImageButton ({}, images.scale, images.scaleHover, images.scaleDown);
+    fitToScaleButton = KTImageButtons::make ({}, images.scale, images.scaleHover, images.scaleDown);
     fitToScaleButton->addListener (this);
     addAndMakeVisible (*fitToScaleButton);
     KTMidiMappingPanel::addMappingBox (fitToScaleCommand, fitToScaleButton, true);

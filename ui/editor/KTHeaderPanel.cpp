@@ -2,6 +2,7 @@
 
 #include "KTColours.h"
 #include "KTDrawing.h"
+#include "KTImageButtons.h"
 #include "KTImages.h"
 #include "KTManager.h"
 #include "KTProcessor.h"
@@ -20,22 +21,6 @@ namespace
     constexpr double fineSpan = 5.0;
     constexpr int followerIntervalMs = 5;
 
-    std::unique_ptr<juce::Drawable> copyOf (const std::unique_ptr<juce::Drawable>& image)
-    {
-        return image != nullptr ? image->createCopy() : nullptr;
-    }
-
-    std::unique_ptr<juce::DrawableButton> makeImageButton (const juce::String& name,
-                                                           const std::unique_ptr<juce::Drawable>& normal,
-                                                           const std::unique_ptr<juce::Drawable>& down)
-    {
-        auto button = std::make_unique<juce::DrawableButton> (name, juce::DrawableButton::ImageFitted);
-        const auto normalImage = copyOf (normal);
-        const auto downImage = copyOf (down);
-        button->setImages (normalImage.get(), nullptr, downImage.get());
-        return button;
-    }
-
     juce::String formatTempo (double v, bool twoDecimals)
     {
         return twoDecimals ? juce::String (v, 2) : juce::String (juce::roundToInt (v));
@@ -50,7 +35,7 @@ KTHeaderPanel::KTHeaderPanel (KTProcessor& processorToUse)
 {
     auto& images = KTImages::images();
 
-    logoButton = makeImageButton ("logo", images.logo, nullptr);
+    logoButton = KTImageButtons::make ("logo", images.logo, nullptr, nullptr);
     addAndMakeVisible (*logoButton);
 
     tempoSlider = std::make_unique<juce::Slider> (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
@@ -81,12 +66,8 @@ KTHeaderPanel::KTHeaderPanel (KTProcessor& processorToUse)
     if (standalone)
         buildStandaloneControls();
 
-    midiKeyboardModeButton = std::make_unique<juce::DrawableButton> ("midiKeyboardMode", juce::DrawableButton::ImageFitted);
-    {
-        const auto off = copyOf (images.keyboardModeOff);
-        const auto on = copyOf (images.keyboardModeOn);
-        midiKeyboardModeButton->setImages (off.get(), nullptr, on.get(), nullptr, on.get(), nullptr, off.get());
-    }
+    midiKeyboardModeButton = KTImageButtons::make ("midiKeyboardMode", images.keyboardModeOff, nullptr, images.keyboardModeOn,
+                                                   images.keyboardModeOn, images.keyboardModeOff);
     midiKeyboardModeButton->setLookAndFeel (&headerButtonLAF);
     midiKeyboardModeButton->setClickingTogglesState (true);
     midiKeyboardModeButton->setToggleState (manager->getMidiManager().getMidiKeyboardMode(), juce::dontSendNotification);
@@ -94,16 +75,16 @@ KTHeaderPanel::KTHeaderPanel (KTProcessor& processorToUse)
     addAndMakeVisible (*midiKeyboardModeButton);
     manager->getMidiManager().addListener (this);
 
-    settingsButton = makeImageButton ("settings", images.settings, images.settingsDown);
+    settingsButton = KTImageButtons::make ("settings", images.settings, nullptr, images.settingsDown);
     settingsButton->setLookAndFeel (&headerButtonLAF);
     addAndMakeVisible (*settingsButton);
 
-    collapseButton = makeImageButton ("collapse", images.collapseInactive, images.collapseActive);
+    collapseButton = KTImageButtons::make ("collapse", images.collapseInactive, nullptr, images.collapseActive);
     collapseButton->setLookAndFeel (&headerButtonLAF);
     collapseButton->addListener (this);
     addAndMakeVisible (*collapseButton);
 
-    presetsButton = makeImageButton ("presets", images.save, images.saveDown);
+    presetsButton = KTImageButtons::make ("presets", images.save, nullptr, images.saveDown);
     presetsButton->setLookAndFeel (&headerButtonLAF);
     addAndMakeVisible (*presetsButton);
 
@@ -145,7 +126,7 @@ void KTHeaderPanel::buildStandaloneControls()
 {
     tempoSlider->addListener (this);
 
-    synthButton = makeImageButton ("synth", KTImages::images().synthInactive, nullptr);
+    synthButton = KTImageButtons::make ("synth", KTImages::images().synthInactive, nullptr, nullptr);
     synthButton->setLookAndFeel (&headerButtonLAF);
     synthButton->setClickingTogglesState (true);
     synthButton->setToggleState (false, juce::dontSendNotification);
