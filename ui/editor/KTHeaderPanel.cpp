@@ -368,18 +368,14 @@ void KTHeaderPanel::resized()
     midiKeyboardModeButton->setEdgeIndent (midiKeyboardModeButton->getHeight());
 
     // The standalone program's two extra buttons, a choice of ours: the synth switch
-    // sits left of the keyboard-mode switch in the same size, the "F" button right of
-    // the tempo number as a square of the right group's height.
+    // sits left of the keyboard-mode switch in the same size, the "F" button as a square
+    // of the right group's height in the gap between the metronome and the slider, so
+    // the text buttons keep their room.
     if (synthButton != nullptr)
         synthButton->setBounds (midiKeyboardModeButton->getBounds().translated (-(midiKeyboardModeButton->getWidth() + u), 0));
 
     if (floatButton != nullptr)
-    {
-        const int side = juce::jmin (bh, rest);
-        floatButton->setBounds (start, rowTop + s, side, bh);
-        rest -= side;
-        start += side;
-    }
+        floatButton->setBounds (tempoSlider->getX() - bh - u, rowTop + s, bh, bh);
 
     const int y = rowTop + s;
 
