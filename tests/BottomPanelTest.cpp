@@ -247,6 +247,15 @@ TEST_F (BottomPanelTest, DraggingTheExportButtonHandsOverAMidiFileAndAClickDoesN
         }
 
     EXPECT_EQ (noteOns, 1);
+
+    // All-riffs mode with every riff switched off leaves nothing to hand over.
+    manager().setAllMode (true);
+
+    for (int r = 0; r < KTGlobal::numRiffs; ++r)
+        riff (r).setActive (false);
+
+    mouse.dragFromTo (centre, centre.translated (0.0f, -60.0f));
+    EXPECT_EQ (dragged.size(), 1u);
 }
 
 //==============================================================================

@@ -432,3 +432,16 @@ TEST_F (ControlPanelTest, SavedAndRemovedUserScalesRebuildTheMenu)
     EXPECT_EQ (panel->scaleCombo->getNumItems(), KTGlobal::numFactoryScales + 1);
     EXPECT_EQ (panel->scaleCombo->getSelectedId(), KTGlobal::defaultScaleId);
 }
+
+TEST_F (ControlPanelTest, ClickingARiffButtonSelectsItsRiffAndThePanelShowsIt)
+{
+    riff (3).setMotion (motionBackwards);
+    makePanel();
+
+    click (*panel->riffButtons[3]);
+    EXPECT_EQ (manager().getSelectedRiff(), 3);
+    drainMessages();
+    EXPECT_TRUE (panel->riffButtons[3]->getToggleState());
+    EXPECT_FALSE (panel->riffButtons[0]->getToggleState());
+    EXPECT_TRUE (panel->motionButtons[1]->getToggleState());
+}
