@@ -282,4 +282,12 @@ TEST_F (HeaderPanelTest, StandaloneSynthButtonSwitchesThePreview)
     EXPECT_TRUE (processor->isSynthOn());
     mouse.click (centreOf (*header->synthButton));
     EXPECT_FALSE (processor->isSynthOn());
+
+    // Without the program's own play head the number still shows the processor's tempo.
+    EXPECT_EQ (header->tempoLabel->getButtonText(), "120");
+
+    // The two extra buttons take no room from the text buttons.
+    EXPECT_LT (header->floatButton->getRight(), header->tempoSlider->getX());
+    EXPECT_LT (header->synthButton->getRight(), header->midiKeyboardModeButton->getX());
+    EXPECT_EQ (header->undoButton->getX(), header->tempoLabel->getRight() + 10);
 }

@@ -111,6 +111,7 @@ KTHeaderPanel::KTHeaderPanel (KTProcessor& processorToUse)
         }
         else
         {
+            tempoSlider->setValue (processor.getPlayheadData().bpm.load(), juce::dontSendNotification);
             updateTempoLabel();
         }
     }
