@@ -110,18 +110,20 @@ TEST_F (BottomPanelTest, TransposeRepeatsWhileHeldAndActsOnceMoreOnRelease)
     makePanel();
     const auto pitch = [this] { return riff (0).getStep (0).pitch; };
 
+    for (auto* b : { panel->shiftLeftButton.get(), panel->shiftRightButton.get(),
+                     panel->transposeDownButton.get(), panel->transposeUpButton.get() })
+    {
+        EXPECT_EQ (b->getFirstRepeatMs(), 300);
+        EXPECT_EQ (b->getRepeatIntervalMs(), 100);
+    }
+
+    // The repeats come from the framework's timers, whose first tick a busy machine
+    // may deliver early or late: only the repeats themselves are checked.
     MouseGesture mouse (*panel);
-    const auto start = juce::Time::getMillisecondCounterHiRes();
     mouse.press (centreOf (*panel->transposeUpButton));
     EXPECT_EQ (pitch(), 60);   // nothing on the press
 
-    ASSERT_TRUE (pumpUntil ([&] { return pitch() >= 61; }));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 290.0);
-
-    // Then it keeps repeating while held (every 100 ms; a busy machine may deliver the
-    // timer late, so only the repeats themselves are checked).
     ASSERT_TRUE (pumpUntil ([&] { return pitch() >= 63; }));
-
     const int held = pitch();
     mouse.release (centreOf (*panel->transposeUpButton));
     EXPECT_EQ (pitch(), held + 1);

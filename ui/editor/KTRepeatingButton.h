@@ -20,7 +20,9 @@ public:
     /** Runs on every click of the button and on every repeat. */
     std::function<void()> onAction;
 
-    bool isHeld() const noexcept    { return held; }
+    bool isHeld() const noexcept              { return held; }
+    int getFirstRepeatMs() const noexcept     { return firstRepeatMs; }
+    int getRepeatIntervalMs() const noexcept  { return intervalMs; }
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
