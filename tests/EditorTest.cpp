@@ -131,6 +131,7 @@ TEST_F (EditorTest, OpensAtTheStoredSizeAndPlacesItsStrips)
 {
     EXPECT_EQ (editor->getBounds(), Rect (0, 0, 1024, 768));
     EXPECT_EQ (editor->getHeader().getBounds(), Rect (0, 7, 1024, 67));
+    EXPECT_EQ (editor->getControlPanel().getBounds(), Rect (0, 74, 1024, 119));
     EXPECT_EQ (editor->getBottomPanel().getBounds(), Rect (0, 689, 1024, 79));
     EXPECT_EQ (editor->getTopMask().getBounds(), Rect (0, 0, 1024, 7));
     EXPECT_EQ (editor->getPresetsToggle().getBounds(), Rect (25, 719, 76, 19));
@@ -160,6 +161,7 @@ TEST_F (EditorTest, EveryResizeIsStoredInTheManager)
         EXPECT_EQ (h.manager().getEditorHeight(), ht);
         EXPECT_EQ (editor->getHeader().getBounds(), KTEditorLayout (w, ht).header);
         EXPECT_EQ (editor->getBottomPanel().getBounds(), KTEditorLayout (w, ht).bottomPanel);
+        EXPECT_EQ (editor->getControlPanel().getBounds(), KTEditorLayout (w, ht).controlPanel);
     }
 }
 

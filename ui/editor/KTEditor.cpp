@@ -37,6 +37,10 @@ KTEditor::KTEditor (KTProcessor& p)
     // controls with it.
     midiMappingPanel = std::make_unique<KTMidiMappingPanel> (manager.getMidiManager().getMapping());
 
+    controlPanel = std::make_unique<KTControlPanel> (manager);
+    controlPanel->setWantsKeyboardFocus (false);
+    addAndMakeVisible (*controlPanel);
+
     bottomPanel = std::make_unique<KTBottomPanel> (manager);
     addAndMakeVisible (*bottomPanel);
 
@@ -102,6 +106,7 @@ KTEditor::~KTEditor()
     header->tempoLabel->removeListener (this);
 
     header.reset();
+    controlPanel.reset();
     bottomPanel.reset();
     mask.reset();
 
@@ -125,6 +130,7 @@ void KTEditor::resized()
     mask->setBounds (getLocalBounds());
     topMask->setBounds (l.topMask);
     header->setBounds (l.header);
+    controlPanel->setBounds (l.controlPanel);
     bottomPanel->setBounds (l.bottomPanel);
 
     sidePanelBounds = l.sidePanelShown;
@@ -155,7 +161,55 @@ void KTEditor::paint (juce::Graphics& g)
                                      juce::jmax (0, seq.getWidth() - 2 * slabInset),
                                      juce::jmax (0, seq.getHeight()) + 2 * slabMargin);
 
+    paintControlTabs (g, slab);
     P::fillRounded (g, slab.toFloat(), P::percent (H, 1.0f), KTColours::controlBackground);
+}
+
+/** Two tabs of the control colour rise from the slab to the control strip: one under
+    the fit-to-scale button and the scale menu, one under the active-notes box. They
+    are what is left of a control-coloured band once a rounded background-coloured
+    shape with two notches is laid over it. */
+void KTEditor::paintControlTabs (juce::Graphics& g, juce::Rectangle<int> slab)
+{
+    const auto W = getWidth();
+    const auto H = getHeight();
+    const auto fit = controlPanel->fitToScaleButton->getBounds();
+    const auto scale = controlPanel->scaleCombo->getBounds();
+    const auto active = controlPanel->activeNotesBox->getBounds();
+
+    const int tabHeight = juce::jmax (0, 2 * P::pixels (H, 0.2f) + scale.getHeight());
+    const int top = slab.getY() - tabHeight;
+
+    auto left = scale.getX() - P::pixels (W, 30.0f);
+
+    if (W - left <= 0)
+        left = W;
+
+    g.setColour (KTColours::controlBackground);
+    g.fillRect (left + P::pixels (W, 15.0f) + P::pixels (W, 6.0f), top,
+                juce::jmax (0, juce::jmax (0, W - left) - 2 * P::pixels (W, 15.0f)), tabHeight);
+
+    const auto pw = [W] (float p) { return P::percent (W, p); };
+    const auto y0 = (float) slab.getY();
+    const auto y1 = (float) top;
+
+    juce::Path shape;
+    shape.startNewSubPath (0.0f, y0);
+    shape.lineTo ((float) fit.getX() - pw (2.0f), y0);
+    shape.lineTo ((float) fit.getX() - pw (1.0f), y1);
+    shape.lineTo ((float) scale.getRight(), y1);
+    shape.lineTo ((float) scale.getRight() + pw (1.0f), y0);
+    shape.lineTo ((float) active.getX() - pw (8.0f), y0);
+    shape.lineTo ((float) active.getX() - pw (7.0f), y1);
+    shape.lineTo ((float) active.getRight() + pw (2.0f), y1);
+    shape.lineTo ((float) active.getRight() + pw (3.0f), y0);
+    shape.lineTo ((float) slab.getRight(), y0);
+    shape.lineTo ((float) slab.getRight(), y1);
+    shape.lineTo (0.0f, y1);
+    shape.closeSubPath();
+
+    g.setColour (KTColours::editorBackground);
+    g.fillPath (shape.createPathWithRoundedCorners (P::percent (H, 3.0f)));
 }
 
 //==============================================================================
@@ -277,7 +331,7 @@ void KTEditor::setTempoFromPopup (double typed)
 //==============================================================================
 void KTEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (extraPanelState != noExtraPanel || dynamic_cast<juce::Slider*> (e.eventComponent) != nullptr)
+    if (extraPanelState != noExtraPanel || dynamic_cast<juce::Slider*> (e.originalComponent) != nullptr)
         return;
 
     juce::ignoreUnused (wheel);

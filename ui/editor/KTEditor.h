@@ -5,6 +5,7 @@
 #include "KTSharedDefaultLook.h"
 #include "KTFastPresetsToggleLAF.h"
 #include "KTHeaderPanel.h"
+#include "KTControlPanel.h"
 #include "KTBottomPanel.h"
 #include "KTMaskButton.h"
 #include "KTTopMaskArea.h"
@@ -60,6 +61,7 @@ public:
 
     //==============================================================================
     KTHeaderPanel& getHeader() const noexcept           { return *header; }
+    KTControlPanel& getControlPanel() const noexcept    { return *controlPanel; }
     KTBottomPanel& getBottomPanel() const noexcept      { return *bottomPanel; }
     juce::TextButton& getPresetsToggle() const noexcept { return *presetsToggle; }
     KTMaskButton& getMask() const noexcept              { return *mask; }
@@ -77,6 +79,7 @@ private:
     KTManager& manager;
 
     std::unique_ptr<KTHeaderPanel> header;
+    std::unique_ptr<KTControlPanel> controlPanel;
     std::unique_ptr<KTBottomPanel> bottomPanel;
     std::unique_ptr<juce::TextButton> presetsToggle;
     std::unique_ptr<KTMaskButton> mask;
@@ -103,6 +106,7 @@ private:
     void showLearnBoxesForFastPresets (bool fastPresetsShown);
 
     void installCallbacks();
+    void paintControlTabs (juce::Graphics&, juce::Rectangle<int> slab);
     void setTempoFromPopup (double typed);
     double currentTempo() const;
 
