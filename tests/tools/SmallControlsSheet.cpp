@@ -15,7 +15,7 @@
 #include "KTSwitchButton.h"
 #include "KTSwitchButtonOctave.h"
 #include "StepperDividerMask.h"
-#include "TestProcessor.h"
+#include "SheetManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,21 +26,7 @@
 
 namespace
 {
-    /** A manager whose files go to a throw-away folder, never the user's own. */
-    zotune::test::ManagerHarness& harness()
-    {
-        static const juce::TemporaryFile folder;
-        static const bool configured = [&]
-        {
-            folder.getFile().createDirectory();
-            ::setenv ("XDG_CONFIG_HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
-            return true;
-        }();
-        juce::ignoreUnused (configured);
-
-        static zotune::test::ManagerHarness instance;
-        return instance;
-    }
+    zotune::test::ManagerHarness& harness()     { return zotune::test::sheetManager(); }
 
     constexpr int labelWidth = 150;
     constexpr int cellGap = 14;
