@@ -4,27 +4,14 @@
 #include "KTEditor.h"
 #include "KTProcessor.h"
 #include "FakeMidiDevices.h"
+#include "SheetManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdlib>
 #include <functional>
 
 namespace
 {
-    /** The editor's processor keeps its files in a throw-away folder, never the user's. */
-    void useThrowAwayConfigFolder()
-    {
-        static const juce::TemporaryFile folder;
-        static const bool configured = [&]
-        {
-            folder.getFile().createDirectory();
-            ::setenv ("XDG_CONFIG_HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
-            return true;
-        }();
-        juce::ignoreUnused (configured);
-    }
-
     void pumpUntilSettled()
     {
         const auto deadline = juce::Time::getMillisecondCounterHiRes() + 3000.0;
@@ -39,7 +26,8 @@ namespace
         takes a picture. */
     juce::Image paintEditorAfter (std::function<void (KTEditor&, KTManager&)> action)
     {
-        useThrowAwayConfigFolder();
+        // The sheet's manager sets the throw-away folder this processor's files go to.
+        zotune::test::sheetManager();
         zotune::test::FakeMidiDevices devices;
         KTProcessor processor { KTProcessor::EditorFactory(), &devices };
 
