@@ -2,9 +2,9 @@
 
 #include "KTManager.h"
 
-/** The busiest playback the riffs can produce: all four riffs at "1/64" with density 8
-    on every step, each step a different pitch. */
-inline void makeRiffsBusy (KTManager& manager)
+/** Busy playback: all four riffs at "1/64" with the given density on every step, each
+    step a different pitch. Density 8 is the busiest the riffs can produce. */
+inline void makeRiffsBusy (KTManager& manager, int density = 8)
 {
     for (int r = 0; r < KTGlobal::numRiffs; ++r)
     {
@@ -16,7 +16,7 @@ inline void makeRiffsBusy (KTManager& manager)
             KTStep step;
             step.initialized = true;
             step.pitch = 48 + (i * 7 + r * 5) % 36;
-            step.density = 8;
+            step.density = (uint8_t) density;
             step.duration = 100;
             riff.setStep ((uint8_t) i, step);
         }

@@ -5,6 +5,7 @@
 #include "KTScale.h"
 #include "KTDice.h"
 #include "KTPlayhead.h"
+#include "KTRiffClock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -47,7 +48,7 @@ public:
     };
 
     /** held: a note that only a later step start ends. */
-    static constexpr uint64_t heldNoteLength = ~(uint64_t) 0;
+    static constexpr uint64_t heldNoteLength = KTRiffClock::heldNoteLength;
 
     KTSequencer (KTPlayhead& playhead, KTMidiManager* midiManager, uint8_t riffIndex);
     ~KTSequencer();
@@ -110,15 +111,18 @@ public:
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& out);
 
     /** Expected block length (processor's prepareToPlay). */
-    void setBlockSize (int samples) noexcept                  { blockSize = samples; }
+    void setBlockSize (int samples) noexcept                  { clock.setBlockSize (samples); }
 
     /** Places the riff anew at its next processed sample (standalone keyboard transport). */
-    void requestRestart() noexcept                            { restartRequest = true; }
+    void requestRestart() noexcept                            { clock.requestRestart(); }
 
     /** The note-off of the note this riff sounds (built from the last note-on). */
     juce::MidiMessage getNoteOffForSoundingNote() const;
-    bool isNoteSounding() const noexcept                      { return noteSounding; }
-    void clearNoteSounding() noexcept                         { noteSounding = false; }
+    bool isNoteSounding() const noexcept                      { return clock.isNoteSounding(); }
+    void clearNoteSounding() noexcept                         { clock.clearNoteSounding(); }
+
+    /** The riff's playback (tests drive it sample by sample to check it). */
+    KTRiffClock& getClock() noexcept                          { return clock; }
 
     //==============================================================================
     // XML form of the riff (both do nothing for a null element).
@@ -148,8 +152,8 @@ public:
     uint8_t getInfinityTimes() const noexcept                 { return infinityTimes; }
     uint8_t getLoopCount() const noexcept                     { return loopCount; }
     uint8_t getOctaveState() const noexcept                   { return octaveState; }
-    uint8_t getDisplayStep() const noexcept                   { return displayStep.load (std::memory_order_relaxed); }
-    int8_t getCurrentStep() const noexcept                    { return currentStep; }
+    uint8_t getDisplayStep() const noexcept                   { return clock.getDisplayStep(); }
+    int8_t getCurrentStep() const noexcept                    { return clock.getCurrentStep(); }
 
     KTScale& getScale() noexcept                              { return scale; }
     const KTScale& getScale() const noexcept                  { return scale; }
@@ -191,48 +195,11 @@ private:
     mutable juce::CriticalSection lock;
     juce::ListenerList<Listener> listeners;
 
-    //==============================================================================
-    // Playback state (audio thread, under the riff lock).
-    bool started = false;
-    int32_t blockSize = 0;
-    bool noteSounding = false;
-    juce::MidiMessage lastNoteOn;
-    uint64_t noteLength = 0;
-    uint64_t samplesSinceNoteOn = 0;
+    // Playback (audio thread, under the riff lock). It reads the fields above and
+    // raises the riff's notices; the edits that reach into playback call it.
+    friend class KTRiffClock;
     double swing = 0.5;
-    int8_t direction = 1;
-    int32_t pingPongLeg = 0;
-    int8_t currentStep = 0;
-    int8_t previousStep = 0;
-    double lastPhase = 0.0;
-    uint64_t lastStepCounter = 0;
-    uint64_t samplesIntoStep = 0;
-    std::atomic<uint8_t> displayStep { 0 };
-    uint8_t notePitch = 60;
-    float noteVelocity = 1.0f;
-    uint8_t noteDensity = 1;
-    std::atomic<bool> restartRequest { false };
-
-    struct BlockContext;
-    struct StepClock;
-
-    static StepClock stepClockAt (juce::int64 position, double pairLength, double swing) noexcept;
-    BlockContext readBlockContext() const noexcept;
-    void playSample (const BlockContext&, int sample, juce::MidiBuffer& out);
-    void placeFromTransport (const BlockContext&, uint64_t stepCounter);
-    void advance (const BlockContext&);
-    int stepAfterAdvance (const BlockContext&) const noexcept;
-    void startStep (const BlockContext&, const StepClock&, int sample, juce::MidiBuffer& out);
-    void startNewNote (const BlockContext&, const KTStep& cur, const StepClock&, int sample, juce::MidiBuffer& out);
-    bool nextStepContinuesTie (const BlockContext&, const KTStep& cur) const noexcept;
-    void sendNote (const BlockContext&, int channel, int sample, juce::MidiBuffer& out);
-    int noteNumberToSend (const BlockContext&) const noexcept;
-    void repeatForDensity (const BlockContext&, double phase, int sample, juce::MidiBuffer& out);
-    void writeNoteOff (int sample, juce::MidiBuffer& out);
-    juce::MidiMessage buildNoteOff() const noexcept;
-    void stopAtEndOfBlock (const BlockContext&, int lastSample, juce::MidiBuffer& out);
-    void updateDisplayStep (const BlockContext&) noexcept;
-    const KTStep& stepAt (int index) const noexcept;
+    KTRiffClock clock { *this };
 
     //==============================================================================
     // Notices. Each listener callback is one kind; stepChanged has one kind per step, so

@@ -1,0 +1,616 @@
+#include "KTRiffClock.h"
+#include "KTSequencer.h"
+#include "KTMidiManager.h"
+
+#include <cmath>
+
+KTRiffClock::KTRiffClock (KTSequencer& owner)
+    : riff (owner)
+{
+}
+
+/** Where transport sample p lies. The comparison f > w is strict, so a sample exactly
+    on the shuffle point still belongs to the first step of the pair. */
+KTRiffClock::StepClock KTRiffClock::stepClockAt (juce::int64 p, double pairLength, double w) noexcept
+{
+    const double x = (double) p / pairLength;
+    const double pairs = std::floor (x);
+    const double f = x - pairs;
+    const auto pairCounter = 2 * (uint64_t) pairs;
+
+    if (f > w)
+        return { pairCounter + 1, (f - w) / (1.0 - w), 1.0 - w };
+
+    return { pairCounter, f / w, w };
+}
+
+namespace
+{
+    /** Round half to even without depending on the floating-point rounding mode that the
+        host may have left set, then limited to a MIDI data byte. */
+    int velocityByte (float velocity) noexcept
+    {
+        const double v = (double) velocity * 127.0;
+
+        if (! (v > 0.0))
+            return 0;
+
+        if (v >= 127.0)
+            return 127;
+
+        const double whole = std::floor (v);
+        const double rest = v - whole;
+        auto result = (int) whole;
+
+        if (rest > 0.5 || (rest == 0.5 && (result % 2) != 0))
+            ++result;
+
+        return juce::jlimit (0, 127, result);
+    }
+
+    uint64_t truncateToSamples (double samples) noexcept
+    {
+        if (! (samples > 0.0))
+            return 0;
+
+        // The clock's limits keep lengths far below this; anything above is held.
+        if (samples >= 1.8e19)
+            return KTRiffClock::heldNoteLength;
+
+        return (uint64_t) samples;
+    }
+}
+
+//==============================================================================
+void KTRiffClock::playBlock (const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& out)
+{
+    const Block block = readBlock();
+    const int first = info.startSample;
+    const int end = first + juce::jmax (0, info.numSamples);
+
+    // The first sample is always played: the transport may have jumped since the last
+    // block. After each played sample the clock jumps to the next one at which anything
+    // can happen; the samples in between only count.
+    for (int k = first; k < end;)
+    {
+        playSample (block, k, out);
+
+        const int next = nextEventSample (block, k + 1, end);
+        skipTo (block, k + 1, next);
+        k = next;
+    }
+
+    finishBlock (block, first, info.numSamples, out);
+}
+
+void KTRiffClock::finishBlock (const Block& block, int first, int count, juce::MidiBuffer& out)
+{
+    if (count <= 0)
+    {
+        // A host that stops and jumps into its pre-roll gives the riff no samples; the
+        // stop must still end the note, on the block's last sample.
+        if ((! block.playing || ! riff.active) && first > 0)
+            stopAtEndOfBlock (block, first - 1, out);
+
+        return;
+    }
+
+    if (riff.active && block.playing)
+    {
+        if (started)
+            updateDisplayStep (block);
+    }
+    else
+    {
+        stopAtEndOfBlock (block, first + count - 1, out);
+    }
+}
+
+//==============================================================================
+namespace
+{
+    /** Which of a step's d equal segments the phase lies in, as the density repeat's
+        fmod sees it: the repeat can only fire at a sample where this changes. */
+    juce::int64 segmentIndex (double phase, double segment) noexcept
+    {
+        return std::llround ((phase - std::fmod (phase, segment)) / segment);
+    }
+
+    /** A transport position from an estimate in samples, kept inside lo..hi. */
+    juce::int64 positionNear (double estimate, juce::int64 lo, juce::int64 hi) noexcept
+    {
+        if (! (estimate > (double) lo))
+            return lo;
+
+        if (! (estimate < (double) hi))
+            return hi;
+
+        return (juce::int64) estimate;
+    }
+}
+
+int KTRiffClock::nextEventSample (const Block& block, int from, int end) const noexcept
+{
+    if (from >= end)
+        return end;
+
+    auto next = end;
+
+    if (noteSounding)
+    {
+        // Playing a sample counts it first, then compares: the note ends at the sample
+        // where the count reaches its length.
+        if (block.keyboardGateClosed || noteLength <= samplesSinceNoteOn + 1)
+            return from;
+
+        const auto remaining = noteLength - samplesSinceNoteOn - 1;
+
+        if (remaining < (uint64_t) (end - from))
+            next = from + (int) remaining;
+    }
+
+    if (! riff.active || ! block.playing)
+        return next;
+
+    const auto p = block.position + from;
+
+    // Before transport position 0 nothing plays; the sample that reaches it places the
+    // riff or moves its clock.
+    if (p < 0)
+        return (int) juce::jmin ((juce::int64) next, -block.position);
+
+    if (! started || (block.restartRequested && restartRequest.load (std::memory_order_relaxed)))
+        return from;
+
+    return (int) (nextClockChange (block, p, block.position + next) - block.position);
+}
+
+juce::int64 KTRiffClock::nextClockChange (const Block& block, juce::int64 from, juce::int64 end) const noexcept
+{
+    // Within one step the phase only grows, so a step start (the counter changes) and a
+    // density repeat (the phase enters its next segment) are the only changes, and the
+    // first sample of either is found by solving the clock's formula for it. The
+    // solution is an estimate; the search below settles it with stepClockAt itself,
+    // the expression playSample evaluates, so rounding decides as it does there.
+    const double L = block.pairLength;
+    const double w = block.swing;
+    const auto counter = lastStepCounter;
+    const double pairs = (double) (counter / 2);
+    const bool secondOfPair = (counter & 1) != 0;
+
+    const bool watchRepeats = noteDensity >= 2 && ! block.keyboardGateClosed;
+    const double segment = 1.0 / (double) juce::jmax ((uint8_t) 1, noteDensity);
+    const auto segmentNow = watchRepeats ? segmentIndex (lastPhase, segment) : 0;
+
+    const auto changed = [&] (juce::int64 p)
+    {
+        const auto clock = stepClockAt (p, L, w);
+        return clock.counter != counter || (watchRepeats && segmentIndex (clock.phase, segment) != segmentNow);
+    };
+
+    double estimate = secondOfPair ? (pairs + 1.0) * L : std::floor ((pairs + w) * L) + 1.0;
+
+    if (watchRepeats)
+    {
+        const double target = (double) (segmentNow + 1) * segment;
+        const double f = secondOfPair ? w + target * (1.0 - w) : target * w;
+        estimate = juce::jmin (estimate, std::ceil ((pairs + f) * L));
+    }
+
+    // The first changed sample lies in from..end (end: none in this block); changed is
+    // false before it and true from it on.
+    auto lo = from - 1;
+    auto hi = end;
+    const auto guess = positionNear (estimate, from, end);
+
+    if (guess < end && changed (guess))
+    {
+        hi = guess;
+
+        for (juce::int64 step = 1; hi - step > lo; step *= 2)
+        {
+            if (! changed (hi - step))
+            {
+                lo = hi - step;
+                break;
+            }
+
+            hi -= step;
+        }
+    }
+    else
+    {
+        lo = juce::jmax (lo, guess == end ? lo : guess);
+
+        for (juce::int64 step = 1; lo + step < hi; step *= 2)
+        {
+            if (changed (lo + step))
+            {
+                hi = lo + step;
+                break;
+            }
+
+            lo += step;
+        }
+    }
+
+    while (hi - lo > 1)
+    {
+        const auto mid = lo + (hi - lo) / 2;
+
+        if (changed (mid))
+            hi = mid;
+        else
+            lo = mid;
+    }
+
+    return hi;
+}
+
+void KTRiffClock::skipTo (const Block& block, int from, int to) noexcept
+{
+    // What playSample does at a sample where nothing happens: the sounding note's age
+    // grows, and the clock remembers where it was.
+    if (to <= from)
+        return;
+
+    if (noteSounding)
+        samplesSinceNoteOn += (uint64_t) (to - from);
+
+    if (! riff.active || ! block.playing)
+        return;
+
+    const auto p = block.position + to - 1;
+
+    if (p < 0)
+        return;
+
+    const auto clock = stepClockAt (p, block.pairLength, block.swing);
+    lastPhase = clock.phase;
+    lastStepCounter = clock.counter;
+}
+
+//==============================================================================
+KTRiffClock::Block KTRiffClock::readBlock() const noexcept
+{
+    Block block;
+
+    const auto quantizationIndex = (size_t) juce::jlimit (0, KTGlobal::numNoteLengths - 1, (int) riff.quantization);
+    block.pairLength = riff.playhead.pairLengths[quantizationIndex];
+
+    // Without usable length tables the clock cannot run: the riff counts as stopped.
+    block.playing = riff.playhead.playing.load (std::memory_order_relaxed)
+                     && std::isfinite (block.pairLength) && block.pairLength > 0.0;
+    block.position = riff.playhead.position.load (std::memory_order_relaxed);
+
+    // Shuffle is 0..100 %; a value from outside (a damaged state) is limited so that
+    // neither step of a pair becomes empty.
+    block.swing = riff.swing >= 0.5 ? juce::jmin (riff.swing, 0.75) : 0.5;
+
+    block.rangeEnd = juce::jlimit (0, KTGlobal::maxSteps - 1, (int) riff.range.end);
+    block.rangeStart = juce::jmin ((int) riff.range.start, block.rangeEnd);
+
+    if (riff.midiManager != nullptr)
+    {
+        const bool keyboardMode = riff.isSelected() && riff.midiManager->getMidiKeyboardMode();
+        block.keyboardTranspose = keyboardMode;
+        block.keyboardGateClosed = keyboardMode && ! riff.midiManager->isKeyHeld();
+        block.heldNote = riff.midiManager->getHeldNote();
+        block.channel = riff.midiManager->getOutputMidiChannel (riff.riffIndex);
+    }
+    else
+    {
+        block.channel = riff.riffIndex + 1;
+    }
+
+    block.channel = juce::jlimit (1, 16, block.channel);
+    block.restartRequested = restartRequest.load (std::memory_order_relaxed);
+    return block;
+}
+
+void KTRiffClock::playSample (const Block& block, int k, juce::MidiBuffer& out)
+{
+    if (noteSounding)
+    {
+        ++samplesSinceNoteOn;
+
+        if (samplesSinceNoteOn >= noteLength || block.keyboardGateClosed)
+            writeNoteOff (k, out);
+    }
+
+    if (! riff.active || ! block.playing)
+        return;
+
+    const auto p = block.position + k;
+
+    // Before transport position 0 (a caller that did not skip the pre-roll) there is
+    // no step to play.
+    if (p < 0)
+        return;
+
+    const auto clock = stepClockAt (p, block.pairLength, block.swing);
+
+    const bool placing = ! started || (block.restartRequested && restartRequest.load (std::memory_order_relaxed));
+    const bool wrapped = clock.counter != lastStepCounter && clock.phase < lastPhase;
+
+    if (placing || wrapped)
+    {
+        if (placing)
+            placeFromTransport (block, clock.counter);
+        else
+            advance (block);
+
+        startStep (block, clock, k, out);
+        started = true;
+    }
+    else if (! block.keyboardGateClosed)
+    {
+        repeatForDensity (block, clock.phase, k, out);
+    }
+
+    lastPhase = clock.phase;
+    lastStepCounter = clock.counter;
+}
+
+//==============================================================================
+void KTRiffClock::placeFromTransport (const Block& block, uint64_t counter)
+{
+    const int len = block.rangeEnd - block.rangeStart + 1;
+    const auto offset = (int) (counter % (uint64_t) len);
+
+    if (riff.motion == motionBackwards)
+    {
+        currentStep = (int8_t) (block.rangeEnd - offset);
+    }
+    else
+    {
+        currentStep = (int8_t) (block.rangeStart + offset);
+
+        if (riff.motion == motionPingPong)
+        {
+            pingPongLeg = 0;
+            direction = 1;
+        }
+    }
+
+    previousStep = (int8_t) (block.rangeStart + ((currentStep - block.rangeStart - direction + 2 * len) % len));
+    restartRequest.store (false, std::memory_order_relaxed);
+}
+
+void KTRiffClock::advance (const Block& block)
+{
+    previousStep = currentStep;
+    int c = currentStep + direction;
+    bool loopComplete = false;
+
+    if (riff.motion == motionPingPong)
+    {
+        c = juce::jlimit (block.rangeStart, block.rangeEnd, c);
+
+        if (c == block.rangeStart || c == block.rangeEnd)
+        {
+            if (direction != 0)
+            {
+                direction = 0;
+            }
+            else
+            {
+                pingPongLeg = pingPongLeg == 0 ? 1 : 0;
+                direction = pingPongLeg == 0 ? 1 : -1;
+                loopComplete = true;
+
+                riff.post (KTSequencer::motionNotice);
+            }
+        }
+    }
+    else
+    {
+        const int wrapTo = riff.motion == motionBackwards ? block.rangeEnd : block.rangeStart;
+
+        if (c < block.rangeStart || c > block.rangeEnd)
+            c = wrapTo;
+
+        loopComplete = c == wrapTo;
+    }
+
+    currentStep = (int8_t) c;
+
+    if (riff.infinity && loopComplete)
+    {
+        ++riff.loopCount;
+
+        if (riff.loopCount >= riff.infinityTimes)
+        {
+            riff.randomizeAll();
+            riff.loopCount = 0;
+        }
+    }
+}
+
+int KTRiffClock::stepAfterAdvance (const Block& block) const noexcept
+{
+    const int c = currentStep + direction;
+
+    if (riff.motion == motionPingPong)
+        return juce::jlimit (block.rangeStart, block.rangeEnd, c);
+
+    if (c < block.rangeStart || c > block.rangeEnd)
+        return riff.motion == motionBackwards ? block.rangeEnd : block.rangeStart;
+
+    return c;
+}
+
+//==============================================================================
+void KTRiffClock::startStep (const Block& block, const StepClock& clock, int k, juce::MidiBuffer& out)
+{
+    samplesIntoStep = truncateToSamples (clock.share * clock.phase * block.pairLength);
+
+    const auto& cur = stepAt (currentStep);
+    const auto& prev = stepAt (previousStep);
+
+    const bool hold = riff.sustain && ! cur.sounds() && noteLength != 0;
+
+    // A tie joins cur to the note that actually sounds. With nothing sounding (the
+    // transport just started, a restart, a note that ended early) or with another pitch
+    // sounding (the previous step was edited or a restart placed the riff), equal
+    // neighbours would otherwise leave cur silent or ring the wrong pitch through it.
+    const bool tied = riff.tie && noteSounding && notePitch == (cur.pitch & 0x7f)
+                        && cur.sounds() && prev.sounds() && cur.pitch == prev.pitch;
+    const bool carriedOver = hold || tied;
+
+    if (noteSounding)
+    {
+        if (! (carriedOver && noteDensity < 2))
+        {
+            writeNoteOff (k, out);
+
+            if (! carriedOver)
+                noteDensity = 1;
+        }
+    }
+    else if (! carriedOver)
+    {
+        noteDensity = 1;
+    }
+
+    // A transport started inside a step waits for the next step start.
+    if ((! started && samplesIntoStep != 0) || block.keyboardGateClosed)
+        return;
+
+    const bool curStarts = cur.sounds() && ! tied;
+
+    if (curStarts)
+        startNewNote (block, cur, clock, k, out);
+    else if (noteDensity > 1)
+        sendNote (block, block.channel, k, out);
+}
+
+void KTRiffClock::startNewNote (const Block& block, const KTStep& cur, const StepClock& clock,
+                                int k, juce::MidiBuffer& out)
+{
+    // The byte keeps the low 7 bits of a pitch from outside 0..127 (a damaged state).
+    notePitch = (uint8_t) (cur.pitch & 0x7f);
+    noteDensity = cur.density;
+    noteVelocity = (float) cur.volume * 0.01f;
+
+    if (noteDensity > 1 || riff.sustain || (riff.tie && nextStepContinuesTie (block, cur)))
+    {
+        noteLength = heldNoteLength;
+    }
+    else
+    {
+        const auto stepLength = (float) (clock.share * block.pairLength);
+        const auto durationShare = (float) cur.duration * 0.01f;
+        const float product = stepLength * durationShare;
+        noteLength = truncateToSamples ((double) product);
+    }
+
+    sendNote (block, block.channel, k, out);
+}
+
+bool KTRiffClock::nextStepContinuesTie (const Block& block, const KTStep& cur) const noexcept
+{
+    const int len = block.rangeEnd - block.rangeStart + 1;
+    const int next = block.rangeStart + ((currentStep - block.rangeStart + direction + 2 * len) % len);
+    const auto& nextStep = stepAt (next);
+    return nextStep.sounds() && nextStep.pitch == cur.pitch;
+}
+
+void KTRiffClock::sendNote (const Block& block, int channel, int k, juce::MidiBuffer& out)
+{
+    const juce::MidiMessage noteOn (0x90 + juce::jlimit (1, 16, channel) - 1,
+                                    noteNumberToSend (block),
+                                    velocityByte (noteVelocity));
+    out.addEvent (noteOn, k);
+    lastNoteOn = noteOn;
+    samplesSinceNoteOn = 0;
+    noteSounding = true;
+}
+
+int KTRiffClock::noteNumberToSend (const Block& block) const noexcept
+{
+    int note = notePitch;
+
+    if (block.keyboardTranspose)
+    {
+        note = juce::jlimit (0, 127, note + block.heldNote - 60);
+        note = riff.scale.nearestPitch (note, 1, 0, 127);
+    }
+
+    return note & 0x7f;
+}
+
+void KTRiffClock::repeatForDensity (const Block& block, double phase, int k, juce::MidiBuffer& out)
+{
+    // A step whose length is a whole number of samples reaches phase 1 exactly on its
+    // last sample (the clock's f > w is strict); that is the end of the step, not
+    // another repeat, which would sound for one sample only.
+    if (noteDensity < 2 || phase >= 1.0)
+        return;
+
+    const double segment = 1.0 / (double) noteDensity;
+
+    if (! (std::fmod (lastPhase, segment) > std::fmod (phase, segment)))
+        return;
+
+    if (noteSounding)
+        writeNoteOff (k, out);
+
+    noteLength = heldNoteLength;
+    sendNote (block, lastNoteOn.getChannel(), k, out);
+}
+
+//==============================================================================
+void KTRiffClock::writeNoteOff (int k, juce::MidiBuffer& out)
+{
+    out.addEvent (buildNoteOff(), k);
+    noteSounding = false;
+}
+
+juce::MidiMessage KTRiffClock::buildNoteOff() const noexcept
+{
+    // Built from the last note-on so that a note ends on the channel and note it
+    // started with; a message that is no channel message counts as channel 1.
+    const int channel = juce::jlimit (1, 16, lastNoteOn.getChannel());
+    const int note = lastNoteOn.getRawDataSize() >= 2 ? (lastNoteOn.getRawData()[1] & 0x7f) : 0;
+    return juce::MidiMessage (0x80 + channel - 1, note, 0);
+}
+
+void KTRiffClock::stopAtEndOfBlock (const Block& block, int lastSample, juce::MidiBuffer& out)
+{
+    if (noteSounding)
+        writeNoteOff (lastSample, out);
+
+    // The note is over: nothing may be held, tied or repeated from it when playback
+    // resumes, or its pitch would come back after the next start.
+    noteLength = 0;
+    noteDensity = 1;
+    samplesSinceNoteOn = 0;
+
+    if (! block.playing)
+    {
+        riff.loopCount = 0;
+        started = false;
+    }
+}
+
+void KTRiffClock::updateDisplayStep (const Block& block) noexcept
+{
+    // The step the grid shows is the one sounding two blocks ahead, which hides the
+    // host's output latency.
+    const auto ahead = (juce::int64) (blockSize > 0 ? blockSize : 0);
+    const auto p = juce::jmax ((juce::int64) 0, block.position + 2 * ahead);
+    const auto clock = stepClockAt (p, block.pairLength, block.swing);
+
+    int shown = currentStep;
+
+    if (clock.counter != lastStepCounter && lastPhase > clock.phase)
+        shown = stepAfterAdvance (block);
+
+    displayStep.store ((uint8_t) juce::jlimit (0, KTGlobal::maxSteps - 1, shown), std::memory_order_relaxed);
+}
+
+const KTStep& KTRiffClock::stepAt (int index) const noexcept
+{
+    return riff.steps[(size_t) juce::jlimit (0, KTGlobal::maxSteps - 1, index)];
+}
