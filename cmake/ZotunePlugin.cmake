@@ -36,6 +36,14 @@ foreach(module IN LISTS ZOTUNE_JUCE_MODULES)
     target_link_libraries(Zotune PRIVATE juce::${module})
 endforeach()
 
+# The standalone program is ours, not the framework's standard shell: our application
+# object and window around the device holder.
+if(TARGET Zotune_Standalone)
+    target_compile_definitions(Zotune_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+    target_sources(Zotune_Standalone PRIVATE ${CMAKE_SOURCE_DIR}/standalone/KTStandaloneApp.cpp)
+    target_link_libraries(Zotune_Standalone PRIVATE zotune_standalone)
+endif()
+
 # The compiled JUCE lives in the shared-code archive, which the linker reads before the
 # engine and UI archives that use it: name the archive once more after them, followed by
 # the system libraries the JUCE modules need (flags, which the link line keeps as given).

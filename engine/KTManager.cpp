@@ -880,6 +880,16 @@ void KTManager::loadPresetsFromStorage()
     // The previous tree (now in loaded) is deleted here, outside the lock.
 }
 
+void KTManager::reloadStorage()
+{
+    loadPresetsFromStorage();
+
+    // Slot labels refresh on any assignment notice; (0, 0) stands for "all may differ".
+    postAssignedFastPresetChanged (0, 0);
+
+    loadUserScalesFromStorage();
+}
+
 //==============================================================================
 // Helpers.
 

@@ -101,6 +101,10 @@ public:
     void savePresetsToStorage();
     void loadPresetsFromStorage();
 
+    /** Reads "presets.xml" and "scales.xml" again and has the fast-preset slots show the
+        names read (the standalone program, when the user comes back to it). */
+    void reloadStorage();
+
     /** The exported form of one preset (root "KobaltoneZotune_Preset"), or nullptr. */
     std::unique_ptr<juce::XmlElement> createExportedPreset (const juce::String& name) const;
 

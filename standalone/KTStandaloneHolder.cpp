@@ -1,0 +1,236 @@
+#include "KTStandaloneHolder.h"
+#include "KTXml.h"
+
+// The plug-in's creation function (beside the editor, so that this file never names it).
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+    constexpr double initialSampleRate = 44100.0;
+    constexpr int initialBlockSize = 512;
+
+    std::unique_ptr<KTProcessor> createPluginProcessor()
+    {
+        std::unique_ptr<juce::AudioProcessor> made (createPluginFilter());
+
+        if (auto* processor = dynamic_cast<KTProcessor*> (made.get()))
+        {
+            made.release();
+            return std::unique_ptr<KTProcessor> (processor);
+        }
+
+        jassertfalse;
+        return std::make_unique<KTProcessor>();
+    }
+
+    /** The processor is a standalone one for its own construction only, as the framework
+        marks it; the process-wide wrapper type, set by the application, stays as it is. */
+    std::unique_ptr<KTProcessor> createStandaloneProcessor (const std::function<std::unique_ptr<KTProcessor>()>& create)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+        auto processor = create != nullptr ? create() : createPluginProcessor();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        return processor;
+    }
+}
+
+//==============================================================================
+class KTStandaloneHolder::DeviceManagerInputs : public KTMidiInputSwitches
+{
+public:
+    explicit DeviceManagerInputs (juce::AudioDeviceManager& dm) : deviceManager (dm) {}
+
+    bool isEnabled (const juce::String& identifier) override
+    {
+        return deviceManager.isMidiInputDeviceEnabled (identifier);
+    }
+
+    void setEnabled (const juce::String& identifier, bool enabled) override
+    {
+        deviceManager.setMidiInputDeviceEnabled (identifier, enabled);
+    }
+
+private:
+    juce::AudioDeviceManager& deviceManager;
+};
+
+//==============================================================================
+KTStandaloneHolder::KTStandaloneHolder()
+    : KTStandaloneHolder (Environment())
+{
+}
+
+KTStandaloneHolder::KTStandaloneHolder (Environment environment)
+{
+    processor = createStandaloneProcessor (environment.createProcessor);
+    processor->disableNonMainBuses();
+    processor->setRateAndBufferSizeDetails (initialSampleRate, initialBlockSize);
+
+    manager = &processor->getManager();
+    stateFile = manager->getStorageFolder().getChildFile (stateFileName);
+
+    if (environment.midiInputs != nullptr)
+    {
+        midiInputs = environment.midiInputs;
+    }
+    else
+    {
+        ownMidiInputs = std::make_unique<DeviceManagerInputs> (deviceManager);
+        midiInputs = ownMidiInputs.get();
+    }
+
+    playhead.setPlaying (false);
+    playhead.setBPM (processor->getPlayheadData().bpm.load(), false);
+    playhead.setTimeInSamples (0);
+
+    deviceManager.addAudioCallback (this);
+    deviceManager.addMidiInputDeviceCallback ({}, &player.getMidiMessageCollector());
+
+    restoreState (environment.addAudioDeviceTypes);
+
+    processor->setPlayHead (&playhead);
+    player.setProcessor (processor.get());
+
+    // The same path a host takes, so the processor knows its active editor.
+    editor.reset (processor->createEditorIfNeeded());
+
+    if (auto* client = dynamic_cast<Client*> (editor.get()))
+        client->setStandaloneHolder (*this);
+}
+
+KTStandaloneHolder::~KTStandaloneHolder()
+{
+    // The editor detaches itself from the processor as it goes.
+    editor.reset();
+
+    deviceManager.removeMidiInputDeviceCallback ({}, &player.getMidiMessageCollector());
+    deviceManager.removeAudioCallback (this);
+    player.setProcessor (nullptr);
+    processor->setPlayHead (nullptr);
+    processor.reset();
+}
+
+//==============================================================================
+void KTStandaloneHolder::restoreState (const std::function<void (juce::AudioDeviceManager&)>& addAudioDeviceTypes)
+{
+    if (addAudioDeviceTypes != nullptr)
+        addAudioDeviceTypes (deviceManager);
+
+    // The default output with no inputs, never a remembered setup. With no usable device
+    // the program simply runs without audio, so the error text is not looked at.
+    deviceManager.initialise (0, processor->getMainBusNumOutputChannels(), nullptr, true);
+
+    const auto state = KTXml::parseOutsideFile (stateFile);
+
+    if (state == nullptr)
+        return;
+
+    manager->setEditorSize (KTXml::getInt (*state, "editor-width", KTGlobal::editorDefaultWidth,
+                                           KTGlobal::editorMinWidth, KTGlobal::editorMaxWidth),
+                            KTXml::getInt (*state, "editor-height", KTGlobal::editorDefaultHeight,
+                                           KTGlobal::editorMinHeight, KTGlobal::editorMaxHeight),
+                            true);
+
+    if (auto* midi = KTXml::findChild (state.get(), "Midi"))
+    {
+        if (auto* inputsElement = KTXml::findChild (midi, "Inputs"))
+            enableStoredMidiInputs (*inputsElement);
+
+        manager->getMidiManager().loadFromXml (midi);
+    }
+}
+
+void KTStandaloneHolder::enableStoredMidiInputs (const juce::XmlElement& inputsElement)
+{
+    const auto devices = manager->getMidiManager().getInputs();
+
+    for (auto* entry : inputsElement.getChildIterator())
+    {
+        const auto name = entry->getAllSubText();
+
+        // Of several devices with one name, the first in the system's list is meant.
+        for (const auto& device : devices)
+        {
+            if (device.name == name)
+            {
+                midiInputs->setEnabled (device.identifier, true);
+                break;
+            }
+        }
+    }
+}
+
+void KTStandaloneHolder::saveState()
+{
+    juce::XmlElement state (stateTagName);
+    state.setAttribute ("editor-width", manager->getEditorWidth());
+    state.setAttribute ("editor-height", manager->getEditorHeight());
+
+    auto* midi = state.createNewChildElement ("Midi");
+    manager->getMidiManager().saveToXml (midi);
+
+    if (auto* inputsElement = KTXml::findChild (midi, "Inputs"))
+        for (const auto& device : manager->getMidiManager().getInputs())
+            if (midiInputs->isEnabled (device.identifier))
+                inputsElement->createNewChildElement ("I")->addTextElement (device.name);
+
+    // Through a temporary file beside it: a crash or a full disk never leaves half a file.
+    KTXml::writeToFile (state, stateFile);
+}
+
+void KTStandaloneHolder::reloadStorage()
+{
+    manager->reloadStorage();
+}
+
+bool KTStandaloneHolder::isMidiInputEnabled (const juce::String& identifier)
+{
+    return midiInputs->isEnabled (identifier);
+}
+
+void KTStandaloneHolder::setMidiInputEnabled (const juce::String& identifier, bool enabled)
+{
+    midiInputs->setEnabled (identifier, enabled);
+}
+
+//==============================================================================
+void KTStandaloneHolder::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    // Sized here, on the thread that opens the device, never in the audio callback.
+    const auto channels = device->getActiveInputChannels().countNumberOfSetBits();
+    const auto samples = juce::jmax (0, device->getCurrentBufferSizeSamples());
+
+    if (mutedInput.getNumChannels() != channels || mutedInput.getNumSamples() != samples)
+        mutedInput.setSize (channels, samples);
+
+    mutedInput.clear();
+
+    player.audioDeviceAboutToStart (device);
+
+    // The program never chooses a MIDI output, so the player sends no MIDI of its own.
+    player.setMidiOutput (deviceManager.getDefaultMidiOutput());
+}
+
+void KTStandaloneHolder::audioDeviceIOCallbackWithContext (const float* const*, int numInputs,
+                                                          float* const* outputs, int numOutputs, int numSamples,
+                                                          const juce::AudioIODeviceCallbackContext& context)
+{
+    // A device that delivers a longer block than it announced gets no input at all rather
+    // than a read past the muted buffer (the processor takes no input anyway).
+    const auto fits = numSamples <= mutedInput.getNumSamples() && numInputs <= mutedInput.getNumChannels();
+    mutedInput.clear();
+
+    player.audioDeviceIOCallbackWithContext (fits ? mutedInput.getArrayOfReadPointers() : nullptr,
+                                             fits ? numInputs : 0,
+                                             outputs, numOutputs, numSamples, context);
+
+    // The message thread resets the position under this lock (Play, held keys).
+    const juce::ScopedLock sl (processor->getCallbackLock());
+    playhead.advance (numSamples);
+}
+
+void KTStandaloneHolder::audioDeviceStopped()
+{
+    player.audioDeviceStopped();
+    mutedInput = juce::AudioBuffer<float>();
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "KTProcessor.h"
+#include "KTStandalonePlayhead.h"
+#include "KTMidiInputSwitches.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <functional>
+#include <memory>
+
+/** Does a host's work in the standalone program: creates the processor and its editor,
+    runs the processor on the default audio output through a processor player, routes
+    the enabled MIDI inputs into that player, supplies the program's own transport
+    (advanced on every device callback) and keeps the small state file "state.xml"
+    (editor size, MIDI settings, enabled MIDI inputs).
+
+    Whatever editor the processor makes is kept here; the window shows it without owning
+    it. An editor that implements Client is handed the holder once it exists (the
+    settings panel lists and switches MIDI inputs through it). */
+class KTStandaloneHolder : private juce::AudioIODeviceCallback
+{
+public:
+    /** An editor that needs the holder (MIDI input selection). */
+    class Client
+    {
+    public:
+        virtual ~Client() = default;
+        virtual void setStandaloneHolder (KTStandaloneHolder& holder) = 0;
+    };
+
+    /** What the holder connects to. The defaults are the program's own: the plug-in's
+        creation function and the system's audio and MIDI devices. */
+    struct Environment
+    {
+        /** Makes the processor (called once, while the framework marks the next new
+            processor as a standalone one). */
+        std::function<std::unique_ptr<KTProcessor>()> createProcessor;
+
+        /** Registers audio device types before the device manager looks for the
+            system's (tests register a fake one, and then the system's are not used). */
+        std::function<void (juce::AudioDeviceManager&)> addAudioDeviceTypes;
+
+        /** The MIDI input switches; the device manager's when null. */
+        KTMidiInputSwitches* midiInputs = nullptr;
+    };
+
+    KTStandaloneHolder();
+    explicit KTStandaloneHolder (Environment environment);
+    ~KTStandaloneHolder() override;
+
+    /** Writes "state.xml" (message thread, at shutdown). Failures are ignored. */
+    void saveState();
+
+    /** Reads "presets.xml" and "scales.xml" again, so that what a plug-in instance of
+        the same user changed meanwhile appears here. */
+    void reloadStorage();
+
+    bool isMidiInputEnabled (const juce::String& identifier);
+    void setMidiInputEnabled (const juce::String& identifier, bool enabled);
+
+    KTProcessor& getProcessor() noexcept                       { return *processor; }
+    juce::AudioProcessorEditor* getEditor() const noexcept     { return editor.get(); }
+    juce::AudioDeviceManager& getDeviceManager() noexcept      { return deviceManager; }
+    juce::AudioProcessorPlayer& getPlayer() noexcept           { return player; }
+    KTStandalonePlayhead& getPlayhead() noexcept               { return playhead; }
+    const juce::File& getStateFile() const noexcept            { return stateFile; }
+
+    static constexpr const char* stateFileName = "state.xml";
+    static constexpr const char* stateTagName = "KobaltoneZotune_StandaloneState";
+
+private:
+    class DeviceManagerInputs;
+
+    std::unique_ptr<KTProcessor> processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    KTManager* manager = nullptr;
+    juce::AudioProcessorPlayer player;
+    juce::AudioDeviceManager deviceManager;
+    juce::AudioBuffer<float> mutedInput;
+    KTStandalonePlayhead playhead;
+    juce::File stateFile;
+    std::unique_ptr<KTMidiInputSwitches> ownMidiInputs;
+    KTMidiInputSwitches* midiInputs = nullptr;
+
+    void restoreState (const std::function<void (juce::AudioDeviceManager&)>& addAudioDeviceTypes);
+    void enableStoredMidiInputs (const juce::XmlElement& inputsElement);
+
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs,
+                                           float* const* outputs, int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override;
+
+    JUCE_DECLARE_NON_COPYABLE (KTStandaloneHolder)
+};

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "KTStandaloneHolder.h"
+#include "KTEditor.h"
+#include "FakeAudioDevices.h"
+#include "FakeMidiDevices.h"
+#include "StandaloneTestSupport.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace zotune::test
+{
+    /** MIDI input switches that only remember which identifiers are enabled. */
+    class FakeMidiInputs : public KTMidiInputSwitches
+    {
+    public:
+        bool isEnabled (const juce::String& identifier) override        { return enabled.count (identifier) > 0; }
+
+        void setEnabled (const juce::String& identifier, bool on) override
+        {
+            if (on)
+                enabled.insert (identifier);
+            else
+                enabled.erase (identifier);
+        }
+
+        std::set<juce::String> enabled;
+    };
+
+    /** A holder as the program makes it, on a fake sound card (48 kHz, 256 samples) and
+        fake MIDI devices, in the test's fresh configuration folder. */
+    class StandaloneHolderTest : public ::testing::Test
+    {
+    public:
+        static constexpr int blockSize = 256;
+        static constexpr double sampleRate = 48000.0;
+
+        zotune::test::ScopedStandaloneProgram standalone;
+        zotune::test::FakeMidiDevices midiDevices;
+        FakeMidiInputs midiInputs;
+        int activeDeviceInputs = 0;
+        KTProcessor::EditorFactory editorFactory = [] (KTProcessor& p) { return new KTEditor (p); };
+        std::unique_ptr<KTStandaloneHolder> holder;
+
+        void SetUp() override
+        {
+            stateFile().deleteFile();
+            midiDevices.addOutput ("Synth A", "out-a");
+        }
+
+        void TearDown() override
+        {
+            holder.reset();
+            drainMessages();
+            stateFile().deleteRecursively();
+            zotune::test::storageFolder().getChildFile ("presets.xml").deleteFile();
+        }
+
+        static juce::File stateFile()
+        {
+            return zotune::test::storageFolder().getChildFile ("state.xml");
+        }
+
+        void start()
+        {
+            holder = makeHolder();
+        }
+
+        std::unique_ptr<KTStandaloneHolder> makeHolder()
+        {
+            KTStandaloneHolder::Environment environment;
+            environment.createProcessor = [this]
+            {
+                return std::make_unique<KTProcessor> (editorFactory, &midiDevices);
+            };
+            environment.addAudioDeviceTypes = FakeAudioDeviceType::registrar (sampleRate, blockSize, activeDeviceInputs);
+            environment.midiInputs = &midiInputs;
+            return std::make_unique<KTStandaloneHolder> (std::move (environment));
+        }
+
+        FakeAudioDevice& device()
+        {
+            auto* d = dynamic_cast<FakeAudioDevice*> (holder->getDeviceManager().getCurrentAudioDevice());
+            EXPECT_NE (d, nullptr);
+            return *d;
+        }
+
+        KTManager& manager()                { return holder->getProcessor().getManager(); }
+        KTMidiManager& midiManager()        { return holder->getProcessor().getMidiManager(); }
+        KTStandalonePlayhead& transport()   { return holder->getPlayhead(); }
+
+        /** What the Play button does: restart from 0, playing or not. */
+        void play (bool shouldPlay)
+        {
+            const juce::ScopedLock sl (holder->getProcessor().getCallbackLock());
+            transport().setTimeInSamples (0);
+            transport().setPpqPosition (0.0);
+            transport().setPlayingAndNotify (shouldPlay);
+        }
+
+        /** Riff 0 plays a note on every step, into the fake output "Synth A". */
+        std::shared_ptr<zotune::test::FakeOutputRecord> riffZeroIntoSynthA()
+        {
+            for (uint8_t s = 0; s < 16; ++s)
+            {
+                KTStep step;
+                step.initialized = true;
+                step.pitch = 60;
+                manager().getRiff (0).setStep (s, step);
+            }
+
+            midiManager().setOutputConnectionDevice (0, 1);
+            return midiDevices.recordFor ("out-a");
+        }
+
+        /** A key from a MIDI input device, as the system's MIDI thread delivers it. */
+        void keyFromInputDevice (const juce::MidiMessage& message)
+        {
+            auto m = message;
+            m.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
+            holder->getPlayer().getMidiMessageCollector().handleIncomingMidiMessage (nullptr, m);
+        }
+
+        /** The note-ons a fake output was given, as "<sample in block>:<note>", its time
+            stamps taken back to samples of the block they were sent from. */
+        std::vector<std::string> noteOns (const zotune::test::FakeOutputRecord& record) const
+        {
+            std::vector<std::string> out;
+
+            for (auto& m : record.queued)
+                if (m.isNoteOn())
+                    out.push_back (std::to_string (juce::roundToInt ((m.getTimeStamp() - midiDevices.clockMs) * sampleRate / 1000.0))
+                                   + ":" + std::to_string (m.getNoteNumber()));
+
+            return out;
+        }
+
+        static float loudness (const std::vector<float>& channel)
+        {
+            float peak = 0.0f;
+
+            for (auto v : channel)
+                peak = std::max (peak, std::abs (v));
+
+            return peak;
+        }
+    };
+}
+

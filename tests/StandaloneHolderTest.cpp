@@ -1,0 +1,344 @@
+#if ZOTUNE_HAS_UI
+
+#include "StandaloneHolderFixture.h"
+#include "KTXml.h"
+
+using zotune::test::drainMessages;
+
+using zotune::test::StandaloneHolderTest;
+
+//==============================================================================
+TEST_F (StandaloneHolderTest, RunsTheStandaloneProcessorOnTheDefaultOutputWithItsOwnTransport)
+{
+    start();
+
+    auto& processor = holder->getProcessor();
+    EXPECT_EQ (processor.wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+    EXPECT_EQ (processor.getPlayHead(), &transport());
+    EXPECT_EQ (processor.getSampleRate(), sampleRate);          // prepared by the device
+    EXPECT_EQ (processor.getBlockSize(), blockSize);
+    EXPECT_NE (holder->getEditor(), nullptr);
+    EXPECT_EQ (processor.getActiveEditor(), holder->getEditor());
+
+    auto& d = device();
+    EXPECT_TRUE (d.isPlaying());
+    EXPECT_EQ (d.getActiveInputChannels().countNumberOfSetBits(), 0);   // no inputs asked for
+    EXPECT_EQ (d.getActiveOutputChannels().countNumberOfSetBits(), 2);
+
+    EXPECT_EQ (transport().getBPM(), 120.0);
+    EXPECT_FALSE (transport().isPlaying());
+    EXPECT_EQ (transport().getTimeInSamples(), 0);
+}
+
+TEST_F (StandaloneHolderTest, PositionAdvancesEveryCallbackAndPlayRestartsTheFirstStepAtItsFirstSample)
+{
+    start();
+    auto record = riffZeroIntoSynthA();
+
+    // Stopped: the position still counts, nothing plays.
+    ASSERT_TRUE (device().runBlocks (3));
+    EXPECT_EQ (transport().getTimeInSamples(), 3 * blockSize);
+    EXPECT_TRUE (noteOns (*record).empty());
+
+    play (true);
+    ASSERT_TRUE (device().runBlocks (1));
+    EXPECT_EQ (noteOns (*record), (std::vector<std::string> { "0:60" }));
+    EXPECT_EQ (transport().getTimeInSamples(), blockSize);
+    EXPECT_EQ (holder->getProcessor().getPlayheadData().position.load(), 0);   // what the block read
+
+    // A 1/16 step at 120 BPM is 6000 samples at 48 kHz: the second one starts in the
+    // block from 5888 to 6144.
+    ASSERT_TRUE (device().runBlocks (22));
+    EXPECT_EQ (noteOns (*record).size(), 1u);
+    ASSERT_TRUE (device().runBlocks (1));
+    EXPECT_EQ (noteOns (*record).size(), 2u);
+
+    // Stopping also goes back to 0; the position keeps counting from there.
+    play (false);
+    ASSERT_TRUE (device().runBlocks (2));
+    EXPECT_EQ (transport().getTimeInSamples(), 2 * blockSize);
+    EXPECT_EQ (noteOns (*record).size(), 2u);
+}
+
+TEST_F (StandaloneHolderTest, KeysFromAMidiInputStartAndStopTheTransportWithExactFirstNotes)
+{
+    start();
+    auto record = riffZeroIntoSynthA();
+    manager().setAllMode (true);
+    midiManager().setMidiKeyboardMode (true);
+
+    ASSERT_TRUE (device().runBlocks (2));
+    EXPECT_FALSE (transport().isPlaying());
+
+    // The key sounds the first step, transposed by it, at the first sample of the very
+    // callback that delivers it.
+    keyFromInputDevice (juce::MidiMessage::noteOn (1, 63, (juce::uint8) 100));
+    ASSERT_TRUE (device().runBlocks (1));
+    EXPECT_TRUE (transport().isPlaying());
+    EXPECT_EQ (noteOns (*record), (std::vector<std::string> { "0:63" }));
+    EXPECT_EQ (transport().getTimeInSamples(), blockSize);
+
+    ASSERT_TRUE (device().runBlocks (4));
+    keyFromInputDevice (juce::MidiMessage::noteOff (1, 63));
+    ASSERT_TRUE (device().runBlocks (1));
+    EXPECT_FALSE (transport().isPlaying());
+    EXPECT_EQ (transport().getTimeInSamples(), blockSize);        // back to 0, then this block
+
+    ASSERT_TRUE (device().runBlocks (30));
+    EXPECT_EQ (noteOns (*record).size(), 1u);
+}
+
+TEST_F (StandaloneHolderTest, PreviewSynthSoundsFromTheNextCallbackAndFallsSilentWhenSwitchedOff)
+{
+    start();
+    riffZeroIntoSynthA();
+    play (true);
+
+    ASSERT_TRUE (device().runBlocks (2));
+    EXPECT_EQ (loudness (device().lastOutput[0]), 0.0f);
+
+    holder->getProcessor().setSynthOn (true);
+    ASSERT_TRUE (device().runBlocks (24));      // into the second step, whose note now sounds
+    EXPECT_GT (loudness (device().lastOutput[0]), 0.05f);
+    EXPECT_EQ (device().lastOutput[0], device().lastOutput[1]);
+
+    holder->getProcessor().setSynthOn (false);
+    ASSERT_TRUE (device().runBlocks (1));
+    EXPECT_EQ (loudness (device().lastOutput[0]), 0.0f);
+    EXPECT_EQ (loudness (device().lastOutput[1]), 0.0f);
+}
+
+TEST_F (StandaloneHolderTest, ADeviceWithAlwaysActiveInputsGetsMutedInputOfItsOwnSize)
+{
+    activeDeviceInputs = 2;
+    start();
+    ASSERT_EQ (device().getActiveInputChannels().countNumberOfSetBits(), 2);
+
+    riffZeroIntoSynthA();
+    holder->getProcessor().setSynthOn (true);
+    play (true);
+    ASSERT_TRUE (device().runBlocks (24));
+    EXPECT_GT (loudness (device().lastOutput[0]), 0.05f);
+
+    // Restarting the device sizes the muted input again before the first callback.
+    holder->getDeviceManager().closeAudioDevice();
+    holder->getDeviceManager().restartLastAudioDevice();
+    ASSERT_TRUE (device().runBlocks (4));
+    EXPECT_EQ (transport().getTimeInSamples(), 28 * blockSize);
+}
+
+//==============================================================================
+// "state.xml"
+
+TEST_F (StandaloneHolderTest, FirstRunHasTheDefaultsAndWritesThemOnSave)
+{
+    midiDevices.addInput ("Keys", "in-keys");
+    start();
+
+    EXPECT_EQ (manager().getEditorWidth(), 1024);
+    EXPECT_EQ (manager().getEditorHeight(), 768);
+    EXPECT_TRUE (midiInputs.enabled.empty());
+    EXPECT_EQ (midiManager().getMidiInputChannel(), 0);
+    EXPECT_EQ (midiManager().getPluginOutputRiff(), KTMidiManager::allRiffs);
+    EXPECT_FALSE (stateFile().exists());
+
+    holder->saveState();
+    EXPECT_TRUE (stateFile().existsAsFile());
+}
+
+TEST_F (StandaloneHolderTest, WrittenFormIsExact)
+{
+    midiDevices.addInput ("Keys A", "in-a");
+    midiDevices.addInput ("Keys B", "in-b");
+    midiDevices.addInput ("Pads", "in-c");
+    start();
+
+    manager().setEditorSize (1100, 825, false);
+    midiManager().setMidiInputChannel (5);
+    midiManager().setOutputConnectionChannel (1, 9);
+    holder->setMidiInputEnabled ("in-c", true);
+    holder->setMidiInputEnabled ("in-a", true);
+    holder->saveState();
+
+    const juce::String expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "\r\n"
+        "<KobaltoneZotune_StandaloneState editor-width=\"1100\" editor-height=\"825\">\r\n"
+        "  <Midi>\r\n"
+        "    <Inputs channel=\"5\">\r\n"
+        "      <I>Keys A</I>\r\n"
+        "      <I>Pads</I>\r\n"
+        "    </Inputs>\r\n"
+        "    <Outputs output-riff=\"4\" output-device0=\"\" output-channel0=\"1\" output-device1=\"\"\r\n"
+        "             output-channel1=\"9\" output-device2=\"\" output-channel2=\"3\" output-device3=\"\"\r\n"
+        "             output-channel3=\"4\"/>\r\n"
+        "    <Mapping/>\r\n"
+        "  </Midi>\r\n"
+        "</KobaltoneZotune_StandaloneState>\r\n";
+
+    EXPECT_EQ (stateFile().loadFileAsString(), expected);
+
+    // Written through a temporary file beside it, which does not stay behind.
+    EXPECT_EQ (stateFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*state*").size(), 1);
+}
+
+TEST_F (StandaloneHolderTest, StoredInputsAreEnabledByNameFirstDeviceOfANameOnly)
+{
+    midiDevices.addInput ("Twin", "in-twin-1");
+    midiDevices.addInput ("Keys", "in-keys");
+    midiDevices.addInput ("Twin", "in-twin-2");
+    midiDevices.addInput ("Pads", "in-pads");
+
+    stateFile().getParentDirectory().createDirectory();
+    stateFile().replaceWithText (
+        "<AnyRoot editor-width=\"800\" editor-height=\"600\">"
+        "  <midi>"
+        "    <Inputs channel=\"3\">"
+        "      <I>Gone Away</I>"
+        "      <I>Twin</I>"
+        "      <Other>Ke<b>ys</b></Other>"
+        "      <I> Pads</I>"
+        "    </Inputs>"
+        "    <Inputs><I>Pads</I></Inputs>"
+        "  </midi>"
+        "</AnyRoot>");
+
+    start();
+
+    EXPECT_EQ (midiInputs.enabled, (std::set<juce::String> { "in-twin-1", "in-keys" }));
+    EXPECT_EQ (manager().getEditorWidth(), 800);
+    EXPECT_EQ (manager().getEditorHeight(), 600);
+    EXPECT_EQ (midiManager().getMidiInputChannel(), 3);
+
+    // Saved back in the system's order, one entry per enabled device.
+    holder->saveState();
+    const auto saved = KTXml::parseOutsideFile (stateFile());
+    ASSERT_NE (saved, nullptr);
+    const auto* inputs = KTXml::findChild (KTXml::findChild (saved.get(), "Midi"), "Inputs");
+    ASSERT_NE (inputs, nullptr);
+    ASSERT_EQ (inputs->getNumChildElements(), 2);
+    EXPECT_EQ (inputs->getChildElement (0)->getAllSubText(), "Twin");
+    EXPECT_EQ (inputs->getChildElement (1)->getAllSubText(), "Keys");
+}
+
+TEST_F (StandaloneHolderTest, SavedSettingsComeBackAtTheNextStart)
+{
+    midiDevices.addInput ("Keys", "in-keys");
+    start();
+    manager().setEditorSize (1280, 960, false);
+    midiManager().setOutputConnectionChannel (3, 16);
+    midiManager().setOutputConnectionDevice (2, 1);
+    midiManager().getMapping().setCCForCommandId (7, 21);
+    holder->setMidiInputEnabled ("in-keys", true);
+    holder->saveState();
+    holder.reset();
+    midiInputs.enabled.clear();
+
+    start();
+    EXPECT_EQ (manager().getEditorWidth(), 1280);
+    EXPECT_EQ (manager().getEditorHeight(), 960);
+    EXPECT_EQ (midiManager().getOutputChannel (3), 16);
+    EXPECT_EQ (midiManager().getOutputDeviceName (2), "Synth A");
+    EXPECT_EQ (midiManager().getMapping().getCommandIdForCC (21), 7);
+    EXPECT_EQ (midiInputs.enabled, (std::set<juce::String> { "in-keys" }));
+
+    // The riffs are not part of the file: they start fresh.
+    EXPECT_FALSE (manager().getRiff (0).getStep (0).initialized);
+}
+
+TEST_F (StandaloneHolderTest, HostileStateFilesLeaveDefaultsOrValuesInRange)
+{
+    struct Case { const char* name; std::string content; int width, height, channel; };
+
+    const std::string deep = [] { std::string s; for (int i = 0; i < 5000; ++i) s += "<a>"; return s; }();
+
+    const Case cases[] =
+    {
+        { "empty", "", 1024, 768, 0 },
+        { "not xml", "\x01\x02\xff\xfe garbage", 1024, 768, 0 },
+        { "truncated", "<S editor-width=\"900\" editor-height=\"700\"><Midi><Inputs channel=\"2\"", 1024, 768, 0 },
+        { "bad utf-8", "<S editor-width=\"900\">\xc0\xaf</S>", 1024, 768, 0 },
+        { "entity expansion", "<!DOCTYPE S [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]><S editor-width=\"&b;\"/>", 1024, 768, 0 },
+        { "deep nesting", deep, 1024, 768, 0 },
+        { "sizes out of range", "<S editor-width=\"99999999999\" editor-height=\"-5\"><Midi><Inputs channel=\"200\"/></Midi></S>",
+          KTGlobal::editorMaxWidth, KTGlobal::editorMinHeight, 16 },
+        { "not numbers", "<S editor-width=\"wide\" editor-height=\"\"><Midi><Inputs channel=\"x\"/><Outputs output-channel0=\"-1\"/></Midi></S>",
+          KTGlobal::editorMinWidth, KTGlobal::editorMinHeight, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        stateFile().getParentDirectory().createDirectory();
+        stateFile().replaceWithData (c.content.data(), c.content.size());
+
+        start();
+        EXPECT_EQ (manager().getEditorWidth(), c.width);
+        EXPECT_EQ (manager().getEditorHeight(), c.height);
+        EXPECT_EQ (midiManager().getMidiInputChannel(), c.channel);
+
+        for (int k = 0; k < KTGlobal::numRiffs; ++k)
+            EXPECT_TRUE (midiManager().getOutputMidiChannel (k) >= 1 && midiManager().getOutputMidiChannel (k) <= 16);
+
+        holder.reset();
+        drainMessages();
+    }
+}
+
+TEST_F (StandaloneHolderTest, FailedWriteIsIgnoredAndLeavesWhatWasThere)
+{
+    start();
+
+    // Something that is not a file stands where "state.xml" goes.
+    stateFile().deleteFile();
+    ASSERT_TRUE (stateFile().createDirectory());
+    stateFile().getChildFile ("keep").replaceWithText ("x");
+
+    holder->saveState();
+    EXPECT_TRUE (stateFile().isDirectory());
+    EXPECT_EQ (stateFile().getChildFile ("keep").loadFileAsString(), "x");
+    EXPECT_EQ (stateFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*state*").size(), 0);
+}
+
+//==============================================================================
+TEST_F (StandaloneHolderTest, ReloadReadsPresetsAndScalesAnotherInstanceWroteAndRefreshesTheFastSlots)
+{
+    start();
+    ASSERT_EQ (manager().getNumPresets(), 0);
+
+    struct SlotListener : KTManager::Listener
+    {
+        void assignedFastPresetChanged (int preset, int slot) override    { calls.push_back ({ preset, slot }); }
+        std::vector<std::pair<int, int>> calls;
+    } listener;
+
+    manager().addListener (&listener);
+
+    // A plug-in instance of the same user saves a preset into slot 3 and a user scale.
+    {
+        zotune::test::FakeMidiDevices otherDevices;
+        KTProcessor other (KTProcessor::EditorFactory(), &otherDevices);
+        other.getManager().savePreset ("From the host");
+        other.getManager().setAssignedFastPresetForPreset (0, 3);
+        other.getManager().saveUserScale ("Host scale");
+    }
+
+    drainMessages();
+    listener.calls.clear();
+    KTUserScales::getInstance().clear();
+
+    holder->reloadStorage();
+    drainMessages();
+
+    EXPECT_EQ (manager().getNumPresets(), 1);
+    EXPECT_EQ (manager().getPresetName (0), "From the host");
+    EXPECT_EQ (manager().getFastPresetName (3), "From the host");
+    EXPECT_EQ (listener.calls, (std::vector<std::pair<int, int>> { { 0, 0 } }));
+    EXPECT_EQ (KTUserScales::getInstance().getScales().size(), 1u);
+
+    manager().removeListener (&listener);
+    zotune::test::storageFolder().getChildFile ("scales.xml").deleteFile();
+    KTUserScales::getInstance().clear();
+}
+
+#endif

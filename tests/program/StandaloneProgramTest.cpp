@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace
+{
+    using Clock = std::chrono::steady_clock;
+
+    bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+    {
+        const auto deadline = Clock::now() + timeout;
+
+        while (! condition())
+        {
+            if (Clock::now() > deadline)
+                return condition();
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+
+        return true;
+    }
+
+    std::string readFile (const fs::path& file)
+    {
+        std::ifstream in (file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    /** The built program, run with a configuration folder of its own. */
+    class RunningProgram
+    {
+    public:
+        explicit RunningProgram (const fs::path& configHome)
+        {
+            std::vector<std::string> env;
+
+            for (auto** e = environ; *e != nullptr; ++e)
+                if (std::string (*e).rfind ("XDG_CONFIG_HOME=", 0) != 0)
+                    env.emplace_back (*e);
+
+            env.push_back ("XDG_CONFIG_HOME=" + configHome.string());
+
+            std::vector<char*> envp;
+            for (auto& e : env)
+                envp.push_back (e.data());
+            envp.push_back (nullptr);
+
+            std::string program = ZOTUNE_STANDALONE_PROGRAM;
+            char* argv[] = { program.data(), nullptr };
+
+            if (posix_spawn (&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+                pid = -1;
+        }
+
+        ~RunningProgram()
+        {
+            if (pid > 0 && ! exitStatus)
+            {
+                kill (pid, SIGKILL);
+                waitpid (pid, nullptr, 0);
+            }
+        }
+
+        bool started() const noexcept    { return pid > 0; }
+        pid_t getPid() const noexcept    { return pid; }
+
+        void signal (int sig) const      { kill (pid, sig); }
+
+        /** The exit status once the program has ended within the timeout. */
+        std::optional<int> waitForExit (std::chrono::milliseconds timeout)
+        {
+            waitFor ([this]
+            {
+                int status = 0;
+
+                if (! exitStatus && waitpid (pid, &status, WNOHANG) == pid)
+                    exitStatus = status;
+
+                return exitStatus.has_value();
+            }, timeout);
+
+            return exitStatus;
+        }
+
+    private:
+        pid_t pid = -1;
+        std::optional<int> exitStatus;
+    };
+
+    /** The test display, reached directly through Xlib. */
+    class TestDisplay
+    {
+    public:
+        TestDisplay() : display (XOpenDisplay (nullptr)) {}
+        ~TestDisplay()      { if (display != nullptr) XCloseDisplay (display); }
+
+        /** A display on which a window can be shown: it has the atoms a window manager
+            makes (setup.sh creates them on the test display). */
+        bool isUsable() const
+        {
+            if (display == nullptr)
+                return false;
+
+            for (auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "_NET_WM_STATE" })
+                if (XInternAtom (display, name, True) == 0)
+                    return false;
+
+            return true;
+        }
+
+        /** The viewable top-level window of this process named name, or 0. */
+        Window findWindow (pid_t pid, const std::string& name)
+        {
+            return search (DefaultRootWindow (display), pid, name);
+        }
+
+        /** What the title bar's close button of a window manager sends. */
+        void requestClose (Window window)
+        {
+            XEvent event {};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = window;
+            event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", True);
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", True);
+            event.xclient.data.l[1] = CurrentTime;
+            XSendEvent (display, window, False, NoEventMask, &event);
+            XFlush (display);
+        }
+
+    private:
+        ::Display* display;
+
+        Window search (Window window, pid_t pid, const std::string& name)
+        {
+            if (belongsTo (window, pid) && titleOf (window) == name && isViewable (window))
+                return window;
+
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+
+            if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+                return 0;
+
+            Window found = 0;
+
+            for (unsigned int i = 0; i < count && found == 0; ++i)
+                found = search (children[i], pid, name);
+
+            if (children != nullptr)
+                XFree (children);
+
+            return found;
+        }
+
+        bool belongsTo (Window window, pid_t pid)
+        {
+            const auto atom = XInternAtom (display, "_NET_WM_PID", True);
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+
+            if (atom == 0 || XGetWindowProperty (display, window, atom, 0, 1, False, XA_CARDINAL,
+                                                 &type, &format, &items, &after, &data) != Success || data == nullptr)
+                return false;
+
+            const auto owner = items == 1 ? (pid_t) *reinterpret_cast<unsigned long*> (data) : -1;
+            XFree (data);
+            return owner == pid;
+        }
+
+        std::string titleOf (Window window)
+        {
+            XTextProperty text {};
+
+            if (XGetWMName (display, window, &text) == 0 || text.value == nullptr)
+                return {};
+
+            std::string title (reinterpret_cast<const char*> (text.value), text.nitems);
+            XFree (text.value);
+            return title;
+        }
+
+        bool isViewable (Window window)
+        {
+            XWindowAttributes attributes {};
+            return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+        }
+    };
+
+    /** Each run gets a fresh configuration folder holding a state file from an earlier
+        run, with an editor size the program does not choose by itself. */
+    class StandaloneProgramTest : public ::testing::Test
+    {
+    public:
+        fs::path configHome, stateFile;
+        TestDisplay display;
+
+        void SetUp() override
+        {
+            if (! display.isUsable())
+                GTEST_SKIP() << "needs an X display with a window manager's atoms";
+
+            char pattern[] = "/tmp/zotune-program-XXXXXX";
+            ASSERT_NE (mkdtemp (pattern), nullptr);
+            configHome = pattern;
+            stateFile = configHome / "Kobaltone" / "Zotune" / "state.xml";
+            fs::create_directories (stateFile.parent_path());
+            std::ofstream (stateFile) << "<KobaltoneZotune_StandaloneState editor-width=\"900\" editor-height=\"675\"/>";
+        }
+
+        void TearDown() override
+        {
+            if (! configHome.empty())
+                fs::remove_all (configHome);
+        }
+
+        void expectStateWrittenBack()
+        {
+            const auto text = readFile (stateFile);
+            EXPECT_NE (text.find ("<KobaltoneZotune_StandaloneState editor-width=\"900\" editor-height=\"675\">"), std::string::npos) << text;
+            EXPECT_NE (text.find ("</KobaltoneZotune_StandaloneState>"), std::string::npos) << text;
+
+            // Written through a temporary file that does not stay behind.
+            int files = 0;
+            for ([[maybe_unused]] auto& entry : fs::directory_iterator (stateFile.parent_path()))
+                ++files;
+            EXPECT_EQ (files, 2);        // state.xml and presets.xml
+        }
+    };
+}
+
+TEST_F (StandaloneProgramTest, ShowsItsWindowAndQuitsCleanlyOnEveryKindOfQuitRequest)
+{
+    struct Case { const char* name; std::function<void (RunningProgram&, TestDisplay&, Window)> request; };
+
+    const Case cases[] =
+    {
+        { "SIGTERM",       [] (RunningProgram& p, TestDisplay&, Window) { p.signal (SIGTERM); } },
+        { "SIGINT",        [] (RunningProgram& p, TestDisplay&, Window) { p.signal (SIGINT); } },
+        { "close request", [] (RunningProgram&, TestDisplay& d, Window w) { d.requestClose (w); } },
+        { "two SIGTERMs",  [] (RunningProgram& p, TestDisplay&, Window)
+                           {
+                               p.signal (SIGTERM);
+                               std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                               p.signal (SIGTERM);
+                           } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        fs::remove (stateFile);
+        std::ofstream (stateFile) << "<KobaltoneZotune_StandaloneState editor-width=\"900\" editor-height=\"675\"/>";
+
+        RunningProgram program (configHome);
+        ASSERT_TRUE (program.started());
+
+        Window window = 0;
+        ASSERT_TRUE (waitFor ([&] { return (window = display.findWindow (program.getPid(), "Zotune")) != 0; },
+                              std::chrono::seconds (30)));
+
+        // Without a sound card the program keeps running.
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        ASSERT_FALSE (program.waitForExit (std::chrono::milliseconds (0)).has_value());
+
+        fs::remove (stateFile);
+        c.request (program, display, window);
+
+        const auto status = program.waitForExit (std::chrono::seconds (30));
+        ASSERT_TRUE (status.has_value());
+        EXPECT_TRUE (WIFEXITED (*status)) << "ended by signal " << (WIFSIGNALED (*status) ? WTERMSIG (*status) : 0);
+        EXPECT_EQ (WIFEXITED (*status) ? WEXITSTATUS (*status) : -1, 0);
+
+        expectStateWrittenBack();
+    }
+}
