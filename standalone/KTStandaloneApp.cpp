@@ -24,6 +24,7 @@ void KTStandaloneApp::initialise (const juce::String&)
     quitSignals = std::make_unique<KTQuitSignals> ([this] { systemRequestedQuit(); });
 
     mainWindow = std::make_unique<KTStandaloneWindow> (std::make_unique<KTStandaloneHolder>());
+    mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
     mainWindow->setVisible (true);
 }
 

@@ -13,8 +13,6 @@ KTStandaloneWindow::KTStandaloneWindow (std::unique_ptr<KTStandaloneHolder> h, b
     // every size change of the editor, and with it the editor's limits and ratio.
     if (auto* editor = holder->getEditor())
         setContentNonOwned (editor, true);
-
-    centreWithSize (getWidth(), getHeight());
 }
 
 KTStandaloneWindow::~KTStandaloneWindow()

@@ -116,7 +116,12 @@ namespace
     class TestDisplay
     {
     public:
-        TestDisplay() : display (XOpenDisplay (nullptr)) {}
+        TestDisplay() : display (XOpenDisplay (nullptr))
+        {
+            // The program opens and closes windows of its own (tooltips, menus) while the
+            // tree is searched: a window gone between two requests is simply not it.
+            XSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
+        }
         ~TestDisplay()      { if (display != nullptr) XCloseDisplay (display); }
 
         /** A display on which a window can be shown: it has the atoms a window manager

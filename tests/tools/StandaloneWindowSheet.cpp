@@ -1,0 +1,63 @@
+// Paints the standalone program's window (its own title bar around the editor) at the
+// editor's default and smallest sizes, into contact-standalone-window.png.
+#include "ContactSheet.h"
+#include "KTStandaloneWindow.h"
+#include "KTEditor.h"
+#include "FakeAudioDevices.h"
+#include "FakeMidiDevices.h"
+
+#include <cstdlib>
+
+namespace
+{
+    class NoMidiInputs : public KTMidiInputSwitches
+    {
+    public:
+        bool isEnabled (const juce::String&) override   { return false; }
+        void setEnabled (const juce::String&, bool) override {}
+    };
+
+    juce::Image paintWindowAt (int editorWidth, int editorHeight)
+    {
+        zotune::test::FakeMidiDevices midiDevices;
+        NoMidiInputs midiInputs;
+
+        KTStandaloneHolder::Environment environment;
+        environment.createProcessor = [&]
+        {
+            return std::make_unique<KTProcessor> ([] (KTProcessor& p) { return new KTEditor (p); }, &midiDevices);
+        };
+        environment.addAudioDeviceTypes = zotune::test::FakeAudioDeviceType::registrar();
+        environment.midiInputs = &midiInputs;
+
+        KTStandaloneWindow window (std::make_unique<KTStandaloneHolder> (std::move (environment)), false);
+        window.getHolder().getEditor()->setSize (editorWidth, editorHeight);
+        return window.createComponentSnapshot (window.getLocalBounds());
+    }
+
+    juce::Image paintStandaloneWindows()
+    {
+        // The files the holder reads and writes go to a throw-away folder.
+        static const juce::TemporaryFile folder;
+        folder.getFile().createDirectory();
+        ::setenv ("XDG_CONFIG_HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
+
+        const auto previous = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+
+        const auto large = paintWindowAt (1024, 768);
+        const auto small = paintWindowAt (KTGlobal::editorMinWidth, KTGlobal::editorMinHeight);
+
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
+
+        juce::Image sheet (juce::Image::ARGB, large.getWidth() + small.getWidth() + 30,
+                           juce::jmax (large.getHeight(), small.getHeight()) + 20, true);
+        juce::Graphics g (sheet);
+        g.fillAll (juce::Colours::grey);
+        g.drawImageAt (large, 10, 10);
+        g.drawImageAt (small, large.getWidth() + 20, 10);
+        return sheet;
+    }
+
+    const ContactSheetSection standaloneWindow { "standalone-window", [] { return paintStandaloneWindows(); } };
+}
