@@ -6,9 +6,9 @@
 
 namespace zotune::test
 {
-    /** The contact sheet's one manager, whose files go to a throw-away folder, never the
-        user's own. */
-    inline ManagerHarness& sheetManager()
+    /** Sends the files of every manager the sheet makes to a throw-away folder, never
+        the user's own. */
+    inline void useThrowAwayConfigFolder()
     {
         static const juce::TemporaryFile folder;
         static const bool configured = [&]
@@ -18,7 +18,12 @@ namespace zotune::test
             return true;
         }();
         juce::ignoreUnused (configured);
+    }
 
+    /** The contact sheet's one manager. */
+    inline ManagerHarness& sheetManager()
+    {
+        useThrowAwayConfigFolder();
         static ManagerHarness instance;
         return instance;
     }

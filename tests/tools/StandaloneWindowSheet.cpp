@@ -5,8 +5,7 @@
 #include "KTEditor.h"
 #include "FakeAudioDevices.h"
 #include "FakeMidiDevices.h"
-
-#include <cstdlib>
+#include "SheetManager.h"
 
 namespace
 {
@@ -37,10 +36,7 @@ namespace
 
     juce::Image paintStandaloneWindows()
     {
-        // The files the holder reads and writes go to a throw-away folder.
-        static const juce::TemporaryFile folder;
-        folder.getFile().createDirectory();
-        ::setenv ("XDG_CONFIG_HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
+        zotune::test::useThrowAwayConfigFolder();
 
         const auto previous = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
         juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
