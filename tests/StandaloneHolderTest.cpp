@@ -127,6 +127,38 @@ TEST_F (StandaloneHolderTest, ADeviceWithAlwaysActiveInputsGetsMutedInputOfItsOw
     EXPECT_EQ (transport().getTimeInSamples(), 28 * blockSize);
 }
 
+TEST_F (StandaloneHolderTest, AnEditorThatAsksForTheHolderGetsItOnceItIsMade)
+{
+    struct HolderClientEditor : juce::AudioProcessorEditor, KTStandaloneHolder::Client
+    {
+        explicit HolderClientEditor (KTProcessor& p) : juce::AudioProcessorEditor (p)   { setSize (400, 300); }
+
+        void setStandaloneHolder (KTStandaloneHolder& h) override
+        {
+            holder = &h;
+            deviceOpenWhenHanded = h.getDeviceManager().getCurrentAudioDevice() != nullptr;
+        }
+
+        KTStandaloneHolder* holder = nullptr;
+        bool deviceOpenWhenHanded = false;
+    };
+
+    editorFactory = [] (KTProcessor& p) { return new HolderClientEditor (p); };
+    midiDevices.addInput ("Keys", "in-keys");
+    start();
+
+    auto* editor = dynamic_cast<HolderClientEditor*> (holder->getEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->holder, holder.get());
+    EXPECT_TRUE (editor->deviceOpenWhenHanded);
+
+    // What the settings panel's input list does with it.
+    editor->holder->setMidiInputEnabled ("in-keys", true);
+    EXPECT_TRUE (holder->isMidiInputEnabled ("in-keys"));
+    editor->holder->setMidiInputEnabled ("in-keys", false);
+    EXPECT_FALSE (holder->isMidiInputEnabled ("in-keys"));
+}
+
 //==============================================================================
 // "state.xml"
 
