@@ -40,9 +40,10 @@ namespace
     };
 }
 
-// What a fast-preset MIDI command costs the audio thread: the slot's name looked up and
-// the preset loaded, under the processor's callback lock as block processing holds it.
-static void BM_FastPresetLoadUnderTheCallbackLock (benchmark::State& state)
+// A preset load as the fast-preset MIDI commands once ran it on the audio thread: the
+// slot's name looked up and the preset's XML read, under the processor's callback lock
+// as block processing holds it. The baseline of the next benchmark.
+static void BM_FastPresetLoadFromXml (benchmark::State& state)
 {
     TwoPresets presets;
     auto& manager = presets.manager();
@@ -56,16 +57,27 @@ static void BM_FastPresetLoadUnderTheCallbackLock (benchmark::State& state)
         }
 
         slot ^= 1;
-
-        // The notifications each load posts are delivered now and then, outside the
-        // measured time, so the queue does not grow without bound.
-        if (state.iterations() % 64 == 0)
-        {
-            state.PauseTiming();
-            zotune::test::drainMessages();
-            state.ResumeTiming();
-        }
     }
 }
 
-BENCHMARK (BM_FastPresetLoadUnderTheCallbackLock)->Unit (benchmark::kMicrosecond);
+// What a fast-preset MIDI command costs the audio thread now: the slot's values, kept
+// ready, copied into the riffs.
+static void BM_FastPresetLoadFromReadyValues (benchmark::State& state)
+{
+    TwoPresets presets;
+    auto& manager = presets.manager();
+    int slot = 0;
+
+    for (auto _ : state)
+    {
+        {
+            const juce::ScopedLock sl (manager.getCallbackLock());
+            manager.loadFastPreset (slot);
+        }
+
+        slot ^= 1;
+    }
+}
+
+BENCHMARK (BM_FastPresetLoadFromXml)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FastPresetLoadFromReadyValues)->Unit (benchmark::kMicrosecond);

@@ -440,29 +440,7 @@ void KTManager::loadStateFromXml (const juce::XmlElement* element, bool isPreset
 
     const auto& e = *element;
 
-    // Each riff loads under its own lock (inside loadFromXml); no two riff locks are held
-    // at once.
-    if (auto* single = KTXml::findChild (element, "Sequencer"))
-    {
-        getRiff (0).loadFromXml (single);
-        setSelectedRiff (0);
-
-        for (int k = 1; k < KTGlobal::numRiffs; ++k)
-            getRiff (k).erase();
-    }
-    else
-    {
-        for (int k = 0; k < KTGlobal::numRiffs; ++k)
-            getRiff (k).loadFromXml (KTXml::findChild (element, riffTags[k]));
-    }
-
-    setSelectedRiff ((uint8_t) KTXml::getInt (e, "selectedRiff", 0, 0, KTGlobal::numRiffs - 1));
-    setAllMode (KTXml::getBool (e, "allMode", false));
-
-    const auto keyboardMode = KTXml::getBool (e, "midiInMode", false);
-
-    if (keyboardMode != midiManager.getMidiKeyboardMode())
-        midiManager.setMidiKeyboardMode (keyboardMode);
+    applySavedPreset (readSavedPreset (e));
 
     if (isPreset)
         return;
@@ -503,6 +481,59 @@ void KTManager::loadStateFromXml (const juce::XmlElement* element, bool isPreset
 
     postLoadedPresetChanged();
     postLoadedFastPresetChanged();
+}
+
+KTManager::SavedPreset KTManager::readSavedPreset (const juce::XmlElement& e)
+{
+    SavedPreset preset;
+
+    if (auto* single = KTXml::findChild (&e, "Sequencer"))
+    {
+        preset.singleRiff = true;
+        preset.hasRiff[0] = true;
+        preset.riffs[0] = KTSequencer::readSaved (*single);
+    }
+    else
+    {
+        for (int k = 0; k < KTGlobal::numRiffs; ++k)
+        {
+            if (auto* riff = KTXml::findChild (&e, riffTags[k]))
+            {
+                preset.hasRiff[(size_t) k] = true;
+                preset.riffs[(size_t) k] = KTSequencer::readSaved (*riff);
+            }
+        }
+    }
+
+    preset.selectedRiff = (uint8_t) KTXml::getInt (e, "selectedRiff", 0, 0, KTGlobal::numRiffs - 1);
+    preset.allMode = KTXml::getBool (e, "allMode", false);
+    preset.keyboardMode = KTXml::getBool (e, "midiInMode", false);
+    return preset;
+}
+
+void KTManager::applySavedPreset (const SavedPreset& preset)
+{
+    // Each riff loads under its own lock; no two riff locks are held at once.
+    if (preset.singleRiff)
+    {
+        getRiff (0).applySaved (preset.riffs[0]);
+        setSelectedRiff (0);
+
+        for (int k = 1; k < KTGlobal::numRiffs; ++k)
+            getRiff (k).erase();
+    }
+    else
+    {
+        for (int k = 0; k < KTGlobal::numRiffs; ++k)
+            if (preset.hasRiff[(size_t) k])
+                getRiff (k).applySaved (preset.riffs[(size_t) k]);
+    }
+
+    setSelectedRiff (preset.selectedRiff);
+    setAllMode (preset.allMode);
+
+    if (preset.keyboardMode != midiManager.getMidiKeyboardMode())
+        midiManager.setMidiKeyboardMode (preset.keyboardMode);
 }
 
 //==============================================================================
@@ -556,6 +587,7 @@ void KTManager::savePreset (const juce::String& name)
         slot = findFastSlot (name);
     }
 
+    rebuildFastPresets();
     savePresetsToStorage();
 
     setLoadedPreset (name);
@@ -584,6 +616,53 @@ void KTManager::loadPreset (const juce::String& name)
     loadedFastPreset.store (findFastSlot (name));
     postLoadedPresetChanged();
     postLoadedFastPresetChanged();
+}
+
+void KTManager::loadFastPreset (int fastSlot)
+{
+    const juce::ScopedLock sl (getCallbackLock());
+
+    if (fastPresets == nullptr || ! juce::isPositiveAndBelow (fastSlot, KTGlobal::numFastPresets))
+        return;
+
+    const auto& slot = (*fastPresets)[(size_t) fastSlot];
+
+    if (! slot.ready)
+        return;
+
+    applySavedPreset (slot.preset);
+
+    setLoadedPreset (slot.name);
+    loadedFastPreset.store (findFastSlot (slot.name));
+    postLoadedPresetChanged();
+    postLoadedFastPresetChanged();
+}
+
+void KTManager::rebuildFastPresets()
+{
+    // Message thread, the only one that changes the tree and the slot names, so both are
+    // read without the lock; the new values are built outside it and only swapped in
+    // under it, and the old ones are freed after it is released.
+    auto fresh = std::make_unique<FastPresets>();
+
+    for (int slot = 0; slot < KTGlobal::numFastPresets; ++slot)
+    {
+        const auto name = fastPresetNames[slot];
+
+        if (name.isEmpty())
+            continue;
+
+        if (auto* preset = findPreset (name))
+        {
+            auto& ready = (*fresh)[(size_t) slot];
+            ready.ready = true;
+            ready.name = name;
+            ready.preset = readSavedPreset (*preset);
+        }
+    }
+
+    const juce::ScopedLock sl (getCallbackLock());
+    std::swap (fastPresets, fresh);
 }
 
 void KTManager::removePreset (const juce::String& name)
@@ -624,6 +703,8 @@ void KTManager::removePreset (const juce::String& name)
             removed.reset (preset);
         }
     }
+
+    rebuildFastPresets();
 
     if (slotFreed)
         postAssignedFastPresetChanged (-1, -1);
@@ -713,6 +794,8 @@ void KTManager::setAssignedFastPresetForPreset (int presetIndex, int fastSlot)
             }
         }
     }
+
+    rebuildFastPresets();
 
     if (displacedIndex >= 0)
         postAssignedFastPresetChanged (displacedIndex, -1);
@@ -815,6 +898,9 @@ void KTManager::importPreset (const juce::Array<juce::URL>& urls)
         presetsTree->sortChildElements (comparator, true);
     }
 
+    // A slot may name a preset that only the import brings.
+    rebuildFastPresets();
+
     savePresetsToStorage();
 }
 
@@ -872,6 +958,7 @@ void KTManager::loadPresetsFromStorage()
         fastPresetNames.swapWith (names);
     }
 
+    rebuildFastPresets();
     presetsFileNeedsBackup = unreadable;
 
     if (missing)

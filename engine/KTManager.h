@@ -92,6 +92,11 @@ public:
     // Presets and fast presets ("presets.xml").
     void savePreset (const juce::String& name);
     void loadPreset (const juce::String& name);
+
+    /** Loads the preset of fast slot 0..15 (MIDI commands 100..115, on the audio thread
+        with the callback lock held) from the values kept ready for it: no XML is read
+        and nothing is allocated. A free slot loads nothing. */
+    void loadFastPreset (int fastSlot);
     void removePreset (const juce::String& name);
     juce::String getPresetName (int index) const;
     int getNumPresets() const;
@@ -189,6 +194,35 @@ private:
 
     void post (Notice kind)     { notices.post (kind); }
     void deliverNotice (int kind, juce::int64 value);
+
+    /** A preset's part of the state (the riffs, selection and modes), read into plain
+        values. */
+    struct SavedPreset
+    {
+        bool singleRiff = false;   // an old state with one riff
+        std::array<bool, KTGlobal::numRiffs> hasRiff {};
+        std::array<KTSequencer::SavedRiff, KTGlobal::numRiffs> riffs;
+        uint8_t selectedRiff = 0;
+        bool allMode = false;
+        bool keyboardMode = false;
+    };
+
+    struct FastPreset
+    {
+        bool ready = false;
+        juce::String name;
+        SavedPreset preset;
+    };
+
+    using FastPresets = std::array<FastPreset, KTGlobal::numFastPresets>;
+
+    // Rebuilt on the message thread whenever a slot, a preset or the presets file
+    // changes, and swapped in under the callback lock.
+    std::unique_ptr<FastPresets> fastPresets;
+
+    static SavedPreset readSavedPreset (const juce::XmlElement& element);
+    void applySavedPreset (const SavedPreset& preset);
+    void rebuildFastPresets();
 
     void updateSelectionFlags();
     void setLoadedPreset (const juce::String& name);

@@ -299,7 +299,7 @@ namespace
 
             default:
                 if (id >= 100 && id < 100 + KTGlobal::numFastPresets)
-                    manager.loadPreset (manager.getFastPresetName (id - 100));   // an empty name loads nothing
+                    manager.loadFastPreset (id - 100);   // a free slot loads nothing
                 break;
         }
     }

@@ -1080,87 +1080,140 @@ void KTSequencer::saveToXml (juce::XmlElement* element) const
 //==============================================================================
 void KTSequencer::loadFromXml (const juce::XmlElement* element)
 {
-    if (element == nullptr)
-        return;
+    // Read before the riff lock is taken: the audio thread never waits for the parsing.
+    if (element != nullptr)
+        applySaved (readSaved (*element));
+}
 
-    // Held for the whole load, so playback never sees a half-loaded riff; the setters
-    // below take the same (recursive) lock again.
-    const juce::ScopedLock sl (lock);
-    const auto& e = *element;
+KTSequencer::SavedRiff KTSequencer::readSaved (const juce::XmlElement& e)
+{
+    SavedRiff r;
 
-    setMode ((KTMode) KTXml::getInt (e, "mode", modePitch, modePitch, modeDensity));
+    r.mode = (KTMode) KTXml::getInt (e, "mode", modePitch, modePitch, modeDensity);
+    r.pitchForAll = (uint8_t) KTXml::getInt (e, "pitch", 60, 0, maxPitch);
+    r.durationForAll = (uint8_t) KTXml::getInt (e, "duration", 100, KTDice::durationMin, KTDice::durationMax);
+    r.volumeForAll = (uint8_t) KTXml::getInt (e, "volume", 80, 0, maxPercent);
+    r.stepsCount = (uint8_t) KTXml::getInt (e, "steps-count", 16, 1, KTGlobal::maxSteps);
+    const int count = r.stepsCount;
 
-    setValuesForAll ((uint8_t) KTXml::getInt (e, "pitch", 60, 0, maxPitch),
-                     (uint8_t) KTXml::getInt (e, "duration", 100, KTDice::durationMin, KTDice::durationMax),
-                     (uint8_t) KTXml::getInt (e, "volume", 80, 0, maxPercent));
-
-    setStepsCount ((uint8_t) KTXml::getInt (e, "steps-count", 16, 1, KTGlobal::maxSteps));
-    const int count = stepsCount;
-
-    if (auto* r = KTXml::findChild (element, "Range"))
+    if (auto* range = KTXml::findChild (&e, "Range"))
     {
         // A missing end means the riff's last step; both ends stay inside the steps count.
-        const auto start = KTXml::getInt (*r, "start", 0, 0, count - 1);
-        const auto end   = KTXml::getInt (*r, "end", count - 1, 0, count - 1);
-        setRange ({ (uint8_t) start, (uint8_t) juce::jmax (start, end) });
+        const auto start = KTXml::getInt (*range, "start", 0, 0, count - 1);
+        const auto end   = KTXml::getInt (*range, "end", count - 1, 0, count - 1);
+        r.hasRange = true;
+        r.range = { (uint8_t) start, (uint8_t) juce::jmax (start, end) };
     }
 
-    if (auto* s = KTXml::findChild (element, "Scale"))
+    if (auto* s = KTXml::findChild (&e, "Scale"))
     {
-        setKey ((uint8_t) KTXml::getInt (*s, "key", 0, 0, 11));
+        r.hasScale = true;
+        r.key = (uint8_t) KTXml::getInt (*s, "key", 0, 0, 11);
 
         // The file holds the id minus 1. An id that names no scale (-1 + 1 = 0 included)
         // falls back to the default scale inside setType.
-        const auto type = KTXml::getInt (*s, "type", KTGlobal::defaultScaleId - 1, -1, 0xfffe);
-        scale.setType ((uint16_t) (type + 1), true);
+        r.scaleType = (uint16_t) (KTXml::getInt (*s, "type", KTGlobal::defaultScaleId - 1, -1, 0xfffe) + 1);
     }
 
-    if (auto* stepsElement = KTXml::findChild (element, "Steps"))
+    if (auto* stepsElement = KTXml::findChild (&e, "Steps"))
     {
         if (stepsElement->getNumChildElements() == KTGlobal::maxSteps)
         {
-            std::array<KTStep, KTGlobal::maxSteps> newSteps;
             size_t i = 0;
 
             for (auto* s : stepsElement->getChildIterator())
-                newSteps[i++] = readStep (*s);
+                r.steps[i++] = readStep (*s);
 
-            setAllSteps (newSteps);
+            r.hasSteps = true;
         }
     }
 
-    if (auto* d = KTXml::findChild (element, "Dice"))
+    if (auto* d = KTXml::findChild (&e, "Dice"))
     {
-        dice.setLockPitch    (KTXml::getBool (*d, "lock-pitch", false));
-        dice.setLockDuration (KTXml::getBool (*d, "lock-duration", false));
-        dice.setLockVolume   (KTXml::getBool (*d, "lock-volume", false));
-        dice.setLockDensity  (KTXml::getBool (*d, "lock-density", false));
-        dice.setPitch    (readRange (*d, "pitch-start", "pitch-end", 60, 72, KTDice::pitchMin, KTDice::pitchMax));
-        dice.setDuration (readRange (*d, "duration-start", "duration-end", 50, 100, KTDice::durationMin, KTDice::durationMax));
-        dice.setVolume   (readRange (*d, "volume-start", "volume-end", 60, 100, KTDice::volumeMin, KTDice::volumeMax));
-        dice.setDensity  (readRange (*d, "density-start", "density-end", 1, 8, KTDice::densityMin, KTDice::densityMax));
+        r.hasDice = true;
+        r.lockPitch    = KTXml::getBool (*d, "lock-pitch", false);
+        r.lockDuration = KTXml::getBool (*d, "lock-duration", false);
+        r.lockVolume   = KTXml::getBool (*d, "lock-volume", false);
+        r.lockDensity  = KTXml::getBool (*d, "lock-density", false);
+        r.pitch    = readRange (*d, "pitch-start", "pitch-end", 60, 72, KTDice::pitchMin, KTDice::pitchMax);
+        r.duration = readRange (*d, "duration-start", "duration-end", 50, 100, KTDice::durationMin, KTDice::durationMax);
+        r.volume   = readRange (*d, "volume-start", "volume-end", 60, 100, KTDice::volumeMin, KTDice::volumeMax);
+        r.density  = readRange (*d, "density-start", "density-end", 1, 8, KTDice::densityMin, KTDice::densityMax);
 
         // The counts never exceed the riff's steps count, as if set by hand. A missing
         // root-notes count takes the value a new riff starts with.
-        dice.setActiveNotes  ((uint8_t) KTXml::getInt (*d, "active-notes", 16, 0, count));
-        dice.setRootNotes    ((uint8_t) KTXml::getInt (*d, "root-notes", 4, 0, count));
-        dice.setRootNotesOn  (KTXml::getBool (*d, "root-notes-on", true));
-        dice.setDensitySteps ((uint8_t) KTXml::getInt (*d, "density-steps", 2, 0, count));
+        r.activeNotes = (uint8_t) KTXml::getInt (*d, "active-notes", 16, 0, count);
+        r.rootNotes = (uint8_t) KTXml::getInt (*d, "root-notes", 4, 0, count);
+        r.rootNotesOn = KTXml::getBool (*d, "root-notes-on", true);
+        r.densitySteps = (uint8_t) KTXml::getInt (*d, "density-steps", 2, 0, count);
     }
 
-    setQuantization ((KTNoteLength) KTXml::getInt (e, "quantization", noteLength1_16, 0, KTGlobal::numNoteLengths - 1), true);
-    setShuffle (KTXml::getDouble (e, "shuffle", 0.0, 0.0, 100.0), true);
-    setMotion ((KTMotion) KTXml::getInt (e, "motion", motionForward, motionForward, motionPingPong));
-    setTie (KTXml::getBool (e, "tie", false));
-    setSustain (KTXml::getBool (e, "sustain", false));
-    setInfinity (KTXml::getBool (e, "infinity", false), true);
-    setInfinityTimes ((uint8_t) KTXml::getInt (e, "infinity-times", 1, 0, maxInfinityTimes));
-    setOctaveState ((uint8_t) KTXml::getInt (e, "octave-state", 2, 0, KTGlobal::numOctaveStates - 1), false);
-    setActive (KTXml::getBool (e, "sequencer-Active", active));
+    r.quantization = (KTNoteLength) KTXml::getInt (e, "quantization", noteLength1_16, 0, KTGlobal::numNoteLengths - 1);
+    r.shuffle = KTXml::getDouble (e, "shuffle", 0.0, 0.0, 100.0);
+    r.motion = (KTMotion) KTXml::getInt (e, "motion", motionForward, motionForward, motionPingPong);
+    r.tie = KTXml::getBool (e, "tie", false);
+    r.sustain = KTXml::getBool (e, "sustain", false);
+    r.infinity = KTXml::getBool (e, "infinity", false);
+    r.infinityTimes = (uint8_t) KTXml::getInt (e, "infinity-times", 1, 0, maxInfinityTimes);
+    r.octaveState = (uint8_t) KTXml::getInt (e, "octave-state", 2, 0, KTGlobal::numOctaveStates - 1);
+
+    // A missing flag keeps the riff's own.
+    r.hasActive = e.hasAttribute ("sequencer-Active");
+    r.active = KTXml::getBool (e, "sequencer-Active", true);
+    return r;
+}
+
+void KTSequencer::applySaved (const SavedRiff& r)
+{
+    // Held for the whole load, so playback never sees a half-loaded riff; the setters
+    // below take the same (recursive) lock again.
+    const juce::ScopedLock sl (lock);
+
+    setMode (r.mode);
+    setValuesForAll (r.pitchForAll, r.durationForAll, r.volumeForAll);
+    setStepsCount (r.stepsCount);
+
+    if (r.hasRange)
+        setRange (r.range);
+
+    if (r.hasScale)
+    {
+        setKey (r.key);
+        scale.setType (r.scaleType, true);
+    }
+
+    if (r.hasSteps)
+        setAllSteps (r.steps);
+
+    if (r.hasDice)
+    {
+        dice.setLockPitch (r.lockPitch);
+        dice.setLockDuration (r.lockDuration);
+        dice.setLockVolume (r.lockVolume);
+        dice.setLockDensity (r.lockDensity);
+        dice.setPitch (r.pitch);
+        dice.setDuration (r.duration);
+        dice.setVolume (r.volume);
+        dice.setDensity (r.density);
+        dice.setActiveNotes (r.activeNotes);
+        dice.setRootNotes (r.rootNotes);
+        dice.setRootNotesOn (r.rootNotesOn);
+        dice.setDensitySteps (r.densitySteps);
+    }
+
+    setQuantization (r.quantization, true);
+    setShuffle (r.shuffle, true);
+    setMotion (r.motion);
+    setTie (r.tie);
+    setSustain (r.sustain);
+    setInfinity (r.infinity, true);
+    setInfinityTimes (r.infinityTimes);
+    setOctaveState (r.octaveState, false);
+
+    if (r.hasActive)
+        setActive (r.active);
 
     // The for-all values were stored silently above; their boxes hear of them here, with
     // the values loaded.
-    const auto p = pitchForAll, v = volumeForAll, d = durationForAll;
-
-    post (loadedValuesNotice, packValuesForAll (p, v, d));
+    post (loadedValuesNotice, packValuesForAll (pitchForAll, volumeForAll, durationForAll));
 }

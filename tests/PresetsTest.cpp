@@ -657,3 +657,110 @@ TEST_F (Presets, FastPresetCommandsOnTheAudioThreadRunBesideEveryPresetChange)
         used.add (name);
     }
 }
+
+//==============================================================================
+// Fast presets as MIDI commands load them: from values kept ready, never from XML.
+
+namespace
+{
+    juce::String stateText (KTManager& m)
+    {
+        juce::XmlElement state ("S");
+        m.saveStateToXml (&state, false);
+        return state.toString();
+    }
+
+    /** Rolls every riff and changes its settings, so that a load has something to undo. */
+    void scramble (KTManager& m, juce::int64 seed)
+    {
+        for (int r = 0; r < KTGlobal::numRiffs; ++r)
+        {
+            auto& riff = m.getRiff (r);
+            riff.getDice().setSeedSource ([seed, r] { return seed * 7 + r; });
+            riff.setStepsCount ((uint8_t) (9 + (seed + r) % 50));
+            riff.randomizeAll();
+            riff.setQuantization ((KTNoteLength) ((seed + r) % 12), true);
+            riff.setShuffle ((double) ((seed * 13 + r) % 101), true);
+            riff.setMotion ((KTMotion) ((seed + r) % 3));
+            riff.setTie ((seed + r) % 2 == 0);
+            riff.setActive ((seed + r) % 3 != 0);
+            riff.setRange ({ 1, (uint8_t) (4 + r) });
+            riff.getDice().setPitch ({ 30 + r, 90 });
+        }
+
+        m.setSelectedRiff ((uint8_t) (seed % 4));
+    }
+
+    void loadFast (KTManager& m, int slot)
+    {
+        // As block processing runs the command: with the callback lock held.
+        const juce::ScopedLock sl (m.getCallbackLock());
+        m.loadFastPreset (slot);
+    }
+}
+
+TEST_F (Presets, FastPresetLoadsExactlyWhatLoadingThePresetByNameLoads)
+{
+    scramble (manager(), 1);
+    manager().savePreset ("Full");
+    manager().setAssignedFastPresetForPreset (0, 0);
+
+    // Hand-written presets: one lacking parts of a riff (which then keep their values),
+    // one in the old single-riff form.
+    auto tree = juce::parseXML (presetsFile());
+    ASSERT_NE (tree, nullptr);
+    tree->addChildElement (juce::parseXML ("<Preset name=\"Sparse\" allMode=\"1\" selectedRiff=\"2\">"
+                                           "<Sequencer1 steps-count=\"12\" shuffle=\"33.5\"><Scale key=\"5\" type=\"0\"/></Sequencer1>"
+                                           "<Sequencer3 motion=\"2\" sequencer-Active=\"0\"><Range start=\"2\" end=\"9\"/>"
+                                           "<Dice density-start=\"3\" active-notes=\"40\"/></Sequencer3></Preset>").release());
+    tree->addChildElement (juce::parseXML ("<Preset name=\"Old\" midiInMode=\"1\"><Sequencer steps-count=\"5\" tie=\"1\"/></Preset>").release());
+    tree->setAttribute ("f-5", "Sparse");
+    tree->setAttribute ("f-9", "Old");
+    ASSERT_TRUE (tree->writeTo (presetsFile()));
+    manager().loadPresetsFromStorage();
+
+    struct Case { const char* name; int slot; };
+
+    for (const auto& c : { Case { "Full", 0 }, Case { "Sparse", 5 }, Case { "Old", 9 } })
+    {
+        scramble (manager(), 2);
+        const auto before = stateText (manager());
+
+        manager().loadPreset (c.name);
+        const auto byName = stateText (manager());
+
+        manager().loadStateFromXml (juce::parseXML (before).get(), false);
+        ASSERT_EQ (stateText (manager()), before) << c.name;
+
+        loadFast (manager(), c.slot);
+        EXPECT_EQ (stateText (manager()), byName) << c.name;
+        EXPECT_NE (byName, before) << c.name;
+        EXPECT_EQ (manager().getLoadedPreset(), juce::String (c.name));
+        EXPECT_EQ (manager().getLoadedFastPreset(), c.slot);
+    }
+}
+
+TEST_F (Presets, FastPresetFollowsItsPresetAndItsSlot)
+{
+    saveWithSteps ("A", 20);
+    manager().setAssignedFastPresetForPreset (0, 3);
+
+    const auto stepsAfterLoading = [this] (int slot)
+    {
+        manager().getRiff (0).setStepsCount (1);
+        loadFast (manager(), slot);
+        return (int) manager().getRiff (0).getStepsCount();
+    };
+
+    EXPECT_EQ (stepsAfterLoading (3), 20);
+
+    saveWithSteps ("A", 30);                          // saved again: the slot loads the new content
+    EXPECT_EQ (stepsAfterLoading (3), 30);
+
+    manager().setAssignedFastPresetForPreset (0, 4);  // moved to another slot
+    EXPECT_EQ (stepsAfterLoading (3), 1);
+    EXPECT_EQ (stepsAfterLoading (4), 30);
+
+    manager().removePreset ("A");                     // gone: its slot loads nothing
+    EXPECT_EQ (stepsAfterLoading (4), 1);
+}

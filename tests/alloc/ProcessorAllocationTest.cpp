@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
     constexpr int blockSize = 512;
@@ -134,4 +136,81 @@ TEST (ProcessorAllocation, CounterSeesJuceBuffersGrow)
     }
 
     EXPECT_GE (allocations, 2u);
+}
+
+TEST (ProcessorAllocation, BusyPlaybackAndEveryLearnedCommandOnTheAudioThreadAllocateNothing)
+{
+    BusyProcessor busy;
+    auto& manager = busy.processor.getManager();
+
+    // Fast presets to load: two presets in slots 0 and 1.
+    manager.savePreset ("First");
+    manager.getRiff (0).setStepsCount (40);
+    manager.savePreset ("Second");
+    manager.setAssignedFastPresetForPreset (0, 0);
+    manager.setAssignedFastPresetForPreset (1, 1);
+
+    // Each motion, an infinity re-roll at every loop, keyboard mode.
+    for (int r = 0; r < KTGlobal::numRiffs; ++r)
+    {
+        auto& riff = manager.getRiff (r);
+        riff.setMotion ((KTMotion) (r % 3));
+        riff.setInfinity (true, false);
+        riff.setRange ({ 0, 3 });
+    }
+
+    busy.processor.getMidiManager().setMidiKeyboardMode (true);
+
+    // Every command on a controller of its own.
+    auto& mapping = busy.processor.getMidiManager().getMapping();
+
+    for (int i = 0; i < KTGlobal::numMidiCommands; ++i)
+        mapping.setCCForCommandId (KTGlobal::midiCommands[(size_t) i].id, (uint8_t) i);
+
+    zotune::test::drainMessages();
+
+    int block = 0;
+
+    const auto playBlock = [&]
+    {
+        busy.head.set (busy.position, 120.0, true);
+        busy.midi.clear();
+
+        // Four controllers a block, in turn through all commands and all values; a key
+        // held and released now and then.
+        for (int j = 0; j < 4; ++j)
+            busy.midi.addEvent (juce::MidiMessage::controllerEvent (1, (block * 4 + j) % KTGlobal::numMidiCommands,
+                                                                    (block * 37 + j * 11) % 128), j * 50);
+
+        if (block % 7 == 0)
+            busy.midi.addEvent (juce::MidiMessage::noteOn (1, 60 + block % 12, (juce::uint8) 90), 300);
+        else if (block % 7 == 3)
+            busy.midi.addEvent (juce::MidiMessage::noteOff (1, 60 + (block - 3) % 12), 300);
+
+        busy.processor.processBlock (busy.audio, busy.midi);
+        busy.position += blockSize;
+        ++block;
+    };
+
+    // As a host runs it: on an audio thread of its own, while the message thread delivers
+    // nothing (so every notice raised stays queued).
+    size_t allocations = 0;
+
+    std::thread audioThread ([&]
+    {
+        for (int i = 0; i < 800; ++i)
+            playBlock();
+
+        const zotune::test::ScopedAllocationCounter counter;
+
+        for (int i = 0; i < 4000; ++i)
+            playBlock();
+
+        allocations = counter.getCount();
+    });
+
+    audioThread.join();
+    zotune::test::drainMessages();
+
+    EXPECT_EQ (allocations, 0u);
 }
