@@ -284,7 +284,8 @@ void KTManager::loadUserScalesFromStorage()
 //
 // Threads: the presets tree and the fast-slot names are changed only on the message
 // thread, and always under the processor's callback lock, because fast-preset MIDI
-// commands read them (loadPreset) on the audio thread inside block processing. Since the
+// commands read the slot names and their ready values (loadFastPreset) on the audio
+// thread inside block processing. Since the
 // message thread is the only one that changes them, it may read them without the lock,
 // and it writes the file after releasing the lock, so a slow disk never holds up audio.
 //
@@ -601,16 +602,19 @@ void KTManager::loadPreset (const juce::String& name)
     if (name.isEmpty())
         return;
 
-    // On the audio thread (fast-preset commands) this lock is already held; on the message
-    // thread it keeps a command's preset load from interleaving with this one riff by riff.
-    const juce::ScopedLock sl (getCallbackLock());
-
+    // Message thread, the only one that changes the tree, so it is read without the lock
+    // (fast-preset commands load their ready values with loadFastPreset instead). The
+    // preset is read outside the callback lock and only copied into the riffs under it,
+    // which keeps a command's preset load from interleaving with this one riff by riff.
     auto* preset = findPreset (name);
 
     if (preset == nullptr)
         return;
 
-    loadStateFromXml (preset, true);
+    const auto saved = std::make_unique<SavedPreset> (readSavedPreset (*preset));
+    const juce::ScopedLock sl (getCallbackLock());
+
+    applySavedPreset (*saved);
 
     setLoadedPreset (name);
     loadedFastPreset.store (findFastSlot (name));

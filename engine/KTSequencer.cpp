@@ -1169,11 +1169,16 @@ void KTSequencer::applySaved (const SavedRiff& r)
     // below take the same (recursive) lock again.
     const juce::ScopedLock sl (lock);
 
-    setMode (r.mode);
-    setValuesForAll (r.pitchForAll, r.durationForAll, r.volumeForAll);
-    setStepsCount (r.stepsCount);
+    // A setter given its field's current value does nothing; those calls are skipped
+    // here, where the lock they would take again is already held (the audio thread runs
+    // this for fast presets).
+    if (r.mode != mode)                 setMode (r.mode);
 
-    if (r.hasRange)
+    setValuesForAll (r.pitchForAll, r.durationForAll, r.volumeForAll);
+
+    if (r.stepsCount != stepsCount)     setStepsCount (r.stepsCount);
+
+    if (r.hasRange && r.range != range)
         setRange (r.range);
 
     if (r.hasScale)
@@ -1201,16 +1206,16 @@ void KTSequencer::applySaved (const SavedRiff& r)
         dice.setDensitySteps (r.densitySteps);
     }
 
-    setQuantization (r.quantization, true);
-    setShuffle (r.shuffle, true);
-    setMotion (r.motion);
-    setTie (r.tie);
-    setSustain (r.sustain);
-    setInfinity (r.infinity, true);
-    setInfinityTimes (r.infinityTimes);
-    setOctaveState (r.octaveState, false);
+    if (r.quantization != quantization)     setQuantization (r.quantization, true);
+    if (r.shuffle != shuffle)               setShuffle (r.shuffle, true);
+    if (r.motion != motion)                 setMotion (r.motion);
+    if (r.tie != tie)                       setTie (r.tie);
+    if (r.sustain != sustain)               setSustain (r.sustain);
+    if (r.infinity != infinity)             setInfinity (r.infinity, true);
+    if (r.infinityTimes != infinityTimes)   setInfinityTimes (r.infinityTimes);
+    if (r.octaveState != octaveState)       setOctaveState (r.octaveState, false);
 
-    if (r.hasActive)
+    if (r.hasActive && r.active != active)
         setActive (r.active);
 
     // The for-all values were stored silently above; their boxes hear of them here, with
