@@ -69,3 +69,8 @@ static const ContactSheetSection fastPresets { "editor-fast-presets-up", []
 {
     return paintEditorAfter ([] (KTEditor& e, KTManager&) { clickOn (e.getPresetsToggle()); });
 } };
+
+static const ContactSheetSection smallest { "editor-smallest-size", []
+{
+    return paintEditorAfter ([] (KTEditor& e, KTManager&) { e.setSize (256, 192); });
+} };
