@@ -1026,55 +1026,102 @@ void KTSequencer::saveToXml (juce::XmlElement* element) const
     if (element == nullptr)
         return;
 
-    const juce::ScopedLock sl (lock);
-
-    element->setAttribute ("mode", (int) mode);
-    element->setAttribute ("steps-count", (int) stepsCount);
-    element->setAttribute ("quantization", (int) quantization);
-    element->setAttribute ("shuffle", shuffle);
-    element->setAttribute ("infinity", infinity ? 1 : 0);
-    element->setAttribute ("infinity-times", (int) infinityTimes);
-    element->setAttribute ("motion", (int) motion);
-    element->setAttribute ("pitch", (int) pitchForAll);
-    element->setAttribute ("duration", (int) durationForAll);
-    element->setAttribute ("volume", (int) volumeForAll);
-    element->setAttribute ("tie", tie ? 1 : 0);
-    element->setAttribute ("sustain", sustain ? 1 : 0);
-    element->setAttribute ("octave-state", (int) octaveState);
-    element->setAttribute ("sequencer-Active", active ? 1 : 0);
+    // The values are copied under the locks; the elements are built after they are
+    // released, so playback never waits for their allocations.
+    const auto r = std::make_unique<SavedRiff> (captureSaved());
+    element->setAttribute ("mode", (int) r->mode);
+    element->setAttribute ("steps-count", (int) r->stepsCount);
+    element->setAttribute ("quantization", (int) r->quantization);
+    element->setAttribute ("shuffle", r->shuffle);
+    element->setAttribute ("infinity", r->infinity ? 1 : 0);
+    element->setAttribute ("infinity-times", (int) r->infinityTimes);
+    element->setAttribute ("motion", (int) r->motion);
+    element->setAttribute ("pitch", (int) r->pitchForAll);
+    element->setAttribute ("duration", (int) r->durationForAll);
+    element->setAttribute ("volume", (int) r->volumeForAll);
+    element->setAttribute ("tie", r->tie ? 1 : 0);
+    element->setAttribute ("sustain", r->sustain ? 1 : 0);
+    element->setAttribute ("octave-state", (int) r->octaveState);
+    element->setAttribute ("sequencer-Active", r->active ? 1 : 0);
 
     auto* rangeElement = element->createNewChildElement ("Range");
-    rangeElement->setAttribute ("start", (int) range.start);
-    rangeElement->setAttribute ("end", (int) range.end);
+    rangeElement->setAttribute ("start", (int) r->range.start);
+    rangeElement->setAttribute ("end", (int) r->range.end);
 
     // All 64 steps, whatever the steps count: a shorter riff keeps the notes beyond its
     // end, and they come back when it is lengthened again.
     auto* stepsElement = element->createNewChildElement ("Steps");
 
-    for (const auto& step : steps)
+    for (const auto& step : r->steps)
         writeStep (*stepsElement->createNewChildElement ("S"), step);
 
     auto* diceElement = element->createNewChildElement ("Dice");
-    diceElement->setAttribute ("lock-pitch", dice.getLockPitch() ? 1 : 0);
-    diceElement->setAttribute ("lock-duration", dice.getLockDuration() ? 1 : 0);
-    diceElement->setAttribute ("lock-volume", dice.getLockVolume() ? 1 : 0);
-    diceElement->setAttribute ("lock-density", dice.getLockDensity() ? 1 : 0);
-    diceElement->setAttribute ("pitch-start", dice.getPitch().getStart());
-    diceElement->setAttribute ("pitch-end", dice.getPitch().getEnd());
-    diceElement->setAttribute ("duration-start", dice.getDuration().getStart());
-    diceElement->setAttribute ("duration-end", dice.getDuration().getEnd());
-    diceElement->setAttribute ("volume-start", dice.getVolume().getStart());
-    diceElement->setAttribute ("volume-end", dice.getVolume().getEnd());
-    diceElement->setAttribute ("density-start", dice.getDensity().getStart());
-    diceElement->setAttribute ("density-end", dice.getDensity().getEnd());
-    diceElement->setAttribute ("active-notes", (int) dice.getActiveNotes());
-    diceElement->setAttribute ("root-notes", (int) dice.getRootNotes());
-    diceElement->setAttribute ("root-notes-on", dice.getRootNotesOn() ? 1 : 0);
-    diceElement->setAttribute ("density-steps", (int) dice.getDensitySteps());
+    diceElement->setAttribute ("lock-pitch", r->lockPitch ? 1 : 0);
+    diceElement->setAttribute ("lock-duration", r->lockDuration ? 1 : 0);
+    diceElement->setAttribute ("lock-volume", r->lockVolume ? 1 : 0);
+    diceElement->setAttribute ("lock-density", r->lockDensity ? 1 : 0);
+    diceElement->setAttribute ("pitch-start", r->pitch.getStart());
+    diceElement->setAttribute ("pitch-end", r->pitch.getEnd());
+    diceElement->setAttribute ("duration-start", r->duration.getStart());
+    diceElement->setAttribute ("duration-end", r->duration.getEnd());
+    diceElement->setAttribute ("volume-start", r->volume.getStart());
+    diceElement->setAttribute ("volume-end", r->volume.getEnd());
+    diceElement->setAttribute ("density-start", r->density.getStart());
+    diceElement->setAttribute ("density-end", r->density.getEnd());
+    diceElement->setAttribute ("active-notes", (int) r->activeNotes);
+    diceElement->setAttribute ("root-notes", (int) r->rootNotes);
+    diceElement->setAttribute ("root-notes-on", r->rootNotesOn ? 1 : 0);
+    diceElement->setAttribute ("density-steps", (int) r->densitySteps);
 
     auto* scaleElement = element->createNewChildElement ("Scale");
-    scaleElement->setAttribute ("key", (int) scale.getKey());
-    scaleElement->setAttribute ("type", (int) scale.getType() - 1);
+    scaleElement->setAttribute ("key", (int) r->key);
+    scaleElement->setAttribute ("type", (int) r->scaleType - 1);
+}
+
+KTSequencer::SavedRiff KTSequencer::captureSaved() const
+{
+    SavedRiff r;
+    const juce::ScopedLock sl (lock);
+
+    r.mode = mode;
+    r.pitchForAll = pitchForAll;
+    r.durationForAll = durationForAll;
+    r.volumeForAll = volumeForAll;
+    r.stepsCount = stepsCount;
+    r.hasRange = true;
+    r.range = range;
+    r.hasScale = true;
+    r.key = scale.getKey();
+    r.scaleType = scale.getType();
+    r.hasSteps = true;
+    r.steps = steps;
+    r.quantization = quantization;
+    r.shuffle = shuffle;
+    r.motion = motion;
+    r.tie = tie;
+    r.sustain = sustain;
+    r.infinity = infinity;
+    r.infinityTimes = infinityTimes;
+    r.octaveState = octaveState;
+    r.hasActive = true;
+    r.active = active;
+
+    // MIDI commands change the dice on the audio thread under the dice lock alone.
+    const juce::ScopedLock diceLock (dice.lock);
+    r.hasDice = true;
+    r.lockPitch = dice.lockPitch;
+    r.lockDuration = dice.lockDuration;
+    r.lockVolume = dice.lockVolume;
+    r.lockDensity = dice.lockDensity;
+    r.pitch = dice.pitch;
+    r.duration = dice.duration;
+    r.volume = dice.volume;
+    r.density = dice.density;
+    r.activeNotes = dice.activeNotes;
+    r.rootNotes = dice.rootNotes;
+    r.rootNotesOn = dice.rootNotesOn;
+    r.densitySteps = dice.densitySteps;
+    return r;
 }
 
 //==============================================================================

@@ -160,6 +160,9 @@ public:
     /** Reads a riff's XML (outside input: every value is forced into its range). */
     static SavedRiff readSaved (const juce::XmlElement& element);
 
+    /** The riff's values as saving writes them, copied under its lock and its dice's. */
+    SavedRiff captureSaved() const;
+
     /** Sets the riff from read values, as loading their XML does. Allocates nothing:
         the audio thread runs it for fast presets. */
     void applySaved (const SavedRiff& saved);
