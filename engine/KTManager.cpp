@@ -299,7 +299,6 @@ namespace
     constexpr const char* presetTag = "Preset";
     constexpr const char* nameAttribute = "name";
     constexpr const char* importedPresetName = "Imported Preset";
-    constexpr juce::int64 maxImportBytes = 16 * 1024 * 1024;
 
     juce::String fastSlotAttribute (int slot)
     {
@@ -376,9 +375,9 @@ namespace
         // A preset is a few hundred kilobytes at most; a source far larger than that is
         // not one, and is not read whole into memory.
         juce::MemoryOutputStream content;
-        content.writeFromInputStream (*stream, maxImportBytes + 1);
+        content.writeFromInputStream (*stream, KTManager::maxImportBytes + 1);
 
-        if ((juce::int64) content.getDataSize() > maxImportBytes)
+        if ((juce::int64) content.getDataSize() > KTManager::maxImportBytes)
             return {};
 
         return KTXml::parseOutsideText (static_cast<const char*> (content.getData()), content.getDataSize());

@@ -103,6 +103,9 @@ public:
     void setAssignedFastPresetForPreset (int presetIndex, int fastSlot);
     void saveFastPreset (uint8_t fastSlot);
     void importPreset (const juce::Array<juce::URL>& urls);
+
+    /** An import source larger than this is not a preset and is not read. */
+    static constexpr juce::int64 maxImportBytes = 16 * 1024 * 1024;
     void savePresetsToStorage();
     void loadPresetsFromStorage();
 
