@@ -1,0 +1,364 @@
+#include "KTPresetsPanel.h"
+#include "KTColours.h"
+#include "FakeFileDialogs.h"
+#include "StateTestSupport.h"
+#include "UiTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace zotune::test;
+using namespace zotune::test::state;
+
+namespace
+{
+    struct ClickCounter : public juce::Button::Listener
+    {
+        explicit ClickCounter (juce::Button& b) : button (b)   { button.addListener (this); }
+        ~ClickCounter() override                                 { button.removeListener (this); }
+        void buttonClicked (juce::Button*) override              { ++clicks; }
+
+        juce::Button& button;
+        int clicks = 0;
+    };
+
+    juce::File scratchFolder()
+    {
+        auto folder = storageFolder().getSiblingFile ("presets-panel-files");
+        folder.createDirectory();
+        return folder;
+    }
+
+    class PresetsPanel : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            removePresetFiles();
+            scratchFolder().deleteRecursively();
+            h = std::make_unique<Harness>();
+            panel = std::make_unique<KTPresetsPanel> (h->manager, &dialogs);
+            panel->setBounds (0, 0, 402, 685);
+            panel->setVisible (true);
+            closed = std::make_unique<ClickCounter> (panel->closeButton);
+            drainMessages();
+        }
+
+        void TearDown() override
+        {
+            closed.reset();
+            panel.reset();
+            h.reset();
+            drainMessages();
+            removePresetFiles();
+            scratchFolder().deleteRecursively();
+        }
+
+        KTManager& manager()    { return h->manager; }
+
+        /** Saves presets directly through the manager, then shows them in the list. */
+        void givenPresets (std::initializer_list<const char*> names)
+        {
+            for (auto* n : names)
+                manager().savePreset (n);
+
+            drainMessages();
+            panel->list.updateContent();
+        }
+
+        KTPresetsPanel::PresetsListItem& row (int r)
+        {
+            auto* item = dynamic_cast<KTPresetsPanel::PresetsListItem*> (panel->list.getComponentForRowNumber (r));
+            EXPECT_NE (item, nullptr) << "row " << r;
+            return *item;
+        }
+
+        /** The centre of a row's child in the panel's coordinates. */
+        juce::Point<float> centreOf (juce::Component& child)
+        {
+            return panel->getLocalArea (child.getParentComponent(), child.getBounds()).getCentre().toFloat();
+        }
+
+        juce::StringArray rowNames()
+        {
+            juce::StringArray names;
+
+            for (int r = 0; r < panel->list.getModel()->getNumRows(); ++r)
+                names.add (row (r).nameLabel.getText());
+
+            return names;
+        }
+
+        void typeName (const juce::String& text)
+        {
+            panel->nameField.setText ({}, false);
+
+            for (auto c : text)
+                pressKey (panel->nameField, juce::KeyPress (0, {}, c));
+        }
+
+        FakeFileDialogs dialogs;
+        std::unique_ptr<Harness> h;
+        std::unique_ptr<KTPresetsPanel> panel;
+        std::unique_ptr<ClickCounter> closed;
+    };
+}
+
+TEST_F (PresetsPanel, ReturnInTheNameFieldSavesThePresetAsTypedAndClosesThePanel)
+{
+    typeName (" Bass  line ");
+    pressKey (panel->nameField, juce::KeyPress (juce::KeyPress::returnKey));
+
+    ASSERT_TRUE (pumpUntil ([&] { return closed->clicks == 1; }));
+    ASSERT_EQ (manager().getNumPresets(), 1);
+    EXPECT_EQ (manager().getPresetName (0), " Bass  line ");
+    EXPECT_EQ (manager().getLoadedPreset(), " Bass  line ");
+}
+
+TEST_F (PresetsPanel, SaveWithAnEmptyNameDoesNothing)
+{
+    MouseGesture (*panel).click (panel->saveButton.getBounds().getCentre().toFloat());
+    drainMessages();
+
+    EXPECT_EQ (manager().getNumPresets(), 0);
+    EXPECT_EQ (closed->clicks, 0);
+}
+
+TEST_F (PresetsPanel, RowsShowEveryPresetWithTheLoadedOneInBlue)
+{
+    givenPresets ({ "Lead", "Arp", "Pad" });      // "Pad" was saved last, so it is loaded
+
+    EXPECT_EQ (rowNames(), juce::StringArray ({ "Arp", "Lead", "Pad" }));
+    EXPECT_EQ (row (2).nameLabel.findColour (juce::Label::textColourId), KTColours::blueText);
+    EXPECT_EQ (row (0).nameLabel.findColour (juce::Label::textColourId), KTColours::whiteText);
+
+    manager().loadPreset ("Arp");
+    drainMessages();
+
+    EXPECT_EQ (row (0).nameLabel.findColour (juce::Label::textColourId), KTColours::blueText);
+    EXPECT_EQ (row (2).nameLabel.findColour (juce::Label::textColourId), KTColours::whiteText);
+}
+
+TEST_F (PresetsPanel, ClickingARowPutsItsNameIntoTheFieldAndDoubleClickingLoadsAndCloses)
+{
+    givenPresets ({ "Arp", "Lead" });
+
+    MouseGesture (*panel).click (centreOf (row (1).nameLabel));
+    EXPECT_EQ (panel->nameField.getText(), "Lead");
+    EXPECT_TRUE (row (1).selected);
+    EXPECT_EQ (manager().getLoadedPreset(), "Lead");   // selecting loads nothing
+
+    MouseGesture (*panel).doubleClick (centreOf (row (0).nameLabel));
+    drainMessages();
+
+    EXPECT_EQ (manager().getLoadedPreset(), "Arp");
+    EXPECT_TRUE (pumpUntil ([&] { return closed->clicks == 1; }));
+}
+
+TEST_F (PresetsPanel, TheRemoveButtonRemovesItsRowsPreset)
+{
+    givenPresets ({ "Arp", "Bass", "Lead" });
+    manager().setAssignedFastPresetForPreset (2, 4);
+    drainMessages();
+
+    MouseGesture (*panel).click (centreOf (row (2).removeButton));
+    ASSERT_TRUE (pumpUntil ([&] { return manager().getNumPresets() == 2; }));
+    drainMessages();
+
+    EXPECT_EQ (rowNames(), juce::StringArray ({ "Arp", "Bass" }));
+    EXPECT_EQ (panel->list.getComponentForRowNumber (2), nullptr);
+    EXPECT_TRUE (manager().getFastPresetName (4).isEmpty());
+}
+
+TEST_F (PresetsPanel, TheSlotBoxAssignsFreesAndMovesFastSlots)
+{
+    givenPresets ({ "Arp", "Bass" });
+    auto& arpBox = row (0).fastSlotBox;
+    auto& bassBox = row (1).fastSlotBox;
+    EXPECT_EQ (arpBox.getText(), "-");
+
+    arpBox.setSelectedItemIndex (3, juce::sendNotificationSync);      // "3"
+    drainMessages();
+    EXPECT_EQ (manager().getFastPresetName (2), "Arp");
+
+    bassBox.setSelectedItemIndex (3, juce::sendNotificationSync);     // takes slot 3 from "Arp"
+    drainMessages();
+    EXPECT_EQ (manager().getFastPresetName (2), "Bass");
+    EXPECT_EQ (arpBox.getText(), "-");
+    EXPECT_EQ (bassBox.getText(), "3");
+
+    bassBox.setSelectedItemIndex (0, juce::sendNotificationSync);     // "-"
+    drainMessages();
+    EXPECT_TRUE (manager().getFastPresetName (2).isEmpty());
+}
+
+TEST_F (PresetsPanel, ASlotBoxWithNothingChosenChangesNoSlot)
+{
+    givenPresets ({ "Arp" });
+    manager().setAssignedFastPresetForPreset (0, 5);
+    drainMessages();
+
+    row (0).fastSlotBox.setSelectedId (0, juce::sendNotificationSync);     // index -1
+    drainMessages();
+
+    EXPECT_EQ (manager().getFastPresetName (5), "Arp");
+}
+
+//==============================================================================
+TEST_F (PresetsPanel, ExportWritesThePresetToTheChosenFileAndRemembersItsFolder)
+{
+    givenPresets ({ "Arp", "Bass" });
+
+    MouseGesture (*panel).click (centreOf (row (1).exportButton));
+    ASSERT_EQ (dialogs.numLaunched(), 1);
+    const auto& request = dialogs.latest()->request;
+    EXPECT_EQ (request.title, "Export preset file..");
+    EXPECT_EQ (request.filePatterns, "*.kzp");
+    EXPECT_EQ (request.initialFileOrDirectory.getFileName(), "Bass.kzp");
+    EXPECT_NE (request.flags & juce::FileBrowserComponent::saveMode, 0);
+    EXPECT_NE (request.flags & juce::FileBrowserComponent::warnAboutOverwriting, 0);
+
+    const auto target = scratchFolder().getChildFile ("exported.kzp");
+    target.replaceWithText ("an older, longer file that the export replaces as a whole .......");
+    ASSERT_TRUE (dialogs.choose (target));
+
+    const auto written = KTXml::parseOutsideFile (target);
+    ASSERT_NE (written, nullptr);
+    EXPECT_EQ (written->getTagName(), "KobaltoneZotune_Preset");
+    EXPECT_EQ (written->getStringAttribute ("v"), "3.1.1");
+    ASSERT_NE (written->getChildByName ("Preset"), nullptr);
+    EXPECT_EQ (written->getChildByName ("Preset")->getStringAttribute ("name"), "Bass");
+    EXPECT_EQ (scratchFolder().getNumberOfChildFiles (juce::File::findFiles), 1);   // no temporary file left
+    EXPECT_EQ (panel->getRememberedFolder(), scratchFolder());
+
+    // The next dialog starts where the last export went.
+    MouseGesture (*panel).click (centreOf (row (0).exportButton));
+    EXPECT_EQ (dialogs.latest()->request.initialFileOrDirectory, scratchFolder().getChildFile ("Arp.kzp"));
+}
+
+TEST_F (PresetsPanel, ExportFileNamesAreLegalFileNames)
+{
+    struct Case { const char* preset; const char* file; };
+
+    const Case cases[] = {
+        { "Bass",              "Bass.kzp" },
+        { "Bass/Lead: \"A\"?", "BassLead A.kzp" },
+        { "..",                "Preset.kzp" },
+        { "../../etc/passwd",  "etcpasswd.kzp" },
+        { ".hidden",           "hidden.kzp" },
+        { "<>|*?",             "Preset.kzp" },
+        { "",                  "Preset.kzp" },
+        { "Mix.kzp",           "Mix.kzp" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (KTPresetsPanel::exportFileName (c.preset), c.file) << c.preset;
+}
+
+TEST_F (PresetsPanel, ACancelledOrFailedExportWritesNothing)
+{
+    givenPresets ({ "Arp" });
+
+    MouseGesture (*panel).click (centreOf (row (0).exportButton));
+    ASSERT_TRUE (dialogs.cancel());
+    EXPECT_EQ (panel->getRememberedFolder(), juce::File());
+    EXPECT_EQ (scratchFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
+
+    // Without a remembered folder the next dialog starts in the documents folder.
+    MouseGesture (*panel).click (centreOf (row (0).exportButton));
+    EXPECT_EQ (dialogs.latest()->request.initialFileOrDirectory.getParentDirectory(),
+               juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+
+    // A target whose folder cannot exist (a file stands in its place).
+    const auto blocker = scratchFolder().getChildFile ("not-a-folder");
+    blocker.replaceWithText ("x");
+    ASSERT_TRUE (dialogs.choose (blocker.getChildFile ("Arp.kzp")));
+    EXPECT_EQ (blocker.loadFileAsString(), "x");
+    EXPECT_EQ (scratchFolder().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+TEST_F (PresetsPanel, ADialogStillOpenWhenThePanelGoesAwayNeverCallsBack)
+{
+    givenPresets ({ "Arp" });
+    MouseGesture (*panel).click (centreOf (row (0).exportButton));
+
+    closed.reset();
+    panel.reset();
+
+    EXPECT_FALSE (dialogs.choose (scratchFolder().getChildFile ("late.kzp")));
+    EXPECT_FALSE (scratchFolder().getChildFile ("late.kzp").exists());
+}
+
+TEST_F (PresetsPanel, ANewDialogReplacesTheOpenOne)
+{
+    givenPresets ({ "Arp" });
+    MouseGesture (*panel).click (centreOf (row (0).exportButton));
+    MouseGesture (*panel).click (panel->importButton.getBounds().getCentre().toFloat());
+
+    ASSERT_EQ (dialogs.numLaunched(), 2);
+    EXPECT_EQ (dialogs.latest()->request.title, "Import preset files..");
+    EXPECT_TRUE (dialogs.cancel());     // the panel keeps working after a cancelled dialog
+    EXPECT_EQ (manager().getNumPresets(), 1);
+}
+
+//==============================================================================
+namespace
+{
+    juce::File writeExportedPreset (KTManager& manager, const juce::String& name, const juce::String& fileName)
+    {
+        auto exported = manager.createExportedPreset (name);
+        auto file = scratchFolder().getChildFile (fileName);
+        EXPECT_TRUE (exported != nullptr && KTXml::writeToFile (*exported, file));
+        return file;
+    }
+}
+
+TEST_F (PresetsPanel, ImportAddsThePresetsOfEveryChosenFile)
+{
+    givenPresets ({ "Arp", "Bass" });
+    const auto arp = writeExportedPreset (manager(), "Arp", "arp.kzp");
+    const auto bass = writeExportedPreset (manager(), "Bass", "bass.kzp");
+    manager().removePreset ("Arp");
+    manager().removePreset ("Bass");
+    panel->list.updateContent();
+
+    MouseGesture (*panel).click (panel->importButton.getBounds().getCentre().toFloat());
+    const auto& request = dialogs.latest()->request;
+    EXPECT_NE (request.flags & juce::FileBrowserComponent::canSelectMultipleItems, 0);
+    EXPECT_NE (request.flags & juce::FileBrowserComponent::openMode, 0);
+    ASSERT_TRUE (dialogs.choose ({ arp, bass }));
+
+    EXPECT_EQ (rowNames(), juce::StringArray ({ "Arp", "Bass" }));
+    EXPECT_EQ (panel->getRememberedFolder(), scratchFolder());
+}
+
+TEST_F (PresetsPanel, AFileTooLargeToBeAPresetIsLeftUnreadAndTheOthersAreImported)
+{
+    givenPresets ({ "Arp" });
+    const auto arp = writeExportedPreset (manager(), "Arp", "arp.kzp");
+    const auto huge = writeExportedPreset (manager(), "Arp", "huge.kzp");
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), (std::uintmax_t) KTManager::maxImportBytes + 1);
+    manager().removePreset ("Arp");
+
+    MouseGesture (*panel).click (panel->importButton.getBounds().getCentre().toFloat());
+    ASSERT_TRUE (dialogs.choose ({ huge, arp }));
+
+    EXPECT_EQ (rowNames(), juce::StringArray ({ "Arp" }));
+
+    MouseGesture (*panel).click (panel->importButton.getBounds().getCentre().toFloat());
+    ASSERT_TRUE (dialogs.choose (huge));
+    EXPECT_EQ (manager().getNumPresets(), 1);
+}
+
+TEST_F (PresetsPanel, LaysOutTheControlsInProportion)
+{
+    EXPECT_EQ (panel->title.getBounds(), juce::Rectangle<int> (0, 0, 402, 68));
+    EXPECT_EQ (panel->closeButton.getBounds(), juce::Rectangle<int> (362, 20, 28, 28));
+    EXPECT_EQ (panel->nameField.getBounds(), juce::Rectangle<int> (16, 68, 370, 30));
+    EXPECT_EQ (panel->saveButton.getBounds(), juce::Rectangle<int> (16, 111, 370, 30));
+    EXPECT_EQ (panel->midiFileButton.getBounds(), juce::Rectangle<int> (16, 649, 370, 30));
+    EXPECT_EQ (panel->importButton.getBounds(), juce::Rectangle<int> (16, 613, 370, 30));
+    EXPECT_EQ (panel->list.getBounds(), juce::Rectangle<int> (8, 160, 386, 440));
+    EXPECT_EQ (panel->list.getRowHeight(), 34);
+}

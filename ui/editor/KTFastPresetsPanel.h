@@ -1,0 +1,56 @@
+#pragma once
+
+#include "KTManager.h"
+#include "KTPresetButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+
+/** The strip of 16 fast-preset slots. A click on a used slot loads its preset, a click
+    on a free slot ("+") saves the current riffs into a new preset for it, and a press
+    held for 1000 ms saves the current riffs over the slot's preset. The slot of the
+    loaded preset is on and pulses with the beat.
+
+    The panel listens to the slot buttons' mouse events. Whether a press is on a free
+    or a used slot, and which preset it is about, is settled at the press: the slot may
+    change under it (a MIDI command, another editor) before the release or the long
+    press, and then the press does nothing more. */
+class KTFastPresetsPanel : public juce::Component,
+                           public KTManager::Listener,
+                           private juce::Timer
+{
+public:
+    explicit KTFastPresetsPanel (KTManager& manager);
+    ~KTFastPresetsPanel() override;
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    void assignedFastPresetChanged (int presetIndex, int fastSlot) override;
+    void loadedFastPresetChanged (int fastSlot) override;
+
+    static constexpr int longPressMs = 1000;
+
+    KTManager& manager;
+
+    /** Shared: the MIDI-learn overlay holds them too. */
+    std::array<std::shared_ptr<KTPresetButton>, KTGlobal::numFastPresets> slotButtons;
+
+private:
+    void timerCallback() override;
+
+    /** The slot of a slot button ("FP" and its index), or -1 for anything else. */
+    static int slotOf (const juce::Component* c);
+    void showSlot (int slot);
+
+    uint8_t pendingSlot = 0;
+    bool longPress = false;
+    int shownSlot = -1;
+    juce::String pressedPreset;     // the used slot's preset at the press; empty when none is pending
+
+    JUCE_DECLARE_NON_COPYABLE (KTFastPresetsPanel)
+};

@@ -1,0 +1,38 @@
+#include "KTFileDialogs.h"
+
+namespace
+{
+    class SystemDialog : public KTFileDialogs::Dialog
+    {
+    public:
+        SystemDialog (const KTFileDialogs::Request& request, KTFileDialogs::Callback onClosed)
+            : chooser (request.title, request.initialFileOrDirectory, request.filePatterns, true)
+        {
+            // The chooser drops its callback when it is deleted, so the callback can
+            // never reach a caller that has already let go of the dialog.
+            chooser.launchAsync (request.flags, [callback = std::move (onClosed)] (const juce::FileChooser& fc)
+            {
+                if (callback)
+                    callback (fc.getURLResults());
+            });
+        }
+
+    private:
+        juce::FileChooser chooser;
+    };
+
+    class SystemDialogs : public KTFileDialogs
+    {
+    public:
+        std::unique_ptr<Dialog> launch (const Request& request, Callback onClosed) override
+        {
+            return std::make_unique<SystemDialog> (request, std::move (onClosed));
+        }
+    };
+}
+
+KTFileDialogs& KTFileDialogs::getSystem()
+{
+    static SystemDialogs dialogs;
+    return dialogs;
+}

@@ -1,0 +1,437 @@
+#include "KTPresetsPanel.h"
+
+#include "KTColours.h"
+#include "KTDrawing.h"
+#include "KTFonts.h"
+#include "KTImages.h"
+#include "KTXml.h"
+
+namespace
+{
+    constexpr const char* presetFilePattern = "*.kzp";
+    constexpr const char* presetFileEnding = ".kzp";
+    constexpr const char* plainPresetFileName = "Preset";
+    constexpr int slotBoxFreeId = 1;    // "-", then "1" to "16" with ids 2 to 17
+
+    void styleTextButton (juce::TextButton& button, juce::LookAndFeel& lookAndFeel)
+    {
+        button.setLookAndFeel (&lookAndFeel);
+        button.setWantsKeyboardFocus (false);
+    }
+}
+
+//==============================================================================
+KTPresetsPanel::PresetsListItem::PresetsListItem (KTPresetsPanel& owner)
+{
+    setInterceptsMouseClicks (false, true);
+
+    nameLabel.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (nameLabel);
+
+    fastSlotBox.addItem ("-", slotBoxFreeId);
+
+    for (int slot = 0; slot < KTGlobal::numFastPresets; ++slot)
+        fastSlotBox.addItem (juce::String (slot + 1), slotBoxFreeId + 1 + slot);
+
+    fastSlotBox.setLookAndFeel (&owner.slotBoxLookAndFeel);
+    fastSlotBox.addListener (&owner);
+    fastSlotBox.setWantsKeyboardFocus (false);
+    addAndMakeVisible (fastSlotBox);
+
+    auto& images = KTImages::images();
+    exportButton.setImages (images.presetExport.get(), nullptr, images.presetExportDown.get());
+    exportButton.setWantsKeyboardFocus (false);
+    addAndMakeVisible (exportButton);
+
+    removeButton.setImages (images.remove.get(), nullptr, images.removeDown.get());
+    removeButton.setWantsKeyboardFocus (false);
+    addAndMakeVisible (removeButton);
+}
+
+KTPresetsPanel::PresetsListItem::~PresetsListItem()
+{
+    fastSlotBox.setLookAndFeel (nullptr);
+}
+
+void KTPresetsPanel::PresetsListItem::paint (juce::Graphics& g)
+{
+    const auto w = getWidth(), h = getHeight();
+
+    if (selected)
+    {
+        g.setColour (KTColours::panelBackground);
+        g.fillRect (KTDrawing::area (0, KTDrawing::pixels (h, 5.0f), w, KTDrawing::pixels (h, 95.0f) - KTDrawing::pixels (h, 5.0f)));
+    }
+
+    const auto arrowBox = juce::Rectangle<float> (KTDrawing::percent (w, 19.0f), KTDrawing::percent (h, 35.0f),
+                                                  KTDrawing::percent (h, 50.0f), KTDrawing::percent (h, 30.0f));
+    KTImages::images().listArrow->drawWithin (g, arrowBox,
+                                              juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize,
+                                              1.0f);
+}
+
+void KTPresetsPanel::PresetsListItem::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+    const auto top = KTDrawing::pixels (h, 25.0f);
+    const auto side = KTDrawing::pixels (h, 50.0f);
+    const auto margin = KTDrawing::pixels (w, 3.0f);
+
+    fastSlotBox.setBounds (margin, top, KTDrawing::pixels (w, 14.0f), side);
+
+    const auto removeX = w - margin - side;
+    removeButton.setBounds (removeX, top, side, side);
+
+    const auto exportX = removeX - KTDrawing::pixels (w, 2.0f) - side;
+    exportButton.setBounds (exportX, top, side, side);
+
+    const auto labelX = KTDrawing::pixels (w, 26.0f);
+    nameLabel.setBounds (KTDrawing::area (labelX, top, exportX - margin - labelX, side));
+    nameLabel.setFont (KTFonts::extrabold (KTDrawing::percent (nameLabel.getHeight(), 85.0f), 0.1f));
+}
+
+//==============================================================================
+KTPresetsPanel::KTPresetsPanel (KTManager& m, KTFileDialogs* d)
+    : manager (m),
+      dialogs (d != nullptr ? *d : KTFileDialogs::getSystem()),
+      rememberedFolder (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory))
+{
+    closeButton.setLookAndFeel (&headerButtonLookAndFeel);
+    addAndMakeVisible (closeButton);
+
+    list.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    list.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, KTColours::panelBackground);
+    list.setMultipleSelectionEnabled (false);
+    addAndMakeVisible (list);
+
+    nameField.setColour (juce::TextEditor::backgroundColourId, KTColours::controlBackground);
+    nameField.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    nameField.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    nameField.setColour (juce::TextEditor::textColourId, KTColours::whiteText);
+    nameField.setColour (juce::CaretComponent::caretColourId, KTColours::whiteText);
+    nameField.onReturnKey = [this] { saveButton.triggerClick(); };
+    addAndMakeVisible (nameField);
+
+    styleTextButton (saveButton, panelButtonLookAndFeel);
+    saveButton.onClick = [this] { savePresetFromField(); };
+    addAndMakeVisible (saveButton);
+
+    styleTextButton (importButton, panelButtonLookAndFeel);
+    importButton.onClick = [this] { importPresets(); };
+    addAndMakeVisible (importButton);
+
+    styleTextButton (midiFileButton, panelButtonLookAndFeel);
+    midiFileButton.onClick = [this] { saveMidiFile(); };
+    addAndMakeVisible (midiFileButton);
+
+    title.setColour (juce::Label::textColourId, KTColours::whiteText);
+    title.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (title);
+
+    manager.addListener (this);
+}
+
+KTPresetsPanel::~KTPresetsPanel()
+{
+    manager.removeListener (this);
+    fileChooser.reset();
+
+    // The rows use the panel's look-and-feels and report to it: they go first.
+    list.setModel (nullptr);
+    list.updateContent();
+
+    for (auto* b : { &saveButton, &importButton, &midiFileButton })
+        b->setLookAndFeel (nullptr);
+
+    closeButton.setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void KTPresetsPanel::paint (juce::Graphics& g)
+{
+    const auto W = getWidth();
+    KTDrawing::fillRounded (g, getLocalBounds().toFloat(), KTDrawing::percent (W, 2.0f), KTColours::editorBackground);
+
+    if (list.isVisible())
+    {
+        const auto corner = KTDrawing::percent (W, 1.0f);
+        const auto bounds = list.getBounds().toFloat();
+        KTDrawing::fillRounded (g, bounds, corner, KTColours::controlBackground);
+        g.drawRoundedRectangle (bounds, corner, 2.0f);
+    }
+}
+
+void KTPresetsPanel::resized()
+{
+    const auto W = getWidth(), H = getHeight();
+    const auto px = [] (int size, float p) { return KTDrawing::pixels (size, p); };
+
+    const auto titleHeight = juce::jmin (px (H, 10.0f), H);
+    title.setBounds (0, 0, W, titleHeight);
+    title.setFont (KTFonts::extrabold (KTDrawing::percent (titleHeight, 27.0f), 0.1f));
+
+    const auto closeMargin = px (titleHeight, 30.0f);
+    const auto sideMargin = px (W, 3.0f);
+    const auto side = juce::jmin (juce::jmax (0, titleHeight - 2 * closeMargin), juce::jmax (0, W - 2 * sideMargin));
+    closeButton.setBounds (W - sideMargin - side, closeMargin, side, side);
+
+    auto content = KTDrawing::area (px (W, 2.0f), titleHeight + px (H, 1.0f),
+                                    W - 2 * px (W, 2.0f), H - titleHeight - 2 * px (H, 1.0f));
+    const auto rowHeight = px (H, 4.5f);
+    const auto inset = px (W, 2.0f);
+    const auto lift = px (H, 1.0f);
+
+    nameField.setBounds (content.removeFromTop (rowHeight).reduced (inset, 0).translated (0, -lift));
+    content.removeFromTop (px (H, 2.0f));
+    saveButton.setBounds (content.removeFromTop (rowHeight).reduced (inset, 0).translated (0, -lift));
+
+    midiFileButton.setBounds (content.removeFromBottom (rowHeight).reduced (inset, 0));
+    content.removeFromBottom (px (H, 1.0f));
+    importButton.setBounds (content.removeFromBottom (rowHeight).reduced (inset, 0));
+
+    const auto listMargin = px (H, 2.0f);
+    content.removeFromTop (listMargin);
+    content.removeFromBottom (listMargin);
+    list.setBounds (content);
+    list.setRowHeight (juce::jmax (1, px (H, 5.0f)));
+
+    const auto fieldFont = KTFonts::bold (KTDrawing::percent (nameField.getHeight(), 53.0f), 0.1f);
+    nameField.setFont (fieldFont);
+    nameField.applyFontToAllText (fieldFont);
+    nameField.setIndents (nameField.getHeight() / 2,
+                          juce::jmax (0, (int) ((float) nameField.getHeight() - fieldFont.getHeight()) / 2));
+}
+
+//==============================================================================
+int KTPresetsPanel::getNumRows()
+{
+    return manager.getNumPresets();
+}
+
+void KTPresetsPanel::paintListBoxItem (int, juce::Graphics&, int, int, bool)
+{
+}
+
+juce::Component* KTPresetsPanel::refreshComponentForRow (int row, bool isRowSelected, juce::Component* existing)
+{
+    auto* item = dynamic_cast<PresetsListItem*> (existing);
+
+    if (row >= getNumRows() || row < 0)
+    {
+        if (item != nullptr)
+            item->fastSlotBox.removeListener (this);
+
+        delete existing;
+        return nullptr;
+    }
+
+    if (item == nullptr)
+    {
+        delete existing;
+        item = new PresetsListItem (*this);
+    }
+
+    const auto name = manager.getPresetName (row);
+
+    item->selected = isRowSelected;
+    item->nameLabel.setText (name, juce::dontSendNotification);
+    item->nameLabel.setColour (juce::Label::textColourId,
+                               name == manager.getLoadedPreset() ? KTColours::blueText : KTColours::whiteText);
+    item->fastSlotBox.setComponentID (juce::String (row));
+    item->fastSlotBox.setSelectedItemIndex (fastSlotOf (name) + 1, juce::dontSendNotification);
+
+    item->exportButton.onClick = [this, row] { exportPreset (row); };
+
+    // Removing may delete this very row (and the button being clicked), so it waits
+    // until the button has finished its click.
+    item->removeButton.onClick = [safe = juce::Component::SafePointer<KTPresetsPanel> (this), row]
+    {
+        juce::MessageManager::callAsync ([safe, row]
+        {
+            if (safe != nullptr)
+                safe->deleteKeyPressed (row);
+        });
+    };
+
+    item->repaint();
+    return item;
+}
+
+void KTPresetsPanel::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
+{
+    if (row < 0)
+        return;
+
+    manager.loadPreset (manager.getPresetName (row));
+    closeButton.triggerClick();
+}
+
+void KTPresetsPanel::deleteKeyPressed (int row)
+{
+    if (row < 0)
+        return;
+
+    manager.removePreset (manager.getPresetName (row));
+    list.updateContent();
+}
+
+void KTPresetsPanel::selectedRowsChanged (int row)
+{
+    if (row >= 0)
+        nameField.setText (manager.getPresetName (row), juce::dontSendNotification);
+}
+
+void KTPresetsPanel::assignedFastPresetChanged (int presetIndex, int fastSlot)
+{
+    if (presetIndex < 0)
+        return;
+
+    if (auto* item = findItem (presetIndex))
+        item->fastSlotBox.setSelectedItemIndex (fastSlot + 1, juce::dontSendNotification);
+}
+
+void KTPresetsPanel::loadedPresetChanged (juce::String)
+{
+    list.updateContent();
+}
+
+void KTPresetsPanel::comboBoxChanged (juce::ComboBox* box)
+{
+    // A box with nothing chosen (index -1) names no slot and changes nothing.
+    const auto index = box != nullptr ? box->getSelectedItemIndex() : -1;
+
+    if (index < 0)
+        return;
+
+    manager.setAssignedFastPresetForPreset (box->getComponentID().getIntValue(), index - 1);
+}
+
+//==============================================================================
+void KTPresetsPanel::savePresetFromField()
+{
+    const auto name = nameField.getText();
+
+    if (name.isEmpty())
+        return;
+
+    manager.savePreset (name);
+    closeButton.triggerClick();
+}
+
+juce::String KTPresetsPanel::exportFileName (const juce::String& presetName)
+{
+    // Leading dots would hide the file (or name the folder above); a name made only of
+    // characters no file name may hold leaves nothing.
+    auto name = juce::File::createLegalFileName (presetName).trim().trimCharactersAtStart (". ").trim();
+
+    if (name.isEmpty())
+        name = plainPresetFileName;
+
+    if (! name.endsWithIgnoreCase (presetFileEnding))
+        name << presetFileEnding;
+
+    return name;
+}
+
+juce::File KTPresetsPanel::startFolder() const
+{
+    // After a cancelled export no folder is remembered; the next dialog then starts in
+    // the documents folder, where the panel started too.
+    return rememberedFolder.isDirectory() ? rememberedFolder
+                                          : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+void KTPresetsPanel::exportPreset (int row)
+{
+    const auto name = manager.getPresetName (row);
+
+    KTFileDialogs::Request request;
+    request.title = "Export preset file..";
+    request.initialFileOrDirectory = startFolder().getChildFile (exportFileName (name));
+    request.filePatterns = presetFilePattern;
+    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                  | juce::FileBrowserComponent::warnAboutOverwriting
+                  | juce::FileBrowserComponent::doNotClearFileNameOnRootChange;
+
+    fileChooser.reset();
+    fileChooser = dialogs.launch (request, [this, name] (const juce::Array<juce::URL>& results)
+    {
+        finishExport (name, results);
+    });
+}
+
+void KTPresetsPanel::finishExport (const juce::String& presetName, const juce::Array<juce::URL>& results)
+{
+    const auto chosen = results.isEmpty() ? juce::URL() : results.getReference (0);
+    const auto isLocal = ! results.isEmpty() && chosen.isLocalFile();
+
+    rememberedFolder = isLocal ? chosen.getLocalFile().getParentDirectory() : juce::File();
+
+    if (! isLocal || presetName.isEmpty())
+        return;
+
+    // Written to a temporary file first, so a failed write leaves no half file behind.
+    if (auto exported = manager.createExportedPreset (presetName))
+        KTXml::writeToFile (*exported, chosen.getLocalFile());
+}
+
+void KTPresetsPanel::importPresets()
+{
+    KTFileDialogs::Request request;
+    request.title = "Import preset files..";
+    request.initialFileOrDirectory = startFolder();
+    request.filePatterns = presetFilePattern;
+    request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                  | juce::FileBrowserComponent::canSelectMultipleItems;
+
+    fileChooser.reset();
+    fileChooser = dialogs.launch (request, [this] (const juce::Array<juce::URL>& results) { finishImport (results); });
+}
+
+void KTPresetsPanel::finishImport (const juce::Array<juce::URL>& results)
+{
+    if (results.isEmpty())
+        return;
+
+    // A file too large to be a preset is left unread: reading it whole would stall the
+    // editor, and the manager would refuse it anyway.
+    juce::Array<juce::URL> readable;
+
+    for (const auto& url : results)
+        if (! url.isLocalFile() || url.getLocalFile().getSize() <= KTManager::maxImportBytes)
+            readable.add (url);
+
+    if (! readable.isEmpty())
+        manager.importPreset (readable);
+
+    list.updateContent();
+
+    if (results.getReference (0).isLocalFile())
+        rememberedFolder = results.getReference (0).getLocalFile().getParentDirectory();
+}
+
+void KTPresetsPanel::saveMidiFile()
+{
+}
+
+void KTPresetsPanel::finishMidiFile (const juce::Array<juce::URL>&)
+{
+}
+
+//==============================================================================
+KTPresetsPanel::PresetsListItem* KTPresetsPanel::findItem (int row) const
+{
+    return dynamic_cast<PresetsListItem*> (list.getComponentForRowNumber (row));
+}
+
+int KTPresetsPanel::fastSlotOf (const juce::String& presetName) const
+{
+    if (presetName.isEmpty())
+        return -1;
+
+    for (int slot = 0; slot < KTGlobal::numFastPresets; ++slot)
+        if (manager.getFastPresetName (slot) == presetName)
+            return slot;
+
+    return -1;
+}

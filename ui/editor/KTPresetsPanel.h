@@ -1,0 +1,116 @@
+#pragma once
+
+#include "KTManager.h"
+#include "KTFileDialogs.h"
+#include "KTPanelCloseButton.h"
+#include "KTHeaderButtonLAF.h"
+#include "KTPanelButtonLAF.h"
+#include "KTFastPresetComboLAF.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The presets side panel: every preset in a list (with its fast slot, an export and
+    a remove button per row), a name field with "Save", "Import presets.." and
+    "Save as MIDI file..".
+
+    It changes presets only through the manager's operations and follows the manager
+    as its listener. The file dialogs run asynchronously; a dialog still open when the
+    panel goes away is abandoned and never calls back. */
+class KTPresetsPanel : public juce::Component,
+                       public juce::ListBoxModel,
+                       public KTManager::Listener,
+                       public juce::ComboBox::Listener
+{
+public:
+    using CloseButton = KTPanelCloseButton;
+
+    /** One row of the list. Clicks fall through to the list's row (which selects it)
+        except on the slot box and the two buttons. */
+    class PresetsListItem : public juce::Component
+    {
+    public:
+        explicit PresetsListItem (KTPresetsPanel& owner);
+        ~PresetsListItem() override;
+
+        void paint (juce::Graphics& g) override;
+        void resized() override;
+
+        juce::Label nameLabel;
+        juce::ComboBox fastSlotBox;
+        juce::DrawableButton exportButton { "export", juce::DrawableButton::ImageFitted };
+        juce::DrawableButton removeButton { "remove", juce::DrawableButton::ImageFitted };
+        bool selected = false;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (PresetsListItem)
+    };
+
+    /** dialogs: where the file dialogs come from (the system's when null). */
+    explicit KTPresetsPanel (KTManager& manager, KTFileDialogs* dialogs = nullptr);
+    ~KTPresetsPanel() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    //==============================================================================
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+    juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+    void deleteKeyPressed (int lastRowSelected) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+
+    void assignedFastPresetChanged (int presetIndex, int fastSlot) override;
+    void loadedPresetChanged (juce::String name) override;
+
+    void comboBoxChanged (juce::ComboBox* box) override;
+
+    //==============================================================================
+    /** Asks for a file and writes the row's preset to it as an exported preset. */
+    void exportPreset (int row);
+
+    /** Asks for exported preset files and adds their presets. */
+    void importPresets();
+
+    /** Asks for a file and writes the four riffs to it as a Standard MIDI File. */
+    void saveMidiFile();
+
+    /** The folder the next dialog starts in (empty after a cancelled export). */
+    juce::File getRememberedFolder() const      { return rememberedFolder; }
+
+    /** The file name an exported preset is offered under: the preset's name made a
+        legal file name, "Preset" when nothing of it is left, with the ".kzp" ending. */
+    static juce::String exportFileName (const juce::String& presetName);
+
+    //==============================================================================
+    KTManager& manager;
+
+private:
+    KTFileDialogs& dialogs;
+    KTHeaderButtonLAF headerButtonLookAndFeel;
+    KTPanelButtonLAF panelButtonLookAndFeel;
+    KTFastPresetComboLAF slotBoxLookAndFeel;
+
+public:
+    CloseButton closeButton;
+    juce::ListBox list { "presets", this };
+    juce::TextEditor nameField;
+    juce::TextButton saveButton { "Save" };
+    juce::TextButton importButton { "Import presets.." };
+    juce::TextButton midiFileButton { "Save as MIDI file.." };
+    juce::Label title { {}, "Presets" };
+
+private:
+    std::unique_ptr<KTFileDialogs::Dialog> fileChooser;
+    juce::File rememberedFolder;
+
+    void savePresetFromField();
+    void finishExport (const juce::String& presetName, const juce::Array<juce::URL>& results);
+    void finishImport (const juce::Array<juce::URL>& results);
+    void finishMidiFile (const juce::Array<juce::URL>& results);
+    juce::File startFolder() const;
+    PresetsListItem* findItem (int row) const;
+    int fastSlotOf (const juce::String& presetName) const;
+
+    JUCE_DECLARE_NON_COPYABLE (KTPresetsPanel)
+};
