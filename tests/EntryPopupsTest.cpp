@@ -14,17 +14,6 @@ using namespace zotune::test;
 
 namespace
 {
-    /** Counts the clicks of a button, as the editor listening to it would. */
-    struct ClickCounter : public juce::Button::Listener
-    {
-        explicit ClickCounter (juce::Button& b) : button (b)   { button.addListener (this); }
-        ~ClickCounter() override                                 { button.removeListener (this); }
-        void buttonClicked (juce::Button*) override              { ++clicks; }
-
-        juce::Button& button;
-        int clicks = 0;
-    };
-
     void type (juce::TextEditor& field, const juce::String& text)
     {
         for (auto c : text)

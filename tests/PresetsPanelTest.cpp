@@ -13,16 +13,6 @@ using namespace zotune::test::state;
 
 namespace
 {
-    struct ClickCounter : public juce::Button::Listener
-    {
-        explicit ClickCounter (juce::Button& b) : button (b)   { button.addListener (this); }
-        ~ClickCounter() override                                 { button.removeListener (this); }
-        void buttonClicked (juce::Button*) override              { ++clicks; }
-
-        juce::Button& button;
-        int clicks = 0;
-    };
-
     juce::File scratchFolder()
     {
         auto folder = storageFolder().getSiblingFile ("presets-panel-files");

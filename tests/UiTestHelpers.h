@@ -173,4 +173,17 @@ namespace zotune::test
 
         const juce::AudioProcessor::WrapperType previous;
     };
+
+    /** Counts the clicks of a button, as a panel or the editor listening to it would. */
+    struct ClickCounter : public juce::Button::Listener
+    {
+        explicit ClickCounter (juce::Button& b) : button (b)   { button.addListener (this); }
+        ~ClickCounter() override                                 { button.removeListener (this); }
+        void buttonClicked (juce::Button*) override              { ++clicks; }
+
+        juce::Button& button;
+        int clicks = 0;
+
+        JUCE_DECLARE_NON_COPYABLE (ClickCounter)
+    };
 }

@@ -2,10 +2,12 @@
 
 #include "KTColours.h"
 #include "KTDrawing.h"
+#include "KTMidiMappingPanel.h"
 
 namespace
 {
     const juce::String slotIdPrefix { "FP" };
+    constexpr int firstSlotCommand = 100;      // commands 100..115 load the 16 slots
 
     juce::String slotText (const KTManager& manager, int slot)
     {
@@ -25,6 +27,9 @@ KTFastPresetsPanel::KTFastPresetsPanel (KTManager& m)
         button->setWantsKeyboardFocus (false);
         addAndMakeVisible (*button);
         slotButtons[(size_t) slot] = button;
+
+        // Learnable, but the overlay shows their boxes only while the strip is shown.
+        KTMidiMappingPanel::addMappingBox ((uint8_t) (firstSlotCommand + slot), button, false);
     }
 
     if (shownSlot >= 0 && shownSlot < KTGlobal::numFastPresets)

@@ -4,6 +4,7 @@
 #include "KTDrawing.h"
 #include "KTFonts.h"
 #include "KTImages.h"
+#include "KTMidiFileExporter.h"
 #include "KTXml.h"
 
 namespace
@@ -11,6 +12,8 @@ namespace
     constexpr const char* presetFilePattern = "*.kzp";
     constexpr const char* presetFileEnding = ".kzp";
     constexpr const char* plainPresetFileName = "Preset";
+    constexpr const char* midiFilePattern = "*.mid";
+    constexpr const char* midiFileEnding = ".mid";
     constexpr int slotBoxFreeId = 1;    // "-", then "1" to "16" with ids 2 to 17
 
     void styleTextButton (juce::TextButton& button, juce::LookAndFeel& lookAndFeel)
@@ -412,10 +415,34 @@ void KTPresetsPanel::finishImport (const juce::Array<juce::URL>& results)
 
 void KTPresetsPanel::saveMidiFile()
 {
+    // The file holds what the bottom panel's drag export holds: the selected riff, or
+    // every active riff in all-riffs mode, looped until the pattern repeats.
+    KTMidiFileExporter exporter (manager);
+
+    KTFileDialogs::Request request;
+    request.title = "Save as MIDI file..";
+    request.initialFileOrDirectory = startFolder().getChildFile (KTMidiFileExporter::makeLegalFileName (exporter.getSuggestedName())
+                                                                 + midiFileEnding);
+    request.filePatterns = midiFilePattern;
+    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                  | juce::FileBrowserComponent::warnAboutOverwriting
+                  | juce::FileBrowserComponent::doNotClearFileNameOnRootChange;
+
+    fileChooser.reset();
+    fileChooser = dialogs.launch (request, [this] (const juce::Array<juce::URL>& results) { finishMidiFile (results); });
 }
 
-void KTPresetsPanel::finishMidiFile (const juce::Array<juce::URL>&)
+void KTPresetsPanel::finishMidiFile (const juce::Array<juce::URL>& results)
 {
+    // A cancelled dialog keeps the remembered folder: nothing was chosen.
+    if (results.isEmpty() || ! results.getReference (0).isLocalFile())
+        return;
+
+    const auto file = results.getReference (0).getLocalFile();
+    rememberedFolder = file.getParentDirectory();
+
+    // Written to a temporary file first, so a failed write leaves no half file behind.
+    KTMidiFileExporter (manager).writeTo (file);
 }
 
 //==============================================================================
