@@ -352,3 +352,33 @@ TEST_F (PresetsPanel, LaysOutTheControlsInProportion)
     EXPECT_EQ (panel->list.getBounds(), juce::Rectangle<int> (8, 160, 386, 440));
     EXPECT_EQ (panel->list.getRowHeight(), 34);
 }
+
+TEST_F (PresetsPanel, SaveAsMidiFileWritesTheRiffsToTheChosenFile)
+{
+    givenPresets ({ "Groove" });
+
+    MouseGesture (*panel).click (panel->midiFileButton.getBounds().getCentre().toFloat());
+    ASSERT_EQ (dialogs.numLaunched(), 1);
+    const auto& request = dialogs.latest()->request;
+    EXPECT_EQ (request.title, "Save as MIDI file..");
+    EXPECT_EQ (request.filePatterns, "*.mid");
+    EXPECT_TRUE (request.initialFileOrDirectory.getFileName().startsWith ("Groove"));
+    EXPECT_TRUE (request.initialFileOrDirectory.hasFileExtension (".mid"));
+    EXPECT_NE (request.flags & juce::FileBrowserComponent::warnAboutOverwriting, 0);
+
+    const auto target = scratchFolder().getChildFile ("riffs.mid");
+    ASSERT_TRUE (dialogs.choose (target));
+
+    juce::FileInputStream in (target);
+    juce::MidiFile midi;
+    ASSERT_TRUE (in.openedOk() && midi.readFrom (in));
+    EXPECT_EQ (midi.getNumTracks(), 2);     // the tempo track and the selected riff
+    EXPECT_GT (midi.getTrack (1)->getNumEvents(), 0);
+    EXPECT_EQ (panel->getRememberedFolder(), scratchFolder());
+
+    // Cancelling writes nothing and keeps the folder.
+    MouseGesture (*panel).click (panel->midiFileButton.getBounds().getCentre().toFloat());
+    ASSERT_TRUE (dialogs.cancel());
+    EXPECT_EQ (panel->getRememberedFolder(), scratchFolder());
+    EXPECT_EQ (scratchFolder().getNumberOfChildFiles (juce::File::findFiles), 1);
+}

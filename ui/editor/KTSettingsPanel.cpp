@@ -106,6 +106,7 @@ juce::Component* KTSettingsPanel::MidiOutputsListModel::refreshComponentForRow (
     {
         delete existing;
         item = new MidiOutputsListItem();
+        item->setInterceptsMouseClicks (false, true);
 
         item->label.setJustificationType (juce::Justification::centred);
         item->label.setColour (juce::Label::textColourId, KTColours::whiteText);
