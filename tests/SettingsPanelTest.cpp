@@ -12,11 +12,11 @@ using namespace zotune::test::state;
 namespace
 {
     /** Device inputs that remember which ones the user switched on. */
-    struct FakeInputSwitch : public KTMidiInputSwitch
+    struct FakeInputSwitch : public KTMidiInputSwitches
     {
-        bool isInputEnabled (const juce::String& identifier) const override    { return enabled.count (identifier) > 0; }
+        bool isEnabled (const juce::String& identifier) override    { return enabled.count (identifier) > 0; }
 
-        void setInputEnabled (const juce::String& identifier, bool on) override
+        void setEnabled (const juce::String& identifier, bool on) override
         {
             if (on)
                 enabled.insert (identifier);

@@ -122,10 +122,10 @@ namespace
             program.setBounds (0, 0, 402, 685);
             images.push_back (snapshot (program));
 
-            struct Inputs : public KTMidiInputSwitch
+            struct Inputs : public KTMidiInputSwitches
             {
-                bool isInputEnabled (const juce::String& id) const override   { return id == "in-2"; }
-                void setInputEnabled (const juce::String&, bool) override       {}
+                bool isEnabled (const juce::String& id) override           { return id == "in-2"; }
+                void setEnabled (const juce::String&, bool) override       {}
             } inputs;
 
             program.setStandaloneHolder (inputs);

@@ -66,7 +66,7 @@ void KTSettingsPanel::MidiInputsListModel::paintListBoxItem (int row, juce::Grap
     const auto& device = inputs.getReference (row);
     const auto h = (float) height;
 
-    if (panel->inputSwitch != nullptr && panel->inputSwitch->isInputEnabled (device.identifier))
+    if (panel->inputSwitch != nullptr && panel->inputSwitch->isEnabled (device.identifier))
     {
         g.setColour (inputDotColour);
         g.fillEllipse (0.65f * h, 0.35f * h, 0.3f * h, 0.3f * h);
@@ -85,7 +85,7 @@ void KTSettingsPanel::MidiInputsListModel::listBoxItemClicked (int row, const ju
         return;
 
     const auto& identifier = inputs.getReference (row).identifier;
-    panel->inputSwitch->setInputEnabled (identifier, ! panel->inputSwitch->isInputEnabled (identifier));
+    panel->inputSwitch->setEnabled (identifier, ! panel->inputSwitch->isEnabled (identifier));
 
     if (panel->inputsList != nullptr)
         panel->inputsList->repaintRow (row);
@@ -368,7 +368,7 @@ KTSettingsPanel::~KTSettingsPanel()
     closeButton.setLookAndFeel (nullptr);
 }
 
-void KTSettingsPanel::setStandaloneHolder (KTMidiInputSwitch& deviceInputs)
+void KTSettingsPanel::setStandaloneHolder (KTMidiInputSwitches& deviceInputs)
 {
     inputSwitch = &deviceInputs;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KTManager.h"
-#include "KTMidiInputSwitch.h"
+#include "KTMidiInputSwitches.h"
 #include "KTPanelCloseButton.h"
 #include "KTComboLAF.h"
 #include "KTMidiMappingComboLAF.h"
@@ -93,8 +93,9 @@ public:
     explicit KTSettingsPanel (KTManager& manager);
     ~KTSettingsPanel() override;
 
-    /** Standalone program: the device inputs that the MIDI input tab switches. */
-    void setStandaloneHolder (KTMidiInputSwitch& deviceInputs);
+    /** Standalone program: the holder's MIDI input switches, which the inputs tab shows
+        and switches (KTStandaloneHolder::getMidiInputSwitches). */
+    void setStandaloneHolder (KTMidiInputSwitches& deviceInputs);
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -120,7 +121,7 @@ private:
     KTManager& manager;
     KTMidiManager& midiManager;
     KTMidiMapping& map;
-    KTMidiInputSwitch* inputSwitch = nullptr;
+    KTMidiInputSwitches* inputSwitch = nullptr;
 
 public:
     CloseButton closeButton;
