@@ -59,6 +59,9 @@ public:
     bool isMidiInputEnabled (const juce::String& identifier);
     void setMidiInputEnabled (const juce::String& identifier, bool enabled);
 
+    /** The switches behind the two calls above, for the settings panel's inputs tab. */
+    KTMidiInputSwitches& getMidiInputSwitches() noexcept      { return *midiInputs; }
+
     KTProcessor& getProcessor() noexcept                       { return *processor; }
     juce::AudioProcessorEditor* getEditor() const noexcept     { return editor.get(); }
     juce::AudioDeviceManager& getDeviceManager() noexcept      { return deviceManager; }
