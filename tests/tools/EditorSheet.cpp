@@ -5,6 +5,7 @@
 #include "KTProcessor.h"
 #include "FakeMidiDevices.h"
 #include "SheetManager.h"
+#include "UiTestHelpers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,8 +25,13 @@ namespace
 
     /** Makes an editor, lets the user's action run with its slides to the end, and
         takes a picture. */
-    juce::Image paintEditorAfter (std::function<void (KTEditor&, KTManager&)> action)
+    juce::Image paintEditorAfter (std::function<void (KTEditor&, KTManager&)> action, bool standalone = false)
     {
+        std::unique_ptr<zotune::test::ScopedStandaloneProgram> standaloneProgram;
+
+        if (standalone)
+            standaloneProgram = std::make_unique<zotune::test::ScopedStandaloneProgram>();
+
         // The sheet's manager sets the throw-away folder this processor's files go to.
         zotune::test::sheetManager();
         zotune::test::FakeMidiDevices devices;
@@ -53,6 +59,40 @@ namespace
 static const ContactSheetSection closed { "editor-0-closed", []
 {
     return paintEditorAfter ([] (KTEditor&, KTManager&) {});
+} };
+
+static const ContactSheetSection settings { "editor-1-settings", []
+{
+    return paintEditorAfter ([] (KTEditor& e, KTManager&) { clickOn (*e.getHeader().settingsButton); });
+} };
+
+static const ContactSheetSection presets { "editor-2-presets", []
+{
+    return paintEditorAfter ([] (KTEditor& e, KTManager& m)
+    {
+        m.savePreset ("Night Drive");
+        m.savePreset ("Acid Morning");
+        m.loadPreset ("Night Drive");
+        clickOn (*e.getHeader().presetsButton);
+    });
+} };
+
+static const ContactSheetSection tempo { "editor-3-tempo-standalone", []
+{
+    return paintEditorAfter ([] (KTEditor& e, KTManager&) { clickOn (*e.getHeader().tempoLabel); }, true);
+} };
+
+static const ContactSheetSection userScale { "editor-4-user-scale", []
+{
+    return paintEditorAfter ([] (KTEditor& e, KTManager&)
+    {
+        e.getControlPanel().scaleCombo->setSelectedId (KTControlPanel::saveNewScaleId, juce::sendNotificationSync);
+    });
+} };
+
+static const ContactSheetSection info { "editor-5-info", []
+{
+    return paintEditorAfter ([] (KTEditor& e, KTManager&) { clickOn (*e.getHeader().logoButton); });
 } };
 
 static const ContactSheetSection learn { "editor-6-learn-mode", []

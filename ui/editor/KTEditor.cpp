@@ -5,12 +5,15 @@
 #include "KTGlobal.h"
 #include "KTStandalonePlayhead.h"
 
+#include <cmath>
+
 namespace
 {
     using P = KTDrawing;
 
     constexpr double aspectRatio = 4.0 / 3.0;
     constexpr double minTypedTempo = 20.0, maxTypedTempo = 999.0;
+    constexpr double fineTempoSpan = 5.0;
 
     // The learn boxes that share the strip at the bottom: the bottom panel's shift,
     // transpose and octave controls while the fast presets are down, the 16 slots
@@ -18,10 +21,19 @@ namespace
     constexpr uint8_t firstBottomCommand = 52, lastBottomCommand = 56;
     constexpr uint8_t firstFastPresetCommand = 100, lastFastPresetCommand = 115;
 
+    constexpr size_t fastPresetsSlide = 0;
+
     juce::Rectangle<int> clampedSize (int width, int height)
     {
         return { juce::jlimit (KTGlobal::editorMinWidth, KTGlobal::editorMaxWidth, width),
                  juce::jlimit (KTGlobal::editorMinHeight, KTGlobal::editorMaxHeight, height) };
+    }
+
+    /** The settings and info panels move as images; the others move themselves, so
+        that their text fields can take the focus while they come in. */
+    bool slidesInAsImage (int state) noexcept
+    {
+        return state == KTEditor::settingsOpen || state == KTEditor::infoOpen;
     }
 }
 
@@ -37,47 +49,20 @@ KTEditor::KTEditor (KTProcessor& p)
     // controls with it.
     midiMappingPanel = std::make_unique<KTMidiMappingPanel> (manager.getMidiManager().getMapping());
 
-    controlPanel = std::make_unique<KTControlPanel> (manager);
-    controlPanel->setWantsKeyboardFocus (false);
-    addAndMakeVisible (*controlPanel);
-
-    bottomPanel = std::make_unique<KTBottomPanel> (manager);
-    addAndMakeVisible (*bottomPanel);
-
-    selectedRiffChanged (manager.getSelectedRiff());
-
-    addChildComponent (*midiMappingPanel);
-
-    presetsToggle = std::make_unique<juce::TextButton> ("Presets");
-    presetsToggle->setClickingTogglesState (true);
-    presetsToggle->setLookAndFeel (&toggleLook);
-    presetsToggle->onClick = [this] { slideFastPresets(); };
-    addAndMakeVisible (*presetsToggle);
-    presetsToggle->setEnabled (true);
-
-    mask = std::make_unique<KTMaskButton>();
-    mask->setWantsKeyboardFocus (false);
-    mask->addListener (this);
-    addChildComponent (*mask);
-
-    header = std::make_unique<KTHeaderPanel> (processor);
-    header->setWantsKeyboardFocus (false);
-    header->logoButton->addListener (this);
-    header->presetsButton->addListener (this);
-    header->settingsButton->addListener (this);
-
-    // Only the standalone program lets the user type a tempo.
-    if (KTGlobal::runsAsStandaloneProgram())
-        header->tempoLabel->addListener (this);
-
-    addAndMakeVisible (*header);
-
+    buildPanels();
     installCallbacks();
 
     header->learnButton->addListener (this);
 
     topMask = std::make_unique<KTTopMaskArea>();
     addAndMakeVisible (*topMask);
+
+    slides[settingsOpen]  = std::make_unique<KTPanelSlide> (*settingsPanel);
+    slides[presetsOpen]   = std::make_unique<KTPanelSlide> (*presetsPanel);
+    slides[tempoOpen]     = std::make_unique<KTPanelSlide> (*tempoPanel);
+    slides[userScaleOpen] = std::make_unique<KTPanelSlide> (*userScalePanel);
+    slides[infoOpen]      = std::make_unique<KTPanelSlide> (*infoPanel);
+    slides[fastPresetsSlide] = std::make_unique<KTPanelSlide> (*fastPresetsPanel);
 
     setSize (manager.getEditorWidth(), manager.getEditorHeight());
 
@@ -93,38 +78,132 @@ KTEditor::KTEditor (KTProcessor& p)
     manager.addListener (this);
 }
 
+/** The panels in the order they stack, the last in front: the mask covers the strips,
+    the fast presets and the overlay but not the header; popups parked behind the
+    header are hidden by it and by the top mask. */
+void KTEditor::buildPanels()
+{
+    controlPanel = std::make_unique<KTControlPanel> (manager);
+    controlPanel->setWantsKeyboardFocus (false);
+    addAndMakeVisible (*controlPanel);
+
+    bottomPanel = std::make_unique<KTBottomPanel> (manager);
+    addAndMakeVisible (*bottomPanel);
+
+    selectedRiffChanged (manager.getSelectedRiff());
+
+    fastPresetsPanel = std::make_unique<KTFastPresetsPanel> (manager);
+    // The overlay's boxes follow the slot buttons when the panel moves.
+    fastPresetsPanel->addComponentListener (midiMappingPanel.get());
+    addAndMakeVisible (*fastPresetsPanel);
+
+    addChildComponent (*midiMappingPanel);
+
+    presetsToggle = std::make_unique<juce::TextButton> ("Presets");
+    presetsToggle->setClickingTogglesState (true);
+    presetsToggle->setLookAndFeel (&toggleLook);
+    presetsToggle->onClick = [this] { slideFastPresets(); };
+    addAndMakeVisible (*presetsToggle);
+    presetsToggle->setEnabled (true);
+
+    mask = std::make_unique<KTMaskButton>();
+    mask->setWantsKeyboardFocus (false);
+    mask->addListener (this);
+    addChildComponent (*mask);
+
+    tempoPanel = std::make_unique<KTTempoPanel> (manager);
+    userScalePanel = std::make_unique<KTUserScalePanel> (manager);
+    tempoPanel->closeButton.addListener (this);
+    userScalePanel->closeButton.addListener (this);
+    addAndMakeVisible (*tempoPanel);
+    addAndMakeVisible (*userScalePanel);
+
+    infoPanel = std::make_unique<KTInfoPanel>();
+    infoPanel->transparentButton.addListener (this);
+    infoPanel->setWantsKeyboardFocus (false);
+    addAndMakeVisible (*infoPanel);
+
+    header = std::make_unique<KTHeaderPanel> (processor);
+    header->setWantsKeyboardFocus (false);
+    header->logoButton->addListener (this);
+    header->presetsButton->addListener (this);
+    header->settingsButton->addListener (this);
+
+    // Only the standalone program lets the user type a tempo.
+    if (KTGlobal::runsAsStandaloneProgram())
+        header->tempoLabel->addListener (this);
+
+    addAndMakeVisible (*header);
+
+    presetsPanel = std::make_unique<KTPresetsPanel> (manager);
+    presetsPanel->closeButton.addListener (this);
+    addAndMakeVisible (*presetsPanel);
+
+    settingsPanel = std::make_unique<KTSettingsPanel> (manager);
+    settingsPanel->closeButton.addListener (this);
+    addAndMakeVisible (*settingsPanel);
+}
+
+void KTEditor::installCallbacks()
+{
+    tempoPanel->onTempoSet = [this] (double typed) { setTempoFromPopup (typed); };
+
+    // The manager writes scales.xml after it lets go of the callback lock.
+    userScalePanel->onSaveScale = [this] (juce::String name) { manager.saveUserScale (name); };
+
+    controlPanel->onSaveNewScale = [this] { openUserScalePopup(); };
+}
+
 KTEditor::~KTEditor()
 {
+    for (auto& slide : slides)
+        slide.reset();
+
+    fastPresetsPanel->removeComponentListener (midiMappingPanel.get());
     midiMappingPanel.reset();
     manager.removeListener (this);
 
     mask->removeListener (this);
+    settingsPanel->closeButton.removeListener (this);
     header->settingsButton->removeListener (this);
     header->logoButton->removeListener (this);
     header->presetsButton->removeListener (this);
     header->learnButton->removeListener (this);
     header->tempoLabel->removeListener (this);
+    presetsPanel->closeButton.removeListener (this);
 
+    presetsPanel.reset();
     header.reset();
     controlPanel.reset();
+
     bottomPanel.reset();
     mask.reset();
+    settingsPanel.reset();
+
+    tempoPanel->closeButton.removeListener (this);
+    tempoPanel.reset();
+    userScalePanel->closeButton.removeListener (this);
+    userScalePanel.reset();
+
+    fastPresetsPanel.reset();
 
     presetsToggle->setLookAndFeel (nullptr);
     presetsToggle.reset();
+
+    infoPanel->transparentButton.removeListener (this);
+    infoPanel.reset();
 
     tooltipWindow.reset();
     topMask.reset();
 }
 
 //==============================================================================
-void KTEditor::installCallbacks()
-{
-}
-
-//==============================================================================
 void KTEditor::resized()
 {
+    // A resize puts every panel where the layout says; a slide still running would
+    // carry on to a place of the old size.
+    stopOwnSlides();
+
     const auto l = layout();
 
     mask->setBounds (getLocalBounds());
@@ -133,26 +212,40 @@ void KTEditor::resized()
     controlPanel->setBounds (l.controlPanel);
     bottomPanel->setBounds (l.bottomPanel);
 
-    sidePanelBounds = l.sidePanelShown;
-    popupBounds = l.popupShown;
-    infoBounds = l.infoShown;
-    fastPresetsBounds = l.fastPresetsShown;
+    layOutExtraPanels (l);
 
     presetsToggle->setBounds (l.presetsToggle);
+    fastPresetsPanel->setBounds (presetsToggle->getToggleState() ? fastPresetsBounds : l.fastPresetsParked());
 
     midiMappingPanel->setBounds (getLocalBounds());
 
     manager.setEditorSize (getWidth(), getHeight(), false);
 }
 
+void KTEditor::layOutExtraPanels (const KTEditorLayout& l)
+{
+    sidePanelBounds = l.sidePanelShown;
+    popupBounds = l.popupShown;
+    infoBounds = l.infoShown;
+    fastPresetsBounds = l.fastPresetsShown;
+
+    for (int state = settingsOpen; state <= infoOpen; ++state)
+    {
+        // Closed popups wait behind the header, whichever way they left.
+        const auto parked = (state == tempoOpen || state == userScaleOpen) ? l.popupBehindHeader()
+                                                                           : parkedBounds (state, l);
+        extraPanel (state)->setBounds (extraPanelState == state ? shownBounds (state) : parked);
+    }
+}
+
+//==============================================================================
 void KTEditor::paint (juce::Graphics& g)
 {
     g.fillAll (KTColours::editorBackground);
 
-    const auto l = layout();
     const auto W = getWidth();
     const auto H = getHeight();
-    const auto& seq = l.sequencers;
+    const auto seq = layout().sequencers;
 
     const int slabInset = P::pixels (W, 0.78f);
     const int slabMargin = P::pixels (H, 0.5f);
@@ -213,24 +306,172 @@ void KTEditor::paintControlTabs (juce::Graphics& g, juce::Rectangle<int> slab)
 }
 
 //==============================================================================
+juce::Component* KTEditor::extraPanel (int state) const
+{
+    switch (state)
+    {
+        case settingsOpen:  return settingsPanel.get();
+        case presetsOpen:   return presetsPanel.get();
+        case tempoOpen:     return tempoPanel.get();
+        case userScaleOpen: return userScalePanel.get();
+        case infoOpen:      return infoPanel.get();
+        default:            return nullptr;
+    }
+}
+
+juce::Rectangle<int> KTEditor::shownBounds (int state) const
+{
+    switch (state)
+    {
+        case settingsOpen:
+        case presetsOpen:   return sidePanelBounds;
+        case tempoOpen:
+        case userScaleOpen: return popupBounds;
+        case infoOpen:      return infoBounds;
+        default:            return {};
+    }
+}
+
+juce::Rectangle<int> KTEditor::parkedBounds (int state, const KTEditorLayout& l) const
+{
+    switch (state)
+    {
+        case settingsOpen:
+        case presetsOpen:   return l.sidePanelParked();
+        case tempoOpen:     return l.popupAboveTop();
+        case userScaleOpen: return l.popupBehindHeader();
+        case infoOpen:      return l.infoParked();
+        default:            return {};
+    }
+}
+
 void KTEditor::setExtraPanelState (int state)
 {
     extraPanelState = state;
     mask->setVisible (state >= settingsOpen && state <= infoOpen);
 }
 
+void KTEditor::slideIn (int state)
+{
+    slides[(size_t) state]->slideTo (shownBounds (state), slidesInAsImage (state));
+}
+
 void KTEditor::hideCurrentExtraPanel()
 {
-    switch (extraPanelState)
+    if (extraPanelState == learnMode)
+        leaveLearnMode();
+    else if (extraPanelState >= settingsOpen && extraPanelState <= infoOpen)
+        slides[(size_t) extraPanelState]->slideTo (parkedBounds (extraPanelState, layout()), true);
+}
+
+void KTEditor::stopOwnSlides()
+{
+    for (auto& slide : slides)
+        if (slide != nullptr)
+            slide->stop();
+}
+
+bool KTEditor::isSliding() const
+{
+    for (auto& slide : slides)
+        if (slide != nullptr && slide->isSliding())
+            return true;
+
+    return false;
+}
+
+//==============================================================================
+void KTEditor::buttonClicked (juce::Button* b)
+{
+    // A click stops every slide where it is, in every editor of the process.
+    KTPanelSlide::stopAll();
+
+    if (b == header->settingsButton.get() && extraPanelState != settingsOpen)
     {
-        case learnMode:     leaveLearnMode(); break;
-        default:            break;
+        hideCurrentExtraPanel();
+        slideIn (settingsOpen);
+        setExtraPanelState (settingsOpen);
+    }
+    else if (b == header->presetsButton.get() && extraPanelState != presetsOpen)
+    {
+        openPresetsPanel();
+    }
+    else if (b == header->tempoLabel.get() && extraPanelState != tempoOpen)
+    {
+        openTempoPopup();
+    }
+    else if (b == header->logoButton.get() && extraPanelState != infoOpen)
+    {
+        hideCurrentExtraPanel();
+        slideIn (infoOpen);
+        setExtraPanelState (infoOpen);
+    }
+    else if (b == header->learnButton.get() && b->getToggleState() && extraPanelState != learnMode)
+    {
+        hideCurrentExtraPanel();
+        setExtraPanelState (learnMode);
+        midiMappingPanel->setVisible (true);
+    }
+    else if (isClosingButton (b))
+    {
+        hideCurrentExtraPanel();
+        setExtraPanelState (noExtraPanel);
     }
 }
 
-void KTEditor::enterLearnMode()
+bool KTEditor::isClosingButton (juce::Button* b) const
 {
-    midiMappingPanel->setVisible (true);
+    return b == mask.get()
+        || b == &settingsPanel->closeButton
+        || b == &presetsPanel->closeButton
+        || b == &tempoPanel->closeButton
+        || b == &userScalePanel->closeButton
+        || b == &infoPanel->transparentButton
+        || (b == header->learnButton.get() && ! b->getToggleState());
+}
+
+void KTEditor::openPresetsPanel()
+{
+    hideCurrentExtraPanel();
+
+    auto& list = presetsPanel->list;
+    list.updateContent();
+    list.deselectAllRows();
+
+    auto& field = presetsPanel->nameField;
+    field.setText (manager.getLoadedPreset(), false);
+    field.toFront (true);
+    field.grabKeyboardFocus();
+
+    slideIn (presetsOpen);
+    setExtraPanelState (presetsOpen);
+}
+
+void KTEditor::openTempoPopup()
+{
+    hideCurrentExtraPanel();
+
+    auto& field = tempoPanel->textField;
+    field.setText (juce::String (currentTempo(), 2), true);
+    field.toFront (true);
+    field.grabKeyboardFocus();
+    field.selectAll();
+
+    slideIn (tempoOpen);
+    setExtraPanelState (tempoOpen);
+}
+
+void KTEditor::openUserScalePopup()
+{
+    hideCurrentExtraPanel();
+
+    auto& field = userScalePanel->textField;
+    field.setText ({}, true);
+    field.toFront (true);
+    field.grabKeyboardFocus();
+
+    slideIn (userScaleOpen);
+    setExtraPanelState (userScaleOpen);
 }
 
 void KTEditor::leaveLearnMode()
@@ -241,34 +482,16 @@ void KTEditor::leaveLearnMode()
     header->learnButton->setToggleState (false, juce::dontSendNotification);
 }
 
-bool KTEditor::isClosingButton (juce::Button* b) const
-{
-    return b == mask.get()
-        || (b == header->learnButton.get() && ! b->getToggleState());
-}
-
-void KTEditor::buttonClicked (juce::Button* b)
-{
-    // A click stops every slide where it is, in every editor of the process.
-    KTPanelSlide::stopAll();
-
-    if (b == header->learnButton.get() && b->getToggleState() && extraPanelState != learnMode)
-    {
-        hideCurrentExtraPanel();
-        setExtraPanelState (learnMode);
-        enterLearnMode();
-    }
-    else if (isClosingButton (b))
-    {
-        hideCurrentExtraPanel();
-        setExtraPanelState (noExtraPanel);
-    }
-}
-
 //==============================================================================
 void KTEditor::slideFastPresets()
 {
-    showLearnBoxesForFastPresets (presetsToggle->getToggleState());
+    const auto up = presetsToggle->getToggleState();
+    auto& slide = *slides[fastPresetsSlide];
+
+    slide.stop();
+    slide.slideTo (up ? fastPresetsBounds : layout().fastPresetsParked(), true);
+
+    showLearnBoxesForFastPresets (up);
     midiMappingPanel->triggerClick();
 }
 
@@ -283,11 +506,6 @@ void KTEditor::showLearnBoxesForFastPresets (bool fastPresetsShown)
             box->setVisible (fastPresetsShown);
 }
 
-bool KTEditor::isSliding() const
-{
-    return false;
-}
-
 //==============================================================================
 double KTEditor::currentTempo() const
 {
@@ -297,9 +515,12 @@ double KTEditor::currentTempo() const
     return manager.getPlayhead().bpm.load();
 }
 
+/** A typed tempo, kept within 20..999, becomes the standalone play head's as one undo
+    step; the musical position stays. The same tempo again changes nothing. In a plug-in
+    the host owns the tempo: the step is opened and closed and nothing else happens. */
 void KTEditor::setTempoFromPopup (double typed)
 {
-    const auto bpm = juce::jlimit (minTypedTempo, maxTypedTempo, typed);
+    const auto bpm = juce::jlimit (minTypedTempo, maxTypedTempo, std::isfinite (typed) ? typed : minTypedTempo);
 
     if (bpm == currentTempo())
         return;
@@ -309,34 +530,31 @@ void KTEditor::setTempoFromPopup (double typed)
 
     if (auto* standalonePlayhead = dynamic_cast<KTStandalonePlayhead*> (processor.getPlayHead()))
     {
-        // Only the play head changes under the lock: nothing here waits on the disk.
-        {
-            const juce::ScopedLock sl (processor.getCallbackLock());
-            standalonePlayhead->setBPM (bpm, false);
-        }
-
-        auto& slider = *header->tempoSlider;
-
-        if (header->floatButton != nullptr && header->floatButton->getToggleState())
-            slider.setRange (juce::jmax (minTypedTempo, bpm - 5.0), juce::jmin (maxTypedTempo, bpm + 5.0), 0.0);
-
-        slider.setValue (bpm, juce::dontSendNotification);
-        slider.repaint();
-        header->updateTempoLabel();
+        // Only the play head and the header change under the lock: nothing here waits
+        // on the disk.
+        const juce::ScopedLock sl (processor.getCallbackLock());
+        standalonePlayhead->setBPM (bpm, false);
+        followTempo (bpm);
     }
 
     undo.endUndoableAction();
 }
 
-//==============================================================================
-void KTEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+/** The header shows a tempo typed into the popup. */
+void KTEditor::followTempo (double bpm)
 {
-    if (extraPanelState != noExtraPanel || dynamic_cast<juce::Slider*> (e.originalComponent) != nullptr)
-        return;
+    auto& slider = *header->tempoSlider;
 
-    juce::ignoreUnused (wheel);
+    if (header->floatButton != nullptr && header->floatButton->getToggleState())
+        slider.setRange (juce::jmax (minTypedTempo, bpm - fineTempoSpan),
+                         juce::jmin (maxTypedTempo, bpm + fineTempoSpan), 0.0);
+
+    slider.setValue (bpm, juce::dontSendNotification);
+    slider.repaint();
+    header->updateTempoLabel();
 }
 
+//==============================================================================
 void KTEditor::editorSizeChanged (int width, int height)
 {
     // A restored state is outside input: the size it carries stays inside the limits.

@@ -7,6 +7,12 @@
 #include "KTHeaderPanel.h"
 #include "KTControlPanel.h"
 #include "KTBottomPanel.h"
+#include "KTFastPresetsPanel.h"
+#include "KTSettingsPanel.h"
+#include "KTPresetsPanel.h"
+#include "KTInfoPanel.h"
+#include "KTTempoPanel.h"
+#include "KTUserScalePanel.h"
 #include "KTMaskButton.h"
 #include "KTTopMaskArea.h"
 #include "KTMidiMappingPanel.h"
@@ -15,6 +21,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <memory>
 
 /** The plug-in's editor window, and the content of the standalone program's window.
@@ -46,7 +53,6 @@ public:
     explicit KTEditor (KTProcessor& processor);
     ~KTEditor() override;
 
-    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
     void buttonClicked (juce::Button*) override;
@@ -59,18 +65,24 @@ public:
 
     int getExtraPanelState() const noexcept             { return extraPanelState; }
 
-    //==============================================================================
-    KTHeaderPanel& getHeader() const noexcept           { return *header; }
-    KTControlPanel& getControlPanel() const noexcept    { return *controlPanel; }
-    KTBottomPanel& getBottomPanel() const noexcept      { return *bottomPanel; }
-    juce::TextButton& getPresetsToggle() const noexcept { return *presetsToggle; }
-    KTMaskButton& getMask() const noexcept              { return *mask; }
-    KTTopMaskArea& getTopMask() const noexcept          { return *topMask; }
-    KTMidiMappingPanel& getMidiMappingPanel() const noexcept { return *midiMappingPanel; }
-    juce::TooltipWindow& getTooltipWindow() const noexcept   { return *tooltipWindow; }
-
     /** True while any panel of this editor slides. */
     bool isSliding() const;
+
+    //==============================================================================
+    KTHeaderPanel& getHeader() const noexcept                   { return *header; }
+    KTControlPanel& getControlPanel() const noexcept            { return *controlPanel; }
+    KTBottomPanel& getBottomPanel() const noexcept              { return *bottomPanel; }
+    KTFastPresetsPanel& getFastPresetsPanel() const noexcept    { return *fastPresetsPanel; }
+    juce::TextButton& getPresetsToggle() const noexcept         { return *presetsToggle; }
+    KTSettingsPanel& getSettingsPanel() const noexcept          { return *settingsPanel; }
+    KTPresetsPanel& getPresetsPanel() const noexcept            { return *presetsPanel; }
+    KTInfoPanel& getInfoPanel() const noexcept                  { return *infoPanel; }
+    KTTempoPanel& getTempoPanel() const noexcept                { return *tempoPanel; }
+    KTUserScalePanel& getUserScalePanel() const noexcept        { return *userScalePanel; }
+    KTMaskButton& getMask() const noexcept                      { return *mask; }
+    KTTopMaskArea& getTopMask() const noexcept                  { return *topMask; }
+    KTMidiMappingPanel& getMidiMappingPanel() const noexcept    { return *midiMappingPanel; }
+    juce::TooltipWindow& getTooltipWindow() const noexcept      { return *tooltipWindow; }
 
 private:
     KTSharedDefaultLook defaultLook;
@@ -81,7 +93,13 @@ private:
     std::unique_ptr<KTHeaderPanel> header;
     std::unique_ptr<KTControlPanel> controlPanel;
     std::unique_ptr<KTBottomPanel> bottomPanel;
+    std::unique_ptr<KTFastPresetsPanel> fastPresetsPanel;
     std::unique_ptr<juce::TextButton> presetsToggle;
+    std::unique_ptr<KTSettingsPanel> settingsPanel;
+    std::unique_ptr<KTPresetsPanel> presetsPanel;
+    std::unique_ptr<KTInfoPanel> infoPanel;
+    std::unique_ptr<KTTempoPanel> tempoPanel;
+    std::unique_ptr<KTUserScalePanel> userScalePanel;
     std::unique_ptr<KTMaskButton> mask;
     std::unique_ptr<KTTopMaskArea> topMask;
     std::unique_ptr<KTMidiMappingPanel> midiMappingPanel;
@@ -91,24 +109,40 @@ private:
 
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
-    /** The layout of the current size. */
+    /** One slide per panel that slides, index = the state that shows it (0: the fast
+        presets). */
+    std::array<std::unique_ptr<KTPanelSlide>, infoOpen + 1> slides;
+
     KTEditorLayout layout() const                       { return { getWidth(), getHeight() }; }
 
     /** Sets the state; the mask shows exactly while a side panel, popup or the info
         panel is open. */
     void setExtraPanelState (int state);
 
-    void enterLearnMode();
+    juce::Component* extraPanel (int state) const;
+    juce::Rectangle<int> shownBounds (int state) const;
+    juce::Rectangle<int> parkedBounds (int state, const KTEditorLayout&) const;
+    void slideIn (int state);
+    void stopOwnSlides();
+
+    void openPresetsPanel();
+    void openTempoPopup();
+    void openUserScalePopup();
     void leaveLearnMode();
     bool isClosingButton (juce::Button*) const;
 
     void slideFastPresets();
     void showLearnBoxesForFastPresets (bool fastPresetsShown);
 
+    void buildPanels();
+    void listenToPanelButtons (bool listen);
     void installCallbacks();
-    void paintControlTabs (juce::Graphics&, juce::Rectangle<int> slab);
     void setTempoFromPopup (double typed);
+    void followTempo (double bpm);
     double currentTempo() const;
+
+    void layOutExtraPanels (const KTEditorLayout&);
+    void paintControlTabs (juce::Graphics&, juce::Rectangle<int> slab);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KTEditor)
 };
