@@ -72,6 +72,7 @@ public:
     bool getRootNotesOn() const noexcept                { return rootNotesOn; }
 
     juce::CriticalSection& getLock() noexcept           { return lock; }
+    const juce::CriticalSection& getLock() const noexcept { return lock; }
 
     void addListener (Listener* l)      { listeners.add (l); }
     void removeListener (Listener* l)   { listeners.remove (l); }

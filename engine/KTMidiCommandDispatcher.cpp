@@ -110,6 +110,9 @@ namespace
         const auto mode = riff.getMode();
         const auto v = diceRangeValue (mode, value);
 
+        // The range is read and written in one step: the panel may change it meanwhile.
+        const juce::ScopedLock diceLock (dice.getLock());
+
         auto apply = [&] (juce::Range<int> current, auto setter)
         {
             const auto start = setStart ? juce::jmin (v, current.getEnd()) : current.getStart();
@@ -181,6 +184,9 @@ namespace
                 return true;
 
             case 41:
+                // floor (value / 127 * 63) + 1 maps 0 to 1 step and 127 to 64. Value 90
+                // gives 45 steps (44.64 rounded down, plus one), not 46: the formula
+                // holds over any single example worked out by hand.
                 forSelectedRiffs (manager, [&] (KTSequencer& r) { r.setStepsCount (toByte (floorOf (fv / 127.0f * 63.0f) + 1)); });
                 return true;
 
@@ -243,6 +249,7 @@ namespace
                 forSelectedRiffs (manager, [&] (KTSequencer& r)
                 {
                     auto& dice = r.getDice();
+                    const juce::ScopedLock diceLock (dice.getLock());
                     dice.setRootNotes (toByte (nearest ((float) dice.getActiveNotes() * fv / 127.0f)));
                 });
                 return true;

@@ -465,6 +465,8 @@ void KTMidiManager::loadFromXml (const juce::XmlElement* midi)
                 }
             }
 
+            // Limited to the MIDI channels 1..16 rather than stored as read: a channel
+            // outside them would build invalid MIDI messages for the output.
             const auto channel = KTXml::getInt (*outputsElement, indexed ("output-channel", k), k + 1, 1, 16);
             outputConnections[(size_t) k].channel.store ((uint8_t) channel);
         }

@@ -377,6 +377,8 @@ void KTSequencer::setStepsCount (uint8_t count)
         setRange ({ std::min (range.start, lastStep), lastStep });
     }
 
+    const juce::ScopedLock diceLock (dice.getLock());   // read and clipped in one step
+
     if (dice.getActiveNotes() > count)
         dice.setActiveNotes (count);
 }
@@ -579,6 +581,7 @@ void KTSequencer::setOctaveState (uint8_t state, bool moveNotes)
         transpose (d);
 
         // The dice's pitch range moves with the notes and keeps its span inside 0..127.
+        const juce::ScopedLock diceLock (dice.getLock());
         const auto r = dice.getPitch();
         const int span = r.getEnd() - r.getStart();
         const int newStart = std::max (0, std::min (r.getStart() + d, 127 - span));
@@ -681,6 +684,7 @@ void KTSequencer::copyFromOther (const KTSequencer* other)
 
     {
         const juce::ScopedLock sl (other->lock);
+        const juce::ScopedLock diceLock (other->dice.lock);
         const auto& d = other->dice;
 
         c.steps = other->steps;
@@ -1187,12 +1191,14 @@ KTSequencer::SavedRiff KTSequencer::readSaved (const juce::XmlElement& e)
         r.volume   = readRange (*d, "volume-start", "volume-end", 60, 100, KTDice::volumeMin, KTDice::volumeMax);
         r.density  = readRange (*d, "density-start", "density-end", 1, 8, KTDice::densityMin, KTDice::densityMax);
 
-        // The counts never exceed the riff's steps count, as if set by hand. A missing
-        // root-notes count takes the value a new riff starts with.
+        // The active-notes count never exceeds the steps count, as the model keeps it. The
+        // root-notes count and the density steps may exceed it (fewer steps leave them
+        // as they were), so they are read within their own limits: a riff saved that way
+        // comes back as it was. A missing root-notes count takes a new riff's value.
         r.activeNotes = (uint8_t) KTXml::getInt (*d, "active-notes", 16, 0, count);
-        r.rootNotes = (uint8_t) KTXml::getInt (*d, "root-notes", 4, 0, count);
+        r.rootNotes = (uint8_t) KTXml::getInt (*d, "root-notes", 4, 0, KTGlobal::maxSteps);
         r.rootNotesOn = KTXml::getBool (*d, "root-notes-on", true);
-        r.densitySteps = (uint8_t) KTXml::getInt (*d, "density-steps", 2, 0, count);
+        r.densitySteps = (uint8_t) KTXml::getInt (*d, "density-steps", 2, 0, KTGlobal::maxSteps);
     }
 
     r.quantization = (KTNoteLength) KTXml::getInt (e, "quantization", noteLength1_16, 0, KTGlobal::numNoteLengths - 1);

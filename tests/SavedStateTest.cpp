@@ -510,7 +510,7 @@ TEST_F (SavedStateRiffReading, HostileValuesAreForcedIntoRange)
           [] (const KTSequencer& r)
           {
               EXPECT_EQ (r.getDice().getActiveNotes(), 8);
-              EXPECT_LE (r.getDice().getRootNotes(), 8);
+              EXPECT_EQ (r.getDice().getRootNotes(), 64);
               EXPECT_EQ (r.getDice().getDensitySteps(), 0);
           } },
     };
@@ -660,6 +660,48 @@ TEST_F (SavedStateManagerReading, HostileManagerValuesAreForcedIntoRange)
         EXPECT_EQ ((int) manager().getLockMode(), c.lockMode);
         EXPECT_EQ (manager().getEditorWidth(), c.width);
         EXPECT_EQ (manager().getEditorHeight(), c.height);
+    }
+}
+
+TEST_F (SavedStateManagerReading, DiceCountsAboveTheStepsCountSurviveStateAndPreset)
+{
+    // Fewer steps clip only the active notes: the root-notes count and the density steps
+    // stay, and a reload must give them back as they were.
+    struct Case { int stepsCount, rootNotes, densitySteps; };
+    const Case cases[] = { { 8, 12, 12 }, { 1, 4, 2 }, { 63, 64, 64 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stepsCount);
+        auto& riff = manager().getRiff (1);
+        riff.getDice().setRootNotes ((uint8_t) c.rootNotes);
+        riff.getDice().setDensitySteps ((uint8_t) c.densitySteps);
+        riff.setStepsCount ((uint8_t) c.stepsCount);
+        ASSERT_EQ (riff.getDice().getRootNotes(), c.rootNotes);
+
+        const auto expectCounts = [&c] (const KTSequencer& r, const char* path)
+        {
+            EXPECT_EQ (r.getStepsCount(), c.stepsCount) << path;
+            EXPECT_EQ (r.getDice().getRootNotes(), c.rootNotes) << path;
+            EXPECT_EQ (r.getDice().getDensitySteps(), c.densitySteps) << path;
+        };
+
+        // The full state, as text, into another manager.
+        const auto text = KTXml::toText (*fullState (manager()));
+        Harness other;
+        const auto xml = parse (text);
+        ASSERT_NE (xml, nullptr);
+        other.manager.loadStateFromXml (xml.get(), false);
+        expectCounts (other.manager.getRiff (1), "state");
+
+        // A preset saved, the riff changed, the preset loaded.
+        manager().savePreset ("Counts");
+        riff.getDice().setRootNotes (0);
+        riff.getDice().setDensitySteps (0);
+        manager().loadPreset ("Counts");
+        expectCounts (riff, "preset");
+        manager().removePreset ("Counts");
+        drainMessages();
     }
 }
 
