@@ -50,6 +50,7 @@ bool KTMidiMapping::setCCForCommandId (uint8_t commandId, uint8_t controller)
     if (KTGlobal::findMidiCommand (commandId) == nullptr || ! isController (controller))
         return false;
 
+    const juce::ScopedLock sl (mapLock);
     auto& entry = controllerMap[controller];
 
     if (entry.load() == commandId)
@@ -70,6 +71,7 @@ void KTMidiMapping::removeMappingForCommandId (uint8_t commandId)
 
     // Only a loaded file can give a command two controllers; the command is meant to
     // have one, so every one of them goes.
+    const juce::ScopedLock sl (mapLock);
     bool removed = false;
 
     for (auto& entry : controllerMap)
@@ -90,6 +92,7 @@ void KTMidiMapping::removeMappingForCC (uint8_t controller)
     if (! isController (controller))
         return;
 
+    const juce::ScopedLock sl (mapLock);
     const auto previous = controllerMap[controller].exchange (noCommand);
 
     if (previous != noCommand)
@@ -98,6 +101,7 @@ void KTMidiMapping::removeMappingForCC (uint8_t controller)
 
 void KTMidiMapping::clear()
 {
+    const juce::ScopedLock sl (mapLock);
     learnCommandId.exchange (noCommand);
 
     for (auto& entry : controllerMap)
@@ -170,6 +174,7 @@ void KTMidiMapping::loadFromXml (const juce::XmlElement* mapping)
     {
         // The audio thread reads and learns the map under this lock.
         const juce::ScopedLock sl (manager.getCallbackLock());
+        const juce::ScopedLock ml (mapLock);
 
         learnCommandId.exchange (noCommand);
 

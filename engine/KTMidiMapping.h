@@ -13,9 +13,12 @@ class KTManager;
     hand-over of learned controllers to the command dispatcher.
 
     The map is a fixed table indexed by controller number, so learning on the audio
-    thread allocates nothing and every reader sees whole entries. Changes from the
-    message thread and the state reader are made under the processor's callback lock
-    (which the audio thread holds while it learns), as the callers do. */
+    thread allocates nothing and every reader sees whole entries without a lock. Every
+    change (learning on the audio thread, the settings panel, the learn overlay, the
+    state reader) is made under the map's own lock, held only while a few entries are
+    rewritten, so that no two changes interleave and no command ever ends on two
+    controllers, whichever locks the caller holds. Lock order: the processor's
+    callback lock, then the map's lock. */
 class KTMidiMapping
 {
 public:
@@ -61,6 +64,7 @@ private:
     std::atomic<uint8_t> learnCommandId { KTGlobal::noCommand };
     KTManager& manager;
     std::array<std::atomic<uint8_t>, numControllers> controllerMap;
+    juce::CriticalSection mapLock;
     juce::ListenerList<Listener> listeners;
 
     void postMappingUpdated (uint8_t commandId);

@@ -17,7 +17,20 @@ KTStandalonePlayhead* KTUndoManager::findStandalonePlayhead() const
 
 bool KTUndoManager::canUndo() const noexcept
 {
+    const juce::ScopedLock sl (storeLock);
     return actionOpen || snapshots[(size_t) previousSlot (index)].valid;
+}
+
+bool KTUndoManager::isActionOpen() const noexcept
+{
+    const juce::ScopedLock sl (storeLock);
+    return actionOpen;
+}
+
+int KTUndoManager::getIndex() const noexcept
+{
+    const juce::ScopedLock sl (storeLock);
+    return index;
 }
 
 void KTUndoManager::commitOpenAction() noexcept
@@ -32,6 +45,8 @@ void KTUndoManager::commitOpenAction() noexcept
 //==============================================================================
 void KTUndoManager::startUndoableAction()
 {
+    const juce::ScopedLock sl (storeLock);
+
     if (actionOpen)
         return;
 
@@ -49,15 +64,17 @@ void KTUndoManager::startUndoableAction()
 
 void KTUndoManager::endUndoableAction()
 {
+    const juce::ScopedLock sl (storeLock);
     commitOpenAction();
 }
 
 void KTUndoManager::undo()
 {
-    commitOpenAction();
-
     // No block is processed while the riffs are half restored.
     const juce::ScopedLock callbackLock (processor.getCallbackLock());
+    const juce::ScopedLock sl (storeLock);
+
+    commitOpenAction();
 
     const auto target = previousSlot (index);
     auto& slot = snapshots[(size_t) target];
@@ -77,6 +94,8 @@ void KTUndoManager::undo()
 
 void KTUndoManager::clear()
 {
+    const juce::ScopedLock sl (storeLock);
+
     for (auto& slot : snapshots)
         slot.valid = false;
 

@@ -15,9 +15,13 @@ class KTStandalonePlayhead;
     startUndoableAction and endUndoableAction; undo restores the newest committed
     snapshot. There is no redo.
 
-    Message thread only. The ring is allocated once at construction, so taking a
-    snapshot only copies. Lock order: the processor's callback lock, then one riff's
-    lock, then that riff's dice lock. */
+    Used on the message thread, except clear, which a state load calls on whatever
+    thread the host loads from: the ring's index, its open action and its slots change
+    only under the store's own lock, so a clear never lands inside a snapshot or a
+    commit. The ring is allocated once at construction, so taking a snapshot only
+    copies. Lock order: the processor's callback lock, then the store's lock, then one
+    riff's lock, then that riff's dice lock. The audio thread never takes the store's
+    lock. */
 class KTUndoManager
 {
 public:
@@ -68,8 +72,8 @@ public:
     /** Empties the ring and closes any open action (a full state was loaded). */
     void clear();
 
-    bool isActionOpen() const noexcept     { return actionOpen; }
-    int getIndex() const noexcept          { return index; }
+    bool isActionOpen() const noexcept;
+    int getIndex() const noexcept;
     bool canUndo() const noexcept;
 
 private:
@@ -79,6 +83,7 @@ private:
     uint8_t index = 0;
     bool actionOpen = false;
     bool standalone = false;
+    juce::CriticalSection storeLock;
 
     static int previousSlot (int slot) noexcept     { return (slot + numSlots - 1) % numSlots; }
     static int nextSlot (int slot) noexcept         { return (slot + 1) % numSlots; }
