@@ -395,8 +395,8 @@ void KTRiffClock::advance (const Block& block)
             }
             else
             {
-                pingPongLeg = pingPongLeg == 0 ? 1 : 0;
-                direction = pingPongLeg == 0 ? 1 : -1;
+                pingPongLeg = pingPongLeg.load() == 0 ? 1 : 0;
+                direction = pingPongLeg.load() == 0 ? 1 : -1;
                 loopComplete = true;
 
                 riff.post (KTSequencer::motionNotice);

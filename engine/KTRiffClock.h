@@ -80,6 +80,10 @@ public:
 
     void setDirection (int8_t newDirection, int leg) noexcept { direction = newDirection; pingPongLeg = leg; }
     int8_t getDirection() const noexcept                      { return direction; }
+
+    /** 0 on the forward leg of ping-pong playback (and in forward motion), 1 on the
+        backward leg (and in backwards motion). */
+    int getPingPongLeg() const noexcept                       { return pingPongLeg.load (std::memory_order_relaxed); }
     int8_t getCurrentStep() const noexcept                    { return currentStep; }
     uint8_t getDisplayStep() const noexcept                   { return displayStep.load (std::memory_order_relaxed); }
 
@@ -97,7 +101,7 @@ private:
     uint64_t noteLength = 0;
     uint64_t samplesSinceNoteOn = 0;
     int8_t direction = 1;
-    int32_t pingPongLeg = 0;
+    std::atomic<int32_t> pingPongLeg { 0 };   // read without the riff lock by the step grid's tie connectors
     int8_t currentStep = 0;
     int8_t previousStep = 0;
     double lastPhase = 0.0;

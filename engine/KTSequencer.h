@@ -193,6 +193,10 @@ public:
     uint8_t getDisplayStep() const noexcept                   { return clock.getDisplayStep(); }
     int8_t getCurrentStep() const noexcept                    { return clock.getCurrentStep(); }
 
+    /** 0 on the forward leg of ping-pong playback (and in forward motion), 1 on the
+        backward leg (and in backwards motion). */
+    int getPingPongLeg() const noexcept                       { return clock.getPingPongLeg(); }
+
     KTScale& getScale() noexcept                              { return scale; }
     const KTScale& getScale() const noexcept                  { return scale; }
     KTDice& getDice() noexcept                                { return dice; }
