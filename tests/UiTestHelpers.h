@@ -150,6 +150,42 @@ namespace zotune::test
         std::vector<juce::MouseListener*> globalListeners;
     };
 
+    /** Records which parts of a component are marked for repainting (by itself or by
+        its children) while it lives, without a window: the framework reports every
+        repaint that reaches a component to its cached image, which this stands in for.
+        Painting the component while one is attached paints nothing, so paint after it
+        is gone. The component must be visible. */
+    class RepaintRecorder
+    {
+    public:
+        explicit RepaintRecorder (juce::Component& c) : component (c)
+        {
+            component.setCachedComponentImage (image = new Image());
+            clear();    // installing it marks the whole component
+        }
+
+        ~RepaintRecorder()      { component.setCachedComponentImage (nullptr); }
+
+        const juce::RectangleList<int>& areas() const noexcept    { return image->areas; }
+        bool wholeComponent() const noexcept                      { return image->all; }
+        void clear()                                              { image->areas.clear(); image->all = false; }
+
+    private:
+        struct Image : public juce::CachedComponentImage
+        {
+            void paint (juce::Graphics&) override {}
+            bool invalidateAll() override                         { all = true; return false; }
+            bool invalidate (const juce::Rectangle<int>& a) override   { areas.add (a); return false; }
+            void releaseResources() override {}
+
+            juce::RectangleList<int> areas;
+            bool all = false;
+        };
+
+        juce::Component& component;
+        Image* image = nullptr;    // owned by the component
+    };
+
     /** Sends a key press to a component as the framework would to the focused one. */
     inline bool pressKey (juce::Component& c, const juce::KeyPress& key)
     {
