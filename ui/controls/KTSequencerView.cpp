@@ -75,6 +75,10 @@ KTSequencerView::KTSequencerView (KTManager& m, uint8_t index)
 
     modeChanged (riffIndex, riff->getMode());
 
+    // A riff that is already off shows dimmed from the start, not only after its next
+    // switch.
+    activeStateChanged (riff->isActive());
+
     manager.addListener (this);
     riff->addListener (this);
     dice->addListener (this);
