@@ -7,6 +7,8 @@
 #include <atomic>
 #include <thread>
 
+using zotune::test::note;
+
 namespace
 {
     /** Records every riff notification as text, in delivery order, and whether each
@@ -58,15 +60,6 @@ namespace
         void scaleKeyChanged (uint8_t k) override                  { add ("key " + n (k)); }
         void scaleTypeChanged (uint8_t t) override                 { add ("type " + n (t)); }
     };
-
-    KTStep note (int pitch, bool active = true)
-    {
-        KTStep s;
-        s.initialized = true;
-        s.active = active;
-        s.pitch = pitch;
-        return s;
-    }
 
     /** A riff with a listener on it, its dice and its scale. */
     class RiffTest : public ::testing::Test

@@ -12,20 +12,12 @@
 #include <gtest/gtest.h>
 
 using zotune::test::MouseGesture;
+using zotune::test::note;
 
 namespace
 {
     const auto shift   = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
     const auto command = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
-
-    KTStep note (int pitch, bool active = true)
-    {
-        KTStep s;
-        s.initialized = true;
-        s.active = active;
-        s.pitch = pitch;
-        return s;
-    }
 
     /** A grid of 840 x 260 px over riff 0: 42 px of labels, 16 columns, and the dice
         pitch range 60..72 in 13 rows of 20 px. */

@@ -5,11 +5,23 @@
 #include <juce_events/juce_events.h>
 #include <juce_core/juce_core.h>
 
+#include "KTGlobal.h"
+
 #include <cstdlib>
 #include <functional>
 
 namespace zotune::test
 {
+    /** A step that holds a note at pitch, muted unless active, other values default. */
+    inline KTStep note (int pitch, bool active = true)
+    {
+        KTStep s;
+        s.initialized = true;
+        s.active = active;
+        s.pitch = pitch;
+        return s;
+    }
+
     /** Pumps the message loop until condition() holds or the timeout passes.
         Returns the final value of condition(). */
     inline bool pumpUntil (std::function<bool()> condition, int timeoutMs = 2000)

@@ -67,31 +67,21 @@ bool KTRangeBar::isOnEndHandle (float x) const noexcept
     return cellAt (x) == (int) end && x > (float) end * cellWidth + 0.4f * cellWidth;
 }
 
-void KTRangeBar::moveStartTo (int cell)
+void KTRangeBar::moveEdgeTo (int cell, uint8_t& edge, void (Listener::*report) (uint8_t))
 {
     const auto c = (uint8_t) std::min (cell, (int) lastStep());
 
-    if (c == start)
+    if (c == edge)
         return;
 
-    start = c;
+    edge = c;
     repaint();
     manager.getUndoManager().startUndoableAction();
-    listeners.call ([this] (Listener& l) { l.rangeMinAdjusted (start); });
+    listeners.call ([this, &edge, report] (Listener& l) { (l.*report) (edge); });
 }
 
-void KTRangeBar::moveEndTo (int cell)
-{
-    const auto c = (uint8_t) std::min (cell, (int) lastStep());
-
-    if (c == end)
-        return;
-
-    end = c;
-    repaint();
-    manager.getUndoManager().startUndoableAction();
-    listeners.call ([this] (Listener& l) { l.rangeMaxAdjusted (end); });
-}
+void KTRangeBar::moveStartTo (int cell)     { moveEdgeTo (cell, start, &Listener::rangeMinAdjusted); }
+void KTRangeBar::moveEndTo (int cell)       { moveEdgeTo (cell, end, &Listener::rangeMaxAdjusted); }
 
 void KTRangeBar::moveWholeRangeTo (int cell)
 {

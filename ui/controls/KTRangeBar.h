@@ -77,6 +77,9 @@ private:
     bool isOnStartHandle (float x) const noexcept;
     bool isOnEndHandle (float x) const noexcept;
 
+    /** Moves one end (start or end) to a cell, opens the gesture's undo step and
+        reports the end that moved. */
+    void moveEdgeTo (int cell, uint8_t& edge, void (Listener::*report) (uint8_t));
     void moveStartTo (int cell);
     void moveEndTo (int cell);
     void moveWholeRangeTo (int cell);
