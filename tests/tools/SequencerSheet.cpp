@@ -5,6 +5,7 @@
 #include "KTColours.h"
 #include "KTFonts.h"
 #include "KTSequencerLabels.h"
+#include "KTSequencerPanel.h"
 #include "KTSequencerView.h"
 #include "FakePlayHead.h"
 #include "SheetManager.h"
@@ -173,4 +174,82 @@ namespace
     }
 
     const ContactSheetSection stepGrids { "step-grid", [] { return paintStepGrids(); } };
+
+    //==============================================================================
+    // The panel as it sits in a 1024 x 768 editor, below the header and control strip.
+    constexpr int panelWidth = 1024;
+    constexpr int panelHeight = 496;
+
+    void pump()
+    {
+        auto done = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([done] { *done = true; });
+        while (! *done)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    juce::Image paintPanel (const GridState& state)
+    {
+        auto& riff = manager().getRiff (0);
+        resetRiff (riff);
+        state.setUp (riff);
+        pump();
+
+        if (state.playing)
+            playTo (riff, 44100);
+        else
+            stopPlaying();
+
+        KTSequencerPanel panel (manager(), 0);
+        panel.setBounds (0, 0, panelWidth, panelHeight);
+        panel.setVisible (true);
+        panel.view->getPosition().timerCallback();
+
+        juce::Image image (juce::Image::ARGB, panelWidth, panelHeight + captionHeight, true);
+        juce::Graphics g (image);
+        g.fillAll (KTColours::panelBackground);
+        g.setColour (KTColours::whiteText);
+        g.setFont (KTFonts::bold (13.0f, 0.05f));
+        g.drawText (state.name, 4, 0, panelWidth - 8, captionHeight, juce::Justification::centredLeft);
+        g.setOrigin (0, captionHeight);
+        panel.paintEntireComponent (g, true);
+        return image;
+    }
+
+    juce::Image paintPanels()
+    {
+        const GridState states[] =
+        {
+            { "pitch mode, key D, tie on, 1/8T, shuffle 30, playing", [] (KTSequencer& r)
+              {
+                  r.setMode (modePitch); r.setKey (2); r.setTie (true); r.setQuantization (noteLength1_8T, false);
+                  r.setShuffle (30.0, false); r.setRange ({ 2, 13 });
+              }, true },
+            { "velocity mode, dice velocity 20..90, sustain on", [] (KTSequencer& r)
+              { r.setMode (modeVelocity); r.getDice().setVolume ({ 20, 90 }); r.setSustain (true); } },
+            { "density mode, root notes on, density steps 5", [] (KTSequencer& r)
+              { r.setMode (modeDensity); r.getDice().setRootNotesOn (true); r.getDice().setDensitySteps (5); } },
+            { "all-riffs mode, duration mode, 8 steps, loop 2..5", [] (KTSequencer& r)
+              {
+                  manager().setAllMode (true);
+                  r.setMode (modeDuration); r.setStepsCount (8); r.setRange ({ 2, 5 });
+              } },
+        };
+
+        const int cellH = panelHeight + captionHeight;
+        juce::Image sheet (juce::Image::RGB, panelWidth + 2 * gap, (int) std::size (states) * (cellH + gap) + gap, true);
+        juce::Graphics g (sheet);
+        g.fillAll (KTColours::editorBackground);
+
+        for (int i = 0; i < (int) std::size (states); ++i)
+            g.drawImageAt (paintPanel (states[i]), gap, gap + i * (cellH + gap));
+
+        manager().setAllMode (false);
+        stopPlaying();
+        resetRiff (manager().getRiff (0));
+        pump();
+        return sheet;
+    }
+
+    const ContactSheetSection panels { "sequencer-panel", [] { return paintPanels(); } };
 }
