@@ -11,6 +11,8 @@
 
 using zotune::test::drainMessages;
 
+using zotune::test::note;
+
 namespace
 {
     struct RecordingListener : public KTManager::Listener
@@ -74,15 +76,6 @@ namespace
                 if (manager->getRiff (k).isSelected() != (manager->getAllMode() || manager->getSelectedRiff() == k))
                     return false;
             return true;
-        }
-
-        static KTStep note (int pitch, bool active = true)
-        {
-            KTStep s;
-            s.initialized = true;
-            s.active = active;
-            s.pitch = pitch;
-            return s;
         }
 
         std::vector<std::pair<int, std::vector<int>>> userScales() const

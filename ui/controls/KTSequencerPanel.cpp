@@ -25,6 +25,18 @@ namespace
     /** p percent of a size, truncated to whole pixels. */
     int pct (int size, float p) noexcept      { return (int) ((float) size * p * 0.01f); }
 
+    /** A text button of a radio group that reacts as soon as it is pressed. */
+    template <typename Pointer>
+    Pointer makeRadioButton (const char* text, int radioGroup, juce::LookAndFeel& laf)
+    {
+        Pointer b (new juce::TextButton (text));
+        b->setClickingTogglesState (true);
+        b->setRadioGroupId (radioGroup);
+        b->setTriggeredOnMouseDown (true);
+        b->setLookAndFeel (&laf);
+        return b;
+    }
+
     /** The loop box allows lengths that keep the range inside the steps. */
     juce::Range<int> loopLengths (int stepsCount, int rangeStart) noexcept
     {
@@ -118,11 +130,7 @@ void KTSequencerPanel::buildKeyButtons()
 {
     for (int k = 0; k < 12; ++k)
     {
-        auto b = std::make_shared<juce::TextButton> (keyNames[k]);
-        b->setClickingTogglesState (true);
-        b->setRadioGroupId (keyRadioGroup);
-        b->setTriggeredOnMouseDown (true);
-        b->setLookAndFeel (&headerButtonLAF);
+        auto b = makeRadioButton<std::shared_ptr<juce::TextButton>> (keyNames[k], keyRadioGroup, headerButtonLAF);
         b->onClick = [this, k, button = b.get()]
         {
             if (button->getToggleState())
@@ -222,11 +230,7 @@ void KTSequencerPanel::buildModeControls()
 {
     for (int i = 0; i < 4; ++i)
     {
-        auto b = std::make_shared<juce::TextButton> (modeNames[i]);
-        b->setClickingTogglesState (true);
-        b->setRadioGroupId (modeRadioGroup);
-        b->setTriggeredOnMouseDown (true);
-        b->setLookAndFeel (&modeButtonLAF);
+        auto b = makeRadioButton<std::shared_ptr<juce::TextButton>> (modeNames[i], modeRadioGroup, modeButtonLAF);
         b->onClick = [this, i, button = b.get()]
         {
             if (button->getToggleState())
@@ -235,11 +239,7 @@ void KTSequencerPanel::buildModeControls()
         addAndMakeVisible (*b);
         registerForLearn ((uint8_t) (firstModeCommand + i), b);
 
-        auto label = std::make_unique<juce::TextButton> (modeNames[i]);
-        label->setClickingTogglesState (true);
-        label->setRadioGroupId (modeLabelRadioGroup);
-        label->setTriggeredOnMouseDown (true);
-        label->setLookAndFeel (&labelModeButtonLAF);
+        auto label = makeRadioButton<std::unique_ptr<juce::TextButton>> (modeNames[i], modeLabelRadioGroup, labelModeButtonLAF);
         label->setToggleState (b->getToggleState(), juce::dontSendNotification);
         // A label is part of its button: its click is the button's, one message later.
         label->onClick = [button = b.get()] { button->triggerClick(); };
