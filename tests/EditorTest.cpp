@@ -138,6 +138,16 @@ TEST_F (EditorTest, OpensAtTheStoredSizeAndPlacesItsStrips)
     EXPECT_EQ (editor->getMask().getBounds(), editor->getLocalBounds());
     EXPECT_EQ (editor->getMidiMappingPanel().getBounds(), editor->getLocalBounds());
 
+    for (int riff = 0; riff < KTGlobal::numRiffs; ++riff)
+    {
+        EXPECT_EQ (editor->getSequencerPanel (riff).getBounds(), Rect (0, 193, 1024, 496));
+        EXPECT_EQ (editor->getSequencerPanel (riff).isVisible(), riff == h.manager().getSelectedRiff());
+    }
+
+    auto& grid = *editor->getSequencerPanel (0).view;
+    EXPECT_FALSE (grid.getBounds().isEmpty());
+    EXPECT_EQ (editor->getMidiMappingPanel().getStepViewArea(), boundsInEditor (grid));
+
     EXPECT_FALSE (editor->getMask().isVisible());
     EXPECT_FALSE (editor->getMidiMappingPanel().isVisible());
     EXPECT_EQ (editor->getExtraPanelState(), KTEditor::noExtraPanel);
@@ -162,7 +172,100 @@ TEST_F (EditorTest, EveryResizeIsStoredInTheManager)
         EXPECT_EQ (editor->getHeader().getBounds(), KTEditorLayout (w, ht).header);
         EXPECT_EQ (editor->getBottomPanel().getBounds(), KTEditorLayout (w, ht).bottomPanel);
         EXPECT_EQ (editor->getControlPanel().getBounds(), KTEditorLayout (w, ht).controlPanel);
+        EXPECT_EQ (editor->getSequencerPanel (3).getBounds(), KTEditorLayout (w, ht).sequencers);
+        EXPECT_EQ (editor->getMidiMappingPanel().getStepViewArea(), boundsInEditor (*editor->getSequencerPanel (0).view));
     }
+}
+
+TEST_F (EditorTest, OnlyTheSelectedRiffsPanelShows)
+{
+    for (const uint8_t selected : { 2, 3, 0, 1 })
+    {
+        h.manager().setSelectedRiff (selected);
+        EXPECT_TRUE (pumpUntil ([&] { return editor->getSequencerPanel (selected).isVisible(); })) << (int) selected;
+
+        for (int riff = 0; riff < KTGlobal::numRiffs; ++riff)
+            EXPECT_EQ (editor->getSequencerPanel (riff).isVisible(), riff == selected) << (int) selected;
+    }
+
+    // A panel opened with another riff selected shows that riff's panel from the start.
+    EditorHarness other;
+    other.manager().setSelectedRiff (3);
+    drainMessages();
+    auto& second = other.open();
+
+    for (int riff = 0; riff < KTGlobal::numRiffs; ++riff)
+        EXPECT_EQ (second.getSequencerPanel (riff).isVisible(), riff == 3);
+}
+
+//==============================================================================
+/** The wheel over the step grid scrolls the selected riff's pitch window (wheel up:
+    higher), one note for every two units of wheel; never while a panel is open, nor
+    over a slider that leaves the wheel alone. */
+class EditorWheelTest : public EditorTest
+{
+public:
+    static constexpr uint8_t riffIndex = 2;
+
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        h.manager().setSelectedRiff (riffIndex);
+        dice().setPitch ({ 40, 60 });
+        drainMessages();
+    }
+
+    KTDice& dice()      { return h.manager().getRiff (riffIndex).getDice(); }
+
+    void wheelOver (juce::Component& c, float deltaY)
+    {
+        MouseGesture (*editor).wheel (boundsInEditor (c).getCentre().toFloat(), deltaY);
+    }
+};
+
+TEST_F (EditorWheelTest, OverTheGridScrollsTheSelectedRiffsPitchWindow)
+{
+    auto& panel = editor->getSequencerPanel (riffIndex);
+    const auto firstRiffsPitch = h.manager().getRiff (0).getDice().getPitch();
+
+    wheelOver (*panel.view, 4.0f);
+    EXPECT_EQ (dice().getPitch(), juce::Range<int> (42, 62));
+
+    wheelOver (*panel.view, -6.0f);
+    EXPECT_EQ (dice().getPitch(), juce::Range<int> (39, 59));
+
+    EXPECT_EQ (h.manager().getRiff (0).getDice().getPitch(), firstRiffsPitch);
+}
+
+TEST_F (EditorWheelTest, DoesNothingWhileAPanelIsOpenOrOverASlider)
+{
+    auto& panel = editor->getSequencerPanel (riffIndex);
+
+    // A slider that doesn't take the wheel passes it on to the editor.
+    panel.shuffleSlider->setScrollWheelEnabled (false);
+    const auto shuffle = panel.shuffleSlider->getValue();
+    wheelOver (*panel.shuffleSlider, 4.0f);
+    EXPECT_EQ (dice().getPitch(), juce::Range<int> (40, 60));
+    EXPECT_EQ (panel.shuffleSlider->getValue(), shuffle);
+
+    for (auto* opener : { (juce::Component*) editor->getHeader().settingsButton.get(),
+                          (juce::Component*) editor->getHeader().learnButton.get() })
+    {
+        click (*opener);
+        finishSlides();
+        ASSERT_NE (editor->getExtraPanelState(), KTEditor::noExtraPanel);
+
+        // The mask or the overlay covers the grid; the wheel reaches the editor all the same.
+        wheelOver (*panel.view, 4.0f);
+        EXPECT_EQ (dice().getPitch(), juce::Range<int> (40, 60));
+
+        click (editor->getExtraPanelState() == KTEditor::learnMode ? *opener : (juce::Component&) editor->getMask());
+        finishSlides();
+        ASSERT_EQ (editor->getExtraPanelState(), KTEditor::noExtraPanel);
+    }
+
+    wheelOver (*panel.view, 4.0f);
+    EXPECT_EQ (dice().getPitch(), juce::Range<int> (42, 62));
 }
 
 TEST_F (EditorTest, SizesFromOutsideStayInsideTheLimits)

@@ -87,6 +87,12 @@ void KTEditor::buildPanels()
     controlPanel->setWantsKeyboardFocus (false);
     addAndMakeVisible (*controlPanel);
 
+    for (size_t riff = 0; riff < sequencerPanels.size(); ++riff)
+    {
+        sequencerPanels[riff] = std::make_unique<KTSequencerPanel> (manager, (uint8_t) riff);
+        addAndMakeVisible (*sequencerPanels[riff]);
+    }
+
     bottomPanel = std::make_unique<KTBottomPanel> (manager);
     addAndMakeVisible (*bottomPanel);
 
@@ -176,6 +182,9 @@ KTEditor::~KTEditor()
     header.reset();
     controlPanel.reset();
 
+    for (auto& panel : sequencerPanels)
+        panel.reset();
+
     bottomPanel.reset();
     mask.reset();
     settingsPanel.reset();
@@ -210,6 +219,10 @@ void KTEditor::resized()
     topMask->setBounds (l.topMask);
     header->setBounds (l.header);
     controlPanel->setBounds (l.controlPanel);
+
+    for (auto& panel : sequencerPanels)
+        panel->setBounds (l.sequencers);
+
     bottomPanel->setBounds (l.bottomPanel);
 
     layOutExtraPanels (l);
@@ -217,6 +230,10 @@ void KTEditor::resized()
     presetsToggle->setBounds (l.presetsToggle);
     fastPresetsPanel->setBounds (presetsToggle->getToggleState() ? fastPresetsBounds : l.fastPresetsParked());
 
+    // Learn mode darkens the step grid more than the rest; every riff's grid sits
+    // where the first one's does.
+    auto& firstPanel = *sequencerPanels.front();
+    midiMappingPanel->setStepViewArea (getLocalArea (&firstPanel, firstPanel.view->getBounds()));
     midiMappingPanel->setBounds (getLocalBounds());
 
     manager.setEditorSize (getWidth(), getHeight(), false);
@@ -564,5 +581,31 @@ void KTEditor::editorSizeChanged (int width, int height)
 
 void KTEditor::selectedRiffChanged (uint8_t riff)
 {
-    juce::ignoreUnused (riff);
+    for (size_t i = 0; i < sequencerPanels.size(); ++i)
+        sequencerPanels[i]->setVisible (i == riff);
+}
+
+//==============================================================================
+/** A wheel that no child uses scrolls the selected riff's pitch window, unless a panel
+    or the learn overlay is open. A wheel over a slider (or a slider's text box) that
+    does not take it is ignored rather than scrolling the grid behind it. */
+void KTEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (extraPanelState != noExtraPanel || isOverSlider (e.originalComponent))
+        return;
+
+    const auto riff = (size_t) juce::jlimit (0, KTGlobal::numRiffs - 1, (int) manager.getSelectedRiff());
+    auto& bar = *sequencerPanels[riff]->pitchScrollBar;
+    const auto shown = bar.getCurrentRange();
+
+    bar.setCurrentRange (shown + -0.5 * (double) wheel.deltaY, juce::sendNotificationSync);
+}
+
+bool KTEditor::isOverSlider (const juce::Component* c) const
+{
+    for (; c != nullptr && c != this; c = c->getParentComponent())
+        if (dynamic_cast<const juce::Slider*> (c) != nullptr)
+            return true;
+
+    return false;
 }

@@ -6,6 +6,7 @@
 #include "KTFastPresetsToggleLAF.h"
 #include "KTHeaderPanel.h"
 #include "KTControlPanel.h"
+#include "KTSequencerPanel.h"
 #include "KTBottomPanel.h"
 #include "KTFastPresetsPanel.h"
 #include "KTSettingsPanel.h"
@@ -53,6 +54,7 @@ public:
     explicit KTEditor (KTProcessor& processor);
     ~KTEditor() override;
 
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
     void buttonClicked (juce::Button*) override;
@@ -71,6 +73,7 @@ public:
     //==============================================================================
     KTHeaderPanel& getHeader() const noexcept                   { return *header; }
     KTControlPanel& getControlPanel() const noexcept            { return *controlPanel; }
+    KTSequencerPanel& getSequencerPanel (int riff) const        { return *sequencerPanels[(size_t) riff]; }
     KTBottomPanel& getBottomPanel() const noexcept              { return *bottomPanel; }
     KTFastPresetsPanel& getFastPresetsPanel() const noexcept    { return *fastPresetsPanel; }
     juce::TextButton& getPresetsToggle() const noexcept         { return *presetsToggle; }
@@ -92,6 +95,7 @@ private:
 
     std::unique_ptr<KTHeaderPanel> header;
     std::unique_ptr<KTControlPanel> controlPanel;
+    std::array<std::unique_ptr<KTSequencerPanel>, KTGlobal::numRiffs> sequencerPanels;
     std::unique_ptr<KTBottomPanel> bottomPanel;
     std::unique_ptr<KTFastPresetsPanel> fastPresetsPanel;
     std::unique_ptr<juce::TextButton> presetsToggle;
@@ -140,6 +144,8 @@ private:
     void setTempoFromPopup (double typed);
     void followTempo (double bpm);
     double currentTempo() const;
+
+    bool isOverSlider (const juce::Component*) const;
 
     void layOutExtraPanels (const KTEditorLayout&);
     void paintControlTabs (juce::Graphics&, juce::Rectangle<int> slab);

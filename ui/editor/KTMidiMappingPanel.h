@@ -40,6 +40,7 @@ public:
 
     /** The area of riff 0's step view in the layer's coordinates, darkened further. */
     void setStepViewArea (juce::Rectangle<int> area);
+    juce::Rectangle<int> getStepViewArea() const noexcept     { return stepViewArea; }
 
     KTMidiMappingBox* getBox (uint8_t commandId) const;
     int getNumBoxes() const noexcept                  { return (int) boxes.size(); }
