@@ -94,8 +94,8 @@ KTStandaloneHolder::KTStandaloneHolder (Environment environment)
     // The same path a host takes, so the processor knows its active editor.
     editor.reset (processor->createEditorIfNeeded());
 
-    if (auto* client = dynamic_cast<Client*> (editor.get()))
-        client->setStandaloneHolder (*this);
+    if (auto* client = dynamic_cast<KTStandaloneClient*> (editor.get()))
+        client->setStandaloneHolder (getMidiInputSwitches());
 }
 
 KTStandaloneHolder::~KTStandaloneHolder()

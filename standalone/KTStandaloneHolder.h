@@ -3,6 +3,7 @@
 #include "KTProcessor.h"
 #include "KTStandalonePlayhead.h"
 #include "KTMidiInputSwitches.h"
+#include "KTStandaloneClient.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -16,19 +17,12 @@
     (editor size, MIDI settings, enabled MIDI inputs).
 
     Whatever editor the processor makes is kept here; the window shows it without owning
-    it. An editor that implements Client is handed the holder once it exists (the
-    settings panel lists and switches MIDI inputs through it). */
+    it. An editor that is a KTStandaloneClient is handed the holder's MIDI input switches
+    once the devices are open (the settings panel lists and switches inputs through
+    them). */
 class KTStandaloneHolder : private juce::AudioIODeviceCallback
 {
 public:
-    /** An editor that needs the holder (MIDI input selection). */
-    class Client
-    {
-    public:
-        virtual ~Client() = default;
-        virtual void setStandaloneHolder (KTStandaloneHolder& holder) = 0;
-    };
-
     /** What the holder connects to. The defaults are the program's own: the plug-in's
         creation function and the system's audio and MIDI devices. */
     struct Environment

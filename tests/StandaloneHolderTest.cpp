@@ -2,6 +2,7 @@
 
 #include "StandaloneHolderFixture.h"
 #include "KTXml.h"
+#include "UiTestHelpers.h"
 
 using zotune::test::drainMessages;
 
@@ -127,36 +128,58 @@ TEST_F (StandaloneHolderTest, ADeviceWithAlwaysActiveInputsGetsMutedInputOfItsOw
     EXPECT_EQ (transport().getTimeInSamples(), 28 * blockSize);
 }
 
-TEST_F (StandaloneHolderTest, AnEditorThatAsksForTheHolderGetsItOnceItIsMade)
+TEST_F (StandaloneHolderTest, TheEditorsSettingsPanelSwitchesTheProgramsMidiInputs)
 {
-    struct HolderClientEditor : juce::AudioProcessorEditor, KTStandaloneHolder::Client
-    {
-        explicit HolderClientEditor (KTProcessor& p) : juce::AudioProcessorEditor (p)   { setSize (400, 300); }
-
-        void setStandaloneHolder (KTStandaloneHolder& h) override
-        {
-            holder = &h;
-            deviceOpenWhenHanded = h.getDeviceManager().getCurrentAudioDevice() != nullptr;
-        }
-
-        KTStandaloneHolder* holder = nullptr;
-        bool deviceOpenWhenHanded = false;
-    };
-
-    editorFactory = [] (KTProcessor& p) { return new HolderClientEditor (p); };
     midiDevices.addInput ("Keys", "in-keys");
+    midiDevices.addInput ("Pads", "in-pads");
     start();
 
-    auto* editor = dynamic_cast<HolderClientEditor*> (holder->getEditor());
+    auto* editor = dynamic_cast<KTEditor*> (holder->getEditor());
     ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->holder, holder.get());
-    EXPECT_TRUE (editor->deviceOpenWhenHanded);
+    auto& settings = editor->getSettingsPanel();
+    settings.setBounds (0, 0, 402, 685);
+    ASSERT_NE (settings.tabs, nullptr);
+    settings.tabs->setCurrentTabIndex (0);
 
-    // What the settings panel's input list does with it.
-    editor->holder->setMidiInputEnabled ("in-keys", true);
-    EXPECT_TRUE (holder->isMidiInputEnabled ("in-keys"));
-    editor->holder->setMidiInputEnabled ("in-keys", false);
+    auto& list = *settings.inputsList;
+    ASSERT_EQ (list.getModel()->getNumRows(), 2);
+
+    // A click on a row switches that device in the holder, as the user sees it listed.
+    const auto row = [&] (int r) { return settings.getLocalArea (&list, list.getRowPosition (r, true)).getCentre().toFloat(); };
+    zotune::test::MouseGesture (settings).click (row (1));
+    EXPECT_TRUE (holder->isMidiInputEnabled ("in-pads"));
     EXPECT_FALSE (holder->isMidiInputEnabled ("in-keys"));
+
+    zotune::test::MouseGesture (settings).click (row (0));
+    zotune::test::MouseGesture (settings).click (row (1));
+    EXPECT_EQ (midiInputs.enabled, std::set<juce::String> ({ "in-keys" }));
+}
+
+/** Any editor of the program that takes part is handed the switches once the device
+    is open and the processor prepared. */
+TEST_F (StandaloneHolderTest, AnEditorThatTakesPartGetsTheSwitchesOnceTheDeviceIsOpen)
+{
+    struct ClientEditor : juce::AudioProcessorEditor, KTStandaloneClient
+    {
+        explicit ClientEditor (KTProcessor& p) : juce::AudioProcessorEditor (p)   { setSize (400, 300); }
+
+        void setStandaloneHolder (KTMidiInputSwitches& inputs) override
+        {
+            handed = &inputs;
+            preparedWhenHanded = processor.getSampleRate() > 0.0;
+        }
+
+        KTMidiInputSwitches* handed = nullptr;
+        bool preparedWhenHanded = false;
+    };
+
+    editorFactory = [] (KTProcessor& p) { return new ClientEditor (p); };
+    start();
+
+    auto* editor = dynamic_cast<ClientEditor*> (holder->getEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->handed, &holder->getMidiInputSwitches());
+    EXPECT_TRUE (editor->preparedWhenHanded);
 }
 
 //==============================================================================

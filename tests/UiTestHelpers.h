@@ -3,6 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "StandaloneTestSupport.h"
+
 #include <vector>
 
 namespace zotune::test
@@ -191,24 +193,6 @@ namespace zotune::test
     {
         return c.keyPressed (key);
     }
-
-    /** Makes the shared classes take their standalone branches while it lives (the
-        standalone program's application object sets this for the whole process). */
-    struct ScopedStandaloneProgram
-    {
-        ScopedStandaloneProgram()
-            : previous (juce::PluginHostType::jucePlugInClientCurrentWrapperType)
-        {
-            juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
-        }
-
-        ~ScopedStandaloneProgram()
-        {
-            juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
-        }
-
-        const juce::AudioProcessor::WrapperType previous;
-    };
 
     /** Counts the clicks of a button, as a panel or the editor listening to it would. */
     struct ClickCounter : public juce::Button::Listener

@@ -579,6 +579,11 @@ void KTEditor::editorSizeChanged (int width, int height)
     setSize (size.getWidth(), size.getHeight());
 }
 
+void KTEditor::setStandaloneHolder (KTMidiInputSwitches& midiInputs)
+{
+    settingsPanel->setStandaloneHolder (midiInputs);
+}
+
 void KTEditor::selectedRiffChanged (uint8_t riff)
 {
     for (size_t i = 0; i < sequencerPanels.size(); ++i)

@@ -19,6 +19,7 @@
 #include "KTMidiMappingPanel.h"
 #include "KTPanelSlide.h"
 #include "KTEditorLayout.h"
+#include "KTStandaloneClient.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -34,7 +35,8 @@
     is saved with the state. Message thread only. */
 class KTEditor : public juce::AudioProcessorEditor,
                  public juce::Button::Listener,
-                 public KTManager::Listener
+                 public KTManager::Listener,
+                 public KTStandaloneClient
 {
 public:
     /** Which extra panel is open. */
@@ -60,6 +62,10 @@ public:
     void buttonClicked (juce::Button*) override;
     void editorSizeChanged (int width, int height) override;
     void selectedRiffChanged (uint8_t riff) override;
+
+    /** In the standalone program: the settings panel lists and switches the program's
+        MIDI inputs. */
+    void setStandaloneHolder (KTMidiInputSwitches& midiInputs) override;
 
     /** Slides the open extra panel to its parked place, or leaves learn mode. The state
         stays as it is: the callers set it. */
