@@ -9,7 +9,7 @@ class KTScale;
 
 /** A riff's generator settings: the ranges inside which the riff is rolled, the whole-
     riff locks, the active- and root-note counts, the density spread, and the random
-    source. The generator itself is KTSequencer::randomizeAll. All ranges are inclusive
+    source. The generator itself is KTRiffGenerator. All ranges are inclusive
     at both ends (juce::Range is only used as a pair here). */
 class KTDice
 {
@@ -90,7 +90,7 @@ public:
     static int drawIn (juce::Random& random, int a, int b) noexcept;
 
 private:
-    friend class KTSequencer;   // the generator works on the dice's fields under its lock
+    friend class KTRiffGenerator;   // rolls with the dice's fields and random source under its lock
 
     juce::Random random;
     KTStep* steps;

@@ -491,7 +491,7 @@ KTManager::SavedPreset KTManager::readSavedPreset (const juce::XmlElement& e)
     {
         preset.singleRiff = true;
         preset.hasRiff[0] = true;
-        preset.riffs[0] = KTSequencer::readSaved (*single);
+        preset.riffs[0] = KTSavedRiff::readFromXml (*single);
     }
     else
     {
@@ -500,7 +500,7 @@ KTManager::SavedPreset KTManager::readSavedPreset (const juce::XmlElement& e)
             if (auto* riff = KTXml::findChild (&e, riffTags[k]))
             {
                 preset.hasRiff[(size_t) k] = true;
-                preset.riffs[(size_t) k] = KTSequencer::readSaved (*riff);
+                preset.riffs[(size_t) k] = KTSavedRiff::readFromXml (*riff);
             }
         }
     }

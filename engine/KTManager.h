@@ -204,7 +204,7 @@ private:
     {
         bool singleRiff = false;   // an old state with one riff
         std::array<bool, KTGlobal::numRiffs> hasRiff {};
-        std::array<KTSequencer::SavedRiff, KTGlobal::numRiffs> riffs;
+        std::array<KTSavedRiff, KTGlobal::numRiffs> riffs;
         uint8_t selectedRiff = 0;
         bool allMode = false;
         bool keyboardMode = false;

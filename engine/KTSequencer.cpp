@@ -1,10 +1,10 @@
 #include "KTSequencer.h"
 #include "KTMidiManager.h"
+#include "KTRiffGenerator.h"
 #include "KTXml.h"
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 
 namespace
 {
@@ -651,69 +651,13 @@ void KTSequencer::setSelected (bool on)
 }
 
 //==============================================================================
-namespace
-{
-    /** What copyFromOther takes over from another riff, read under that riff's lock. */
-    struct RiffCopy
-    {
-        std::array<KTStep, KTGlobal::maxSteps> steps;
-        uint8_t pitchForAll, durationForAll, volumeForAll;
-        bool lockPitch, lockDuration, lockVolume, lockDensity;
-        juce::Range<int> pitch, duration, volume, density;
-        uint8_t activeNotes, densitySteps;
-        uint16_t scaleType;
-        uint8_t key;
-        uint8_t stepsCount;
-        KTSequencerRange range;
-        bool infinity;
-        uint8_t infinityTimes;
-        KTNoteLength quantization;
-        double shuffle;
-        KTMotion motion;
-        uint8_t octaveState;
-        bool sustain, tie;
-    };
-}
-
 void KTSequencer::copyFromOther (const KTSequencer* other)
 {
     if (other == nullptr || other == this)
         return;
 
-    RiffCopy c;
-
-    {
-        const juce::ScopedLock sl (other->lock);
-        const juce::ScopedLock diceLock (other->dice.lock);
-        const auto& d = other->dice;
-
-        c.steps = other->steps;
-        c.pitchForAll = other->pitchForAll;
-        c.durationForAll = other->durationForAll;
-        c.volumeForAll = other->volumeForAll;
-        c.lockPitch = d.getLockPitch();
-        c.lockDuration = d.getLockDuration();
-        c.lockVolume = d.getLockVolume();
-        c.lockDensity = d.getLockDensity();
-        c.pitch = d.getPitch();
-        c.duration = d.getDuration();
-        c.volume = d.getVolume();
-        c.density = d.getDensity();
-        c.activeNotes = d.getActiveNotes();
-        c.densitySteps = d.getDensitySteps();
-        c.scaleType = other->scale.getType();
-        c.key = other->scale.getKey();
-        c.stepsCount = other->stepsCount;
-        c.range = other->range;
-        c.infinity = other->infinity;
-        c.infinityTimes = other->infinityTimes;
-        c.quantization = other->quantization;
-        c.shuffle = other->shuffle;
-        c.motion = other->motion;
-        c.octaveState = other->octaveState;
-        c.sustain = other->sustain;
-        c.tie = other->tie;
-    }
+    // Read under the other riff's lock and its dice's; only part of it is taken over.
+    const auto c = other->captureSaved();
 
     {
         const juce::ScopedLock sl (lock);
@@ -757,201 +701,14 @@ void KTSequencer::copyFromOther (const KTSequencer* other)
 }
 
 //==============================================================================
-// The generator.
-
 void KTSequencer::randomizeAll()
 {
     const juce::ScopedLock riffLock (lock);
 
-    {
-        const juce::ScopedLock diceLock (dice.lock);
+    KTRiffGenerator (dice, scale, steps).roll (stepsCount);
 
-        const int n = stepsCount;
-        dice.reseed (dice.random);
-
-        if (! dice.lockPitch)
-            rollPitches (n);
-
-        if (! dice.lockDuration)
-            for (int i = 0; i < n; ++i)
-                if (! steps[(size_t) i].lockDuration)
-                    steps[(size_t) i].duration = (uint8_t) KTDice::drawIn (dice.random, dice.duration.getStart(), dice.duration.getEnd());
-
-        if (! dice.lockVolume)
-            for (int i = 0; i < n; ++i)
-                if (! steps[(size_t) i].lockVolume)
-                    steps[(size_t) i].volume = (uint8_t) KTDice::drawIn (dice.random, dice.volume.getStart(), dice.volume.getEnd());
-
-        if (! dice.lockDensity)
-            rollDensities (n);
-    }
-
+    // The dice lock is released by now; the riff lock is held until the notice is out.
     postPatternUpdated();
-}
-
-void KTSequencer::rollPitches (int n)
-{
-    auto& random = dice.random;
-    auto& work = dice.work;
-    const int lo = dice.pitch.getStart();
-    const int hi = dice.pitch.getEnd();
-
-    // Fixed-size scratch: this runs on the audio thread too.
-    std::array<bool, KTGlobal::maxSteps> needsPitch {};
-    std::array<int, 128> roots {};
-    int numRoots = 0;
-    int keptActive = 0, keptActiveRoots = 0;
-
-    for (int i = 0; i < n; ++i)
-    {
-        auto& s = work[(size_t) i];
-        s = steps[(size_t) i];
-
-        if (s.lockPitch)
-        {
-            if (s.initialized && s.active)
-            {
-                ++keptActive;
-
-                if (scale.isRoot (s.pitch))
-                    ++keptActiveRoots;
-            }
-
-            continue;
-        }
-
-        s.initialized = true;
-        s.active = false;
-        needsPitch[(size_t) i] = true;
-    }
-
-    for (int p = lo; p <= hi; ++p)
-        if (scale.isRoot (p))
-            roots[(size_t) numRoots++] = p;
-
-    int toSwitchOn = (int) (int8_t) ((int) dice.activeNotes - keptActive);
-    int rootCount = 0;
-
-    if (dice.rootNotesOn)
-    {
-        rootCount = (int) dice.rootNotes - keptActiveRoots;
-    }
-    else
-    {
-        juce::Random rootRandom (0);
-        dice.reseed (rootRandom);
-        rootCount = KTDice::draw (rootRandom, toSwitchOn / 2);
-    }
-
-    for (int drawsLeft = 401; drawsLeft > 0 && toSwitchOn > 0; --drawsLeft)
-    {
-        const int i = KTDice::draw (random, n);
-        auto& s = work[(size_t) i];
-
-        if (s.lockPitch || s.active)
-            continue;
-
-        s.active = true;
-
-        if (rootCount > 0 && numRoots > 0)
-        {
-            s.pitch = roots[(size_t) KTDice::draw (random, numRoots)];
-            needsPitch[(size_t) i] = false;
-            --rootCount;
-        }
-
-        --toSwitchOn;
-    }
-
-    // A drawn root is drawn again only when the range holds a scale pitch that is not
-    // a root; otherwise (range 60..61 in C Major, a one-class scale) the root stays.
-    const bool redrawRoots = scale.getNotes().size() > 1
-                              && numRoots != hi - lo + 1
-                              && hasNonRootScalePitch (lo, hi);
-
-    for (int i = 0; i < n; ++i)
-        if (needsPitch[(size_t) i])
-            work[(size_t) i].pitch = drawScalePitch (lo, hi, redrawRoots);
-
-    std::copy (work.begin(), work.begin() + n, steps.begin());
-}
-
-bool KTSequencer::hasNonRootScalePitch (int lo, int hi) const noexcept
-{
-    for (int p = lo; p <= hi; ++p)
-        if (scale.contains (p) && ! scale.isRoot (p))
-            return true;
-
-    return false;
-}
-
-int KTSequencer::drawScalePitch (int lo, int hi, bool avoidRoots)
-{
-    auto& random = dice.random;
-
-    // When no pitch of lo..hi is in the scale, the search gives back the draw itself:
-    // the note keeps the unfitted pitch.
-    auto drawFitted = [&] { return scale.nearestPitch (KTDice::drawIn (random, lo, hi), 1, lo, hi); };
-
-    int p = drawFitted();
-
-    if (! avoidRoots)
-        return p;
-
-    // Redraws succeed with a chance of at least one in 128; should they all fail, the
-    // nearest non-root scale pitch is taken so that the roll always ends.
-    for (int attempt = 0; attempt < 256 && scale.isRoot (p); ++attempt)
-        p = drawFitted();
-
-    if (! scale.isRoot (p))
-        return p;
-
-    for (int offset = 1; offset <= hi - lo; ++offset)
-        for (int candidate : { p + offset, p - offset })
-            if (candidate >= lo && candidate <= hi && scale.contains (candidate) && ! scale.isRoot (candidate))
-                return candidate;
-
-    return p;
-}
-
-void KTSequencer::rollDensities (int n)
-{
-    const int spread = dice.densitySteps;
-    const int lowest = dice.density.getStart();
-    const int highest = dice.density.getEnd();
-
-    if (spread == 1)
-        return;
-
-    std::array<bool, KTGlobal::maxSteps> flagged {};
-
-    if (spread >= 2)
-    {
-        for (int i = 0; i < std::min (spread, n); ++i)
-            flagged[(size_t) i] = true;
-
-        auto seed = (uint32_t) dice.random.nextInt() % 2147483647u;
-        std::minstd_rand shuffler (seed == 0 ? 1u : seed);
-
-        for (int k = 0; k < n - 1; ++k)
-        {
-            std::uniform_int_distribution<int> pick (0, n - 1 - k);
-            std::swap (flagged[(size_t) k], flagged[(size_t) (k + pick (shuffler))]);
-        }
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        auto& s = steps[(size_t) i];
-
-        if (s.lockDensity)
-            continue;
-
-        // A range with no room above its start gives its flagged steps start + 1, except
-        // at the top (8..8), where they keep 8: a density above it would never be playable.
-        const int value = flagged[(size_t) i] ? KTDice::drawIn (dice.random, lowest + 1, highest) : lowest;
-        s.density = (uint8_t) std::min (value, KTDice::densityMax);
-    }
 }
 
 //==============================================================================
@@ -968,63 +725,8 @@ juce::MidiMessage KTSequencer::getNoteOffForSoundingNote() const
 }
 
 //==============================================================================
-// Saved form
-//==============================================================================
-// The XML form of one riff. Everything read here comes from outside (a host project, a
-// presets file, an imported preset), so every value is forced into the range the model
-// accepts before it reaches a setter.
-//
-// The reader runs on the audio thread too (fast-preset MIDI commands load a preset
-// inside block processing), so it allocates nothing of its own: tags and attribute names
-// are plain literals and the steps are built on the stack.
+// Saved form: the values are read and written as XML by KTSavedRiff.
 
-namespace
-{
-    constexpr int maxPitch = 127;
-    constexpr int maxPercent = 100;
-    constexpr int maxInfinityTimes = 32;
-
-    void writeStep (juce::XmlElement& s, const KTStep& step)
-    {
-        s.setAttribute ("initialized", step.initialized ? 1 : 0);
-        s.setAttribute ("active", step.active ? 1 : 0);
-        s.setAttribute ("pitch", (int) step.pitch);
-        s.setAttribute ("duration", (int) step.duration);
-        s.setAttribute ("volume", (int) step.volume);
-        s.setAttribute ("density", (int) step.density);
-        s.setAttribute ("lock-pitch", step.lockPitch ? 1 : 0);
-        s.setAttribute ("lock-duration", step.lockDuration ? 1 : 0);
-        s.setAttribute ("lock-volume", step.lockVolume ? 1 : 0);
-        s.setAttribute ("lock-density", step.lockDensity ? 1 : 0);
-    }
-
-    KTStep readStep (const juce::XmlElement& s)
-    {
-        KTStep step;
-        step.initialized  = KTXml::getExactlyOne (s, "initialized");
-        step.active       = KTXml::getExactlyOne (s, "active");
-        step.pitch        = KTXml::getInt (s, "pitch", 60, 0, maxPitch);
-        step.duration     = (uint8_t) KTXml::getInt (s, "duration", 100, KTDice::durationMin, KTDice::durationMax);
-        step.volume       = (uint8_t) KTXml::getInt (s, "volume", 100, 0, maxPercent);
-        step.density      = (uint8_t) KTXml::getInt (s, "density", 1, KTDice::densityMin, KTDice::densityMax);
-        step.lockPitch    = KTXml::getBool (s, "lock-pitch", false);
-        step.lockDuration = KTXml::getBool (s, "lock-duration", false);
-        step.lockVolume   = KTXml::getBool (s, "lock-volume", false);
-        step.lockDensity  = KTXml::getBool (s, "lock-density", false);
-        return step;
-    }
-
-    /** A dice range: both ends inside lo..hi, the end raised to the start when smaller. */
-    juce::Range<int> readRange (const juce::XmlElement& e, const char* startName, const char* endName,
-                                int defaultStart, int defaultEnd, int lo, int hi)
-    {
-        const auto start = KTXml::getInt (e, startName, defaultStart, lo, hi);
-        const auto end   = KTXml::getInt (e, endName, defaultEnd, lo, hi);
-        return { start, juce::jmax (start, end) };
-    }
-}
-
-//==============================================================================
 void KTSequencer::saveToXml (juce::XmlElement* element) const
 {
     if (element == nullptr)
@@ -1032,59 +734,13 @@ void KTSequencer::saveToXml (juce::XmlElement* element) const
 
     // The values are copied under the locks; the elements are built after they are
     // released, so playback never waits for their allocations.
-    const auto r = std::make_unique<SavedRiff> (captureSaved());
-    element->setAttribute ("mode", (int) r->mode);
-    element->setAttribute ("steps-count", (int) r->stepsCount);
-    element->setAttribute ("quantization", (int) r->quantization);
-    element->setAttribute ("shuffle", r->shuffle);
-    element->setAttribute ("infinity", r->infinity ? 1 : 0);
-    element->setAttribute ("infinity-times", (int) r->infinityTimes);
-    element->setAttribute ("motion", (int) r->motion);
-    element->setAttribute ("pitch", (int) r->pitchForAll);
-    element->setAttribute ("duration", (int) r->durationForAll);
-    element->setAttribute ("volume", (int) r->volumeForAll);
-    element->setAttribute ("tie", r->tie ? 1 : 0);
-    element->setAttribute ("sustain", r->sustain ? 1 : 0);
-    element->setAttribute ("octave-state", (int) r->octaveState);
-    element->setAttribute ("sequencer-Active", r->active ? 1 : 0);
-
-    auto* rangeElement = element->createNewChildElement ("Range");
-    rangeElement->setAttribute ("start", (int) r->range.start);
-    rangeElement->setAttribute ("end", (int) r->range.end);
-
-    // All 64 steps, whatever the steps count: a shorter riff keeps the notes beyond its
-    // end, and they come back when it is lengthened again.
-    auto* stepsElement = element->createNewChildElement ("Steps");
-
-    for (const auto& step : r->steps)
-        writeStep (*stepsElement->createNewChildElement ("S"), step);
-
-    auto* diceElement = element->createNewChildElement ("Dice");
-    diceElement->setAttribute ("lock-pitch", r->lockPitch ? 1 : 0);
-    diceElement->setAttribute ("lock-duration", r->lockDuration ? 1 : 0);
-    diceElement->setAttribute ("lock-volume", r->lockVolume ? 1 : 0);
-    diceElement->setAttribute ("lock-density", r->lockDensity ? 1 : 0);
-    diceElement->setAttribute ("pitch-start", r->pitch.getStart());
-    diceElement->setAttribute ("pitch-end", r->pitch.getEnd());
-    diceElement->setAttribute ("duration-start", r->duration.getStart());
-    diceElement->setAttribute ("duration-end", r->duration.getEnd());
-    diceElement->setAttribute ("volume-start", r->volume.getStart());
-    diceElement->setAttribute ("volume-end", r->volume.getEnd());
-    diceElement->setAttribute ("density-start", r->density.getStart());
-    diceElement->setAttribute ("density-end", r->density.getEnd());
-    diceElement->setAttribute ("active-notes", (int) r->activeNotes);
-    diceElement->setAttribute ("root-notes", (int) r->rootNotes);
-    diceElement->setAttribute ("root-notes-on", r->rootNotesOn ? 1 : 0);
-    diceElement->setAttribute ("density-steps", (int) r->densitySteps);
-
-    auto* scaleElement = element->createNewChildElement ("Scale");
-    scaleElement->setAttribute ("key", (int) r->key);
-    scaleElement->setAttribute ("type", (int) r->scaleType - 1);
+    const auto saved = std::make_unique<KTSavedRiff> (captureSaved());
+    saved->writeToXml (*element);
 }
 
-KTSequencer::SavedRiff KTSequencer::captureSaved() const
+KTSavedRiff KTSequencer::captureSaved() const
 {
-    SavedRiff r;
+    KTSavedRiff r;
     const juce::ScopedLock sl (lock);
 
     r.mode = mode;
@@ -1111,20 +767,20 @@ KTSequencer::SavedRiff KTSequencer::captureSaved() const
     r.active = active;
 
     // MIDI commands change the dice on the audio thread under the dice lock alone.
-    const juce::ScopedLock diceLock (dice.lock);
+    const juce::ScopedLock diceLock (dice.getLock());
     r.hasDice = true;
-    r.lockPitch = dice.lockPitch;
-    r.lockDuration = dice.lockDuration;
-    r.lockVolume = dice.lockVolume;
-    r.lockDensity = dice.lockDensity;
-    r.pitch = dice.pitch;
-    r.duration = dice.duration;
-    r.volume = dice.volume;
-    r.density = dice.density;
-    r.activeNotes = dice.activeNotes;
-    r.rootNotes = dice.rootNotes;
-    r.rootNotesOn = dice.rootNotesOn;
-    r.densitySteps = dice.densitySteps;
+    r.lockPitch = dice.getLockPitch();
+    r.lockDuration = dice.getLockDuration();
+    r.lockVolume = dice.getLockVolume();
+    r.lockDensity = dice.getLockDensity();
+    r.pitch = dice.getPitch();
+    r.duration = dice.getDuration();
+    r.volume = dice.getVolume();
+    r.density = dice.getDensity();
+    r.activeNotes = dice.getActiveNotes();
+    r.rootNotes = dice.getRootNotes();
+    r.rootNotesOn = dice.getRootNotesOn();
+    r.densitySteps = dice.getDensitySteps();
     return r;
 }
 
@@ -1133,90 +789,10 @@ void KTSequencer::loadFromXml (const juce::XmlElement* element)
 {
     // Read before the riff lock is taken: the audio thread never waits for the parsing.
     if (element != nullptr)
-        applySaved (readSaved (*element));
+        applySaved (KTSavedRiff::readFromXml (*element));
 }
 
-KTSequencer::SavedRiff KTSequencer::readSaved (const juce::XmlElement& e)
-{
-    SavedRiff r;
-
-    r.mode = (KTMode) KTXml::getInt (e, "mode", modePitch, modePitch, modeDensity);
-    r.pitchForAll = (uint8_t) KTXml::getInt (e, "pitch", 60, 0, maxPitch);
-    r.durationForAll = (uint8_t) KTXml::getInt (e, "duration", 100, KTDice::durationMin, KTDice::durationMax);
-    r.volumeForAll = (uint8_t) KTXml::getInt (e, "volume", 80, 0, maxPercent);
-    r.stepsCount = (uint8_t) KTXml::getInt (e, "steps-count", 16, 1, KTGlobal::maxSteps);
-    const int count = r.stepsCount;
-
-    if (auto* range = KTXml::findChild (&e, "Range"))
-    {
-        // A missing end means the riff's last step; both ends stay inside the steps count.
-        const auto start = KTXml::getInt (*range, "start", 0, 0, count - 1);
-        const auto end   = KTXml::getInt (*range, "end", count - 1, 0, count - 1);
-        r.hasRange = true;
-        r.range = { (uint8_t) start, (uint8_t) juce::jmax (start, end) };
-    }
-
-    if (auto* s = KTXml::findChild (&e, "Scale"))
-    {
-        r.hasScale = true;
-        r.key = (uint8_t) KTXml::getInt (*s, "key", 0, 0, 11);
-
-        // The file holds the id minus 1. An id that names no scale (-1 + 1 = 0 included)
-        // falls back to the default scale inside setType.
-        r.scaleType = (uint16_t) (KTXml::getInt (*s, "type", KTGlobal::defaultScaleId - 1, -1, 0xfffe) + 1);
-    }
-
-    if (auto* stepsElement = KTXml::findChild (&e, "Steps"))
-    {
-        if (stepsElement->getNumChildElements() == KTGlobal::maxSteps)
-        {
-            size_t i = 0;
-
-            for (auto* s : stepsElement->getChildIterator())
-                r.steps[i++] = readStep (*s);
-
-            r.hasSteps = true;
-        }
-    }
-
-    if (auto* d = KTXml::findChild (&e, "Dice"))
-    {
-        r.hasDice = true;
-        r.lockPitch    = KTXml::getBool (*d, "lock-pitch", false);
-        r.lockDuration = KTXml::getBool (*d, "lock-duration", false);
-        r.lockVolume   = KTXml::getBool (*d, "lock-volume", false);
-        r.lockDensity  = KTXml::getBool (*d, "lock-density", false);
-        r.pitch    = readRange (*d, "pitch-start", "pitch-end", 60, 72, KTDice::pitchMin, KTDice::pitchMax);
-        r.duration = readRange (*d, "duration-start", "duration-end", 50, 100, KTDice::durationMin, KTDice::durationMax);
-        r.volume   = readRange (*d, "volume-start", "volume-end", 60, 100, KTDice::volumeMin, KTDice::volumeMax);
-        r.density  = readRange (*d, "density-start", "density-end", 1, 8, KTDice::densityMin, KTDice::densityMax);
-
-        // The active-notes count never exceeds the steps count, as the model keeps it. The
-        // root-notes count and the density steps may exceed it (fewer steps leave them
-        // as they were), so they are read within their own limits: a riff saved that way
-        // comes back as it was. A missing root-notes count takes a new riff's value.
-        r.activeNotes = (uint8_t) KTXml::getInt (*d, "active-notes", 16, 0, count);
-        r.rootNotes = (uint8_t) KTXml::getInt (*d, "root-notes", 4, 0, KTGlobal::maxSteps);
-        r.rootNotesOn = KTXml::getBool (*d, "root-notes-on", true);
-        r.densitySteps = (uint8_t) KTXml::getInt (*d, "density-steps", 2, 0, KTGlobal::maxSteps);
-    }
-
-    r.quantization = (KTNoteLength) KTXml::getInt (e, "quantization", noteLength1_16, 0, KTGlobal::numNoteLengths - 1);
-    r.shuffle = KTXml::getDouble (e, "shuffle", 0.0, 0.0, 100.0);
-    r.motion = (KTMotion) KTXml::getInt (e, "motion", motionForward, motionForward, motionPingPong);
-    r.tie = KTXml::getBool (e, "tie", false);
-    r.sustain = KTXml::getBool (e, "sustain", false);
-    r.infinity = KTXml::getBool (e, "infinity", false);
-    r.infinityTimes = (uint8_t) KTXml::getInt (e, "infinity-times", 1, 0, maxInfinityTimes);
-    r.octaveState = (uint8_t) KTXml::getInt (e, "octave-state", 2, 0, KTGlobal::numOctaveStates - 1);
-
-    // A missing flag keeps the riff's own.
-    r.hasActive = e.hasAttribute ("sequencer-Active");
-    r.active = KTXml::getBool (e, "sequencer-Active", true);
-    return r;
-}
-
-void KTSequencer::applySaved (const SavedRiff& r)
+void KTSequencer::applySaved (const KTSavedRiff& r)
 {
     // Held for the whole load, so playback never sees a half-loaded riff; the setters
     // below take the same (recursive) lock again.

@@ -6,6 +6,7 @@
 #include "KTDice.h"
 #include "KTPlayhead.h"
 #include "KTRiffClock.h"
+#include "KTSavedRiff.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -129,43 +130,12 @@ public:
     void saveToXml (juce::XmlElement* element) const;
     void loadFromXml (const juce::XmlElement* element);
 
-    /** What loading a riff's XML sets, read once into plain values: a riff's part of a
-        preset kept ready for the audio thread. A part the XML lacks leaves the riff's
-        own value when applied. */
-    struct SavedRiff
-    {
-        KTMode mode = modePitch;
-        uint8_t pitchForAll = 60, durationForAll = 100, volumeForAll = 80;
-        uint8_t stepsCount = 16;
-        bool hasRange = false;
-        KTSequencerRange range;
-        bool hasScale = false;
-        uint8_t key = 0;
-        uint16_t scaleType = (uint16_t) KTGlobal::defaultScaleId;
-        bool hasSteps = false;
-        std::array<KTStep, KTGlobal::maxSteps> steps {};
-        bool hasDice = false;
-        bool lockPitch = false, lockDuration = false, lockVolume = false, lockDensity = false;
-        juce::Range<int> pitch, duration, volume, density;
-        uint8_t activeNotes = 16, rootNotes = 4, densitySteps = 2;
-        bool rootNotesOn = true;
-        KTNoteLength quantization = noteLength1_16;
-        double shuffle = 0.0;
-        KTMotion motion = motionForward;
-        bool tie = false, sustain = false, infinity = false;
-        uint8_t infinityTimes = 1, octaveState = 2;
-        bool hasActive = false, active = true;
-    };
-
-    /** Reads a riff's XML (outside input: every value is forced into its range). */
-    static SavedRiff readSaved (const juce::XmlElement& element);
-
     /** The riff's values as saving writes them, copied under its lock and its dice's. */
-    SavedRiff captureSaved() const;
+    KTSavedRiff captureSaved() const;
 
     /** Sets the riff from read values, as loading their XML does. Allocates nothing:
         the audio thread runs it for fast presets. */
-    void applySaved (const SavedRiff& saved);
+    void applySaved (const KTSavedRiff& saved);
 
     //==============================================================================
     // Accessors.
@@ -268,12 +238,6 @@ private:
     void postStepChanged (uint8_t index);
     void postRangeChanged();
     void applyPingPongEdgeFix (const KTSequencerRange& newRange, bool testStart, bool testEnd);
-
-    // Parts of the generator (riff lock and dice lock held).
-    void rollPitches (int numSteps);
-    void rollDensities (int numSteps);
-    bool hasNonRootScalePitch (int lo, int hi) const noexcept;
-    int drawScalePitch (int lo, int hi, bool avoidRoots);
 
     // Last: gone before anything a delivery would read.
     KTNoticeQueue notices { numNotices, [this] (int kind, juce::int64 value) { deliverNotice (kind, value); } };
