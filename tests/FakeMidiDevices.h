@@ -1,9 +1,11 @@
 #pragma once
 
 #include "KTMidiDevices.h"
+#include "KTMidiInputSwitches.h"
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace zotune::test
@@ -85,5 +87,26 @@ namespace zotune::test
 
     private:
         std::map<juce::String, std::shared_ptr<FakeOutputRecord>> records;
+    };
+
+    /** The standalone program's MIDI input switches, remembering only which identifiers
+        are enabled (no device is opened). */
+    class FakeMidiInputs : public KTMidiInputSwitches
+    {
+    public:
+        FakeMidiInputs() = default;
+        explicit FakeMidiInputs (std::set<juce::String> on) : enabled (std::move (on)) {}
+
+        bool isEnabled (const juce::String& identifier) override        { return enabled.count (identifier) > 0; }
+
+        void setEnabled (const juce::String& identifier, bool on) override
+        {
+            if (on)
+                enabled.insert (identifier);
+            else
+                enabled.erase (identifier);
+        }
+
+        std::set<juce::String> enabled;
     };
 }

@@ -1,6 +1,7 @@
 #include "KTSettingsPanel.h"
 #include "StateTestSupport.h"
 #include "UiTestHelpers.h"
+#include "FakeMidiDevices.h"
 
 #include <gtest/gtest.h>
 
@@ -11,22 +12,6 @@ using namespace zotune::test::state;
 
 namespace
 {
-    /** Device inputs that remember which ones the user switched on. */
-    struct FakeInputSwitch : public KTMidiInputSwitches
-    {
-        bool isEnabled (const juce::String& identifier) override    { return enabled.count (identifier) > 0; }
-
-        void setEnabled (const juce::String& identifier, bool on) override
-        {
-            if (on)
-                enabled.insert (identifier);
-            else
-                enabled.erase (identifier);
-        }
-
-        std::set<juce::String> enabled;
-    };
-
     class SettingsPanel : public ::testing::Test
     {
     protected:
@@ -317,7 +302,7 @@ TEST_F (SettingsPanel, TheStandaloneProgramListsItsMidiInputsInATabAndSwitchesTh
     midi().refreshDeviceLists();
     showPanel();
 
-    FakeInputSwitch inputs;
+    FakeMidiInputs inputs;
     panel->setStandaloneHolder (inputs);
 
     ASSERT_NE (panel->tabs, nullptr);

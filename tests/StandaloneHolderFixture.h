@@ -13,23 +13,6 @@
 
 namespace zotune::test
 {
-    /** MIDI input switches that only remember which identifiers are enabled. */
-    class FakeMidiInputs : public KTMidiInputSwitches
-    {
-    public:
-        bool isEnabled (const juce::String& identifier) override        { return enabled.count (identifier) > 0; }
-
-        void setEnabled (const juce::String& identifier, bool on) override
-        {
-            if (on)
-                enabled.insert (identifier);
-            else
-                enabled.erase (identifier);
-        }
-
-        std::set<juce::String> enabled;
-    };
-
     /** A holder as the program makes it, on a fake sound card (48 kHz, 256 samples) and
         fake MIDI devices, in the test's fresh configuration folder. */
     class StandaloneHolderTest : public ::testing::Test

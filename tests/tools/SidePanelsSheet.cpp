@@ -122,11 +122,7 @@ namespace
             program.setBounds (0, 0, 402, 685);
             images.push_back (snapshot (program));
 
-            struct Inputs : public KTMidiInputSwitches
-            {
-                bool isEnabled (const juce::String& id) override           { return id == "in-2"; }
-                void setEnabled (const juce::String&, bool) override       {}
-            } inputs;
+            zotune::test::FakeMidiInputs inputs ({ "in-2" });
 
             program.setStandaloneHolder (inputs);
             program.tabs->setCurrentTabIndex (0);

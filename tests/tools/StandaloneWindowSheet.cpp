@@ -9,17 +9,10 @@
 
 namespace
 {
-    class NoMidiInputs : public KTMidiInputSwitches
-    {
-    public:
-        bool isEnabled (const juce::String&) override   { return false; }
-        void setEnabled (const juce::String&, bool) override {}
-    };
-
     juce::Image paintWindowAt (int editorWidth, int editorHeight)
     {
         zotune::test::FakeMidiDevices midiDevices;
-        NoMidiInputs midiInputs;
+        zotune::test::FakeMidiInputs midiInputs;
 
         KTStandaloneHolder::Environment environment;
         environment.createProcessor = [&]
