@@ -1,30 +1,16 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "KTComboLookBase.h"
 
 /** Combo boxes of the settings panel other than the MIDI-mapping rows, and their popups. */
-class KTComboLAF : public juce::LookAndFeel_V4
+class KTComboLAF : public KTComboLookBase
 {
 public:
     KTComboLAF();
 
-    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
-    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area,
-                            bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
-                            const juce::String& text, const juce::String& shortcutKeyText,
-                            const juce::Drawable* icon, const juce::Colour* textColour) override;
-    juce::Font getPopupMenuFont() override;
-    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
-                                    int& idealWidth, int& idealHeight) override;
-    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
-    juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
-
-    const juce::Colour labelTextColour;
-    const juce::Colour menuBackgroundColour;
-    const juce::Colour tickedTextColour;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KTComboLAF)

@@ -1,27 +1,17 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "KTComboLookBase.h"
 
 /** Controller combos of the MIDI-mapping rows: a pill, blue while a controller is
     assigned (any item but "-"), and a popup with large items in up to 4 columns. */
-class KTMidiMappingComboLAF : public juce::LookAndFeel_V4
+class KTMidiMappingComboLAF : public KTComboLookBase
 {
 public:
-    KTMidiMappingComboLAF() = default;
+    KTMidiMappingComboLAF();
 
-    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
-    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area,
-                            bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
-                            const juce::String& text, const juce::String& shortcutKeyText,
-                            const juce::Drawable* icon, const juce::Colour* textColour) override;
-    juce::Font getPopupMenuFont() override;
-    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
-                                    int& idealWidth, int& idealHeight) override;
-    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
-    juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KTMidiMappingComboLAF)

@@ -1,43 +1,11 @@
 #include "KTQuantizeComboLAF.h"
 
 #include "KTColours.h"
-#include "KTComboDrawing.h"
 #include "KTDrawing.h"
 
 KTQuantizeComboLAF::KTQuantizeComboLAF()
-    : labelTextColour (KTColours::whiteText),
-      menuBackgroundColour (KTColours::editorBackground),
-      tickedTextColour (KTColours::blueText)
+    : KTComboLookBase ({ KTColours::whiteText, KTColours::editorBackground, KTColours::blueText, 12.0f, 45.0f, false, false, true, 6 })
 {
-}
-
-void KTQuantizeComboLAF::drawPopupMenuBackground (juce::Graphics& g, int, int)
-{
-    g.fillAll (menuBackgroundColour);
-}
-
-void KTQuantizeComboLAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
-                                            bool isHighlighted, bool isTicked, bool, const juce::String& text, const juce::String&,
-                                            const juce::Drawable*, const juce::Colour* textColour)
-{
-    KTComboDrawing::drawItem (g, area, isSeparator, isActive, isHighlighted, isTicked, text, textColour,
-                              getPopupMenuFont(), { 45.0f, tickedTextColour, false, false });
-}
-
-juce::Font KTQuantizeComboLAF::getPopupMenuFont()
-{
-    return KTDrawing::font (12.0f);
-}
-
-void KTQuantizeComboLAF::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
-                                                    int& idealWidth, int& idealHeight)
-{
-    KTComboDrawing::idealItemSize (getPopupMenuFont(), text, isSeparator, standardMenuItemHeight, true, idealWidth, idealHeight);
-}
-
-juce::Component* KTQuantizeComboLAF::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
-{
-    return options.getParentComponent();
 }
 
 void KTQuantizeComboLAF::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
@@ -63,9 +31,4 @@ void KTQuantizeComboLAF::positionComboBoxText (juce::ComboBox& box, juce::Label&
     KTComboDrawing::passClicksThrough (label);
     label.setColour (juce::Label::textColourId, labelTextColour);
     KTComboDrawing::placeLabel (label, box.getLocalBounds(), KTDrawing::percent (box.getHeight(), 40.0f));
-}
-
-juce::PopupMenu::Options KTQuantizeComboLAF::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
-{
-    return KTComboDrawing::popupOptions (box, label, 6);
 }
