@@ -21,7 +21,7 @@ KTManager::KTManager (juce::AudioProcessor& p, KTPlayhead& ph, KTMidiDeviceSourc
       playhead (ph),
       undoManager (p, *this, KTGlobal::runsAsStandaloneProgram()),
       midiManager (*this, devices),
-      presetsFile (storageFolder.getChildFile ("presets.xml")),
+      presets (storageFolder.getChildFile ("presets.xml")),
       scalesFile (storageFolder.getChildFile ("scales.xml"))
 {
     for (int k = 0; k < KTGlobal::numRiffs; ++k)
@@ -115,7 +115,7 @@ juce::String KTManager::getFastPresetName (int slot) const
     // The names change under the callback lock, also on the audio thread (fast-preset
     // commands load presets there).
     const juce::ScopedLock callbackLock (processor.getCallbackLock());
-    return fastPresetNames[slot];
+    return presets.getFastSlotName (slot);
 }
 
 //==============================================================================
@@ -280,131 +280,16 @@ void KTManager::loadUserScalesFromStorage()
 //==============================================================================
 // Saved state and presets
 //==============================================================================
-// The manager's saved state and its presets ("presets.xml", exported preset files).
-//
-// Threads: the presets tree and the fast-slot names are changed only on the message
-// thread, and always under the processor's callback lock, because fast-preset MIDI
-// commands read the slot names and their ready values (loadFastPreset) on the audio
-// thread inside block processing. Since the
-// message thread is the only one that changes them, it may read them without the lock,
-// and it writes the file after releasing the lock, so a slow disk never holds up audio.
-//
-// Neither the number of presets nor the length of a name is limited: a user's collection
-// is theirs to grow, and only an imported source is capped (a preset file is small).
+// The presets tree and the fast-slot names are changed only on the message thread, and
+// always under the processor's callback lock, because fast-preset MIDI commands read the
+// slot names and their ready values (loadFastPreset) on the audio thread inside block
+// processing. Since the message thread is the only one that changes them, it may read
+// them without the lock, and it writes the file after releasing the lock, so a slow disk
+// never holds up audio.
 
 namespace
 {
     const char* const riffTags[KTGlobal::numRiffs] = { "Sequencer0", "Sequencer1", "Sequencer2", "Sequencer3" };
-
-    constexpr const char* presetTag = "Preset";
-    constexpr const char* nameAttribute = "name";
-    constexpr const char* importedPresetName = "Imported Preset";
-
-    juce::String fastSlotAttribute (int slot)
-    {
-        return "f-" + juce::String (slot);
-    }
-
-    std::unique_ptr<juce::XmlElement> createEmptyPresetsTree()
-    {
-        auto tree = std::make_unique<juce::XmlElement> (KTGlobal::presetsTagName);
-
-        for (int slot = 0; slot < KTGlobal::numFastPresets; ++slot)
-            tree->setAttribute (fastSlotAttribute (slot), juce::String());
-
-        return tree;
-    }
-
-    bool isDecimalDigit (juce::juce_wchar c) noexcept
-    {
-        return c >= '0' && c <= '9';
-    }
-
-    /** The next name to try for an imported preset whose name is taken: a trailing run of
-        decimal digits is counted up as text (so it never overflows and a sign before it is
-        not part of it: "Bass-5" gives "Bass-6", "Bass 9" gives "Bass 10", "Take 099" gives
-        "Take 100"); a name without one gets "_2". */
-    juce::String nextImportName (const juce::String& name)
-    {
-        auto digitsStart = name.length();
-
-        while (digitsStart > 0 && isDecimalDigit (name[digitsStart - 1]))
-            --digitsStart;
-
-        if (digitsStart == name.length())
-            return name + "_2";
-
-        auto digits = name.substring (digitsStart);
-        juce::String counted;
-        auto carry = 1;
-
-        for (auto i = digits.length(); --i >= 0;)
-        {
-            const auto d = (int) (digits[i] - '0') + carry;
-            carry = d / 10;
-            counted = juce::String::charToString ((juce::juce_wchar) ('0' + d % 10)) + counted;
-        }
-
-        if (carry != 0)
-            counted = "1" + counted;
-
-        return name.substring (0, digitsStart) + counted;
-    }
-
-    /** Opens and parses one import source; nullptr when it cannot be read or parsed. */
-    std::unique_ptr<juce::XmlElement> readImportSource (const juce::URL& url)
-    {
-        std::unique_ptr<juce::InputStream> stream;
-
-        if (url.isLocalFile())
-        {
-            const auto file = url.getLocalFile();
-
-            if (file.existsAsFile())
-                stream = file.createInputStream();
-        }
-        else
-        {
-            stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                .withConnectionTimeoutMs (10000));
-        }
-
-        if (stream == nullptr)
-            return {};
-
-        // A preset is a few hundred kilobytes at most; a source far larger than that is
-        // not one, and is not read whole into memory.
-        juce::MemoryOutputStream content;
-        content.writeFromInputStream (*stream, KTManager::maxImportBytes + 1);
-
-        if ((juce::int64) content.getDataSize() > KTManager::maxImportBytes)
-            return {};
-
-        return KTXml::parseOutsideText (static_cast<const char*> (content.getData()), content.getDataSize());
-    }
-
-    /** An exported preset file: the exact root tag, and a version, compared as text, not
-        older than this program's. */
-    bool isAcceptedExport (const juce::XmlElement& root)
-    {
-        return root.getTagName() == KTGlobal::presetTagName
-            && root.getStringAttribute ("v").compare (KTGlobal::versionString) >= 0;
-    }
-
-    /** A name for an imported preset that has none: an empty name marks a free fast slot,
-        so it is never a preset's name. The file's own name is what the user knows it by. */
-    juce::String nameForNamelessImport (const juce::URL& url)
-    {
-        if (url.isLocalFile())
-        {
-            const auto fileName = url.getLocalFile().getFileNameWithoutExtension().trim();
-
-            if (fileName.isNotEmpty())
-                return fileName;
-        }
-
-        return importedPresetName;
-    }
 }
 
 //==============================================================================
@@ -472,8 +357,8 @@ void KTManager::loadStateFromXml (const juce::XmlElement* element, bool isPreset
     if (name.isNotEmpty())
     {
         const juce::ScopedLock sl (getCallbackLock());
-        known = findPreset (name) != nullptr;
-        slot = known ? findFastSlot (name) : -1;
+        known = presets.findPreset (name) != nullptr;
+        slot = known ? presets.findFastSlot (name) : -1;
     }
 
     setLoadedPreset (known ? name : juce::String());
@@ -539,13 +424,6 @@ void KTManager::applySavedPreset (const SavedPreset& preset)
 //==============================================================================
 // Presets.
 
-int KTManager::PresetComparator::compareElements (const juce::XmlElement* first, const juce::XmlElement* second)
-{
-    // Code point by code point, so upper-case letters sort before lower-case ones.
-    const auto result = first->getStringAttribute (nameAttribute).compare (second->getStringAttribute (nameAttribute));
-    return result < 0 ? -1 : (result > 0 ? 1 : 0);
-}
-
 void KTManager::savePreset (const juce::String& name)
 {
     // An empty name marks a free fast slot; it never names a preset.
@@ -553,38 +431,15 @@ void KTManager::savePreset (const juce::String& name)
         return;
 
     // Built before taking the callback lock: each riff is read under its own lock.
-    auto fresh = std::make_unique<juce::XmlElement> (presetTag);
-    fresh->setAttribute (nameAttribute, name);
+    auto fresh = KTPresetsTree::createPreset (name);
     saveStateToXml (fresh.get(), true);
 
     auto slot = -1;
 
     {
         const juce::ScopedLock sl (getCallbackLock());
-        ensurePresetsTree();
-
-        if (auto* existing = findPreset (name))
-        {
-            // Replaced in place: its attributes (and so its place in a slot) stay.
-            existing->deleteAllChildElements();
-
-            while (auto* child = fresh->getFirstChildElement())
-            {
-                fresh->removeChildElement (child, false);
-                existing->addChildElement (child);
-            }
-
-            for (int i = 0; i < fresh->getNumAttributes(); ++i)
-                existing->setAttribute (fresh->getAttributeName (i), fresh->getAttributeValue (i));
-        }
-        else
-        {
-            presetsTree->addChildElement (fresh.release());
-        }
-
-        PresetComparator comparator;
-        presetsTree->sortChildElements (comparator, true);
-        slot = findFastSlot (name);
+        presets.storePreset (fresh);
+        slot = presets.findFastSlot (name);
     }
 
     rebuildFastPresets();
@@ -605,7 +460,7 @@ void KTManager::loadPreset (const juce::String& name)
     // (fast-preset commands load their ready values with loadFastPreset instead). The
     // preset is read outside the callback lock and only copied into the riffs under it,
     // which keeps a command's preset load from interleaving with this one riff by riff.
-    auto* preset = findPreset (name);
+    auto* preset = presets.findPreset (name);
 
     if (preset == nullptr)
         return;
@@ -616,7 +471,7 @@ void KTManager::loadPreset (const juce::String& name)
     applySavedPreset (*saved);
 
     setLoadedPreset (name);
-    loadedFastPreset.store (findFastSlot (name));
+    loadedFastPreset.store (presets.findFastSlot (name));
     postLoadedPresetChanged();
     postLoadedFastPresetChanged();
 }
@@ -636,7 +491,7 @@ void KTManager::loadFastPreset (int fastSlot)
     applySavedPreset (slot.preset);
 
     setLoadedPreset (slot.name);
-    loadedFastPreset.store (findFastSlot (slot.name));
+    loadedFastPreset.store (presets.findFastSlot (slot.name));
     postLoadedPresetChanged();
     postLoadedFastPresetChanged();
 }
@@ -650,12 +505,12 @@ void KTManager::rebuildFastPresets()
 
     for (int slot = 0; slot < KTGlobal::numFastPresets; ++slot)
     {
-        const auto name = fastPresetNames[slot];
+        const auto name = presets.getFastSlotName (slot);
 
         if (name.isEmpty())
             continue;
 
-        if (auto* preset = findPreset (name))
+        if (auto* preset = presets.findPreset (name))
         {
             auto& ready = (*fresh)[(size_t) slot];
             ready.ready = true;
@@ -685,11 +540,11 @@ void KTManager::removePreset (const juce::String& name)
 
         if (name.isNotEmpty())
         {
-            const auto slot = findFastSlot (name);
+            const auto slot = presets.findFastSlot (name);
 
             if (slot >= 0)
             {
-                setFastSlotName (slot, {});
+                presets.setFastSlotName (slot, {});
                 slotFreed = true;
 
                 if (slot == loadedFastPreset.load())
@@ -700,11 +555,7 @@ void KTManager::removePreset (const juce::String& name)
             }
         }
 
-        if (auto* preset = findPreset (name))
-        {
-            presetsTree->removeChildElement (preset, false);
-            removed.reset (preset);
-        }
+        removed = presets.removePreset (name);
     }
 
     rebuildFastPresets();
@@ -720,15 +571,12 @@ void KTManager::removePreset (const juce::String& name)
 
 juce::String KTManager::getPresetName (int index) const
 {
-    if (presetsTree == nullptr || index < 0 || index >= presetsTree->getNumChildElements())
-        return {};
-
-    return presetsTree->getChildElement (index)->getStringAttribute (nameAttribute);
+    return presets.getPresetName (index);
 }
 
 int KTManager::getNumPresets() const
 {
-    return presetsTree != nullptr ? presetsTree->getNumChildElements() : 0;
+    return presets.getNumPresets();
 }
 
 void KTManager::setAssignedFastPresetForPreset (int presetIndex, int fastSlot)
@@ -745,7 +593,7 @@ void KTManager::setAssignedFastPresetForPreset (int presetIndex, int fastSlot)
     if (name.isEmpty())
         return;
 
-    const auto oldSlot = findFastSlot (name);
+    const auto oldSlot = presets.findFastSlot (name);
 
     if (fastSlot == oldSlot)
         return;
@@ -757,15 +605,14 @@ void KTManager::setAssignedFastPresetForPreset (int presetIndex, int fastSlot)
 
     {
         const juce::ScopedLock sl (getCallbackLock());
-        ensurePresetsTree();
 
         if (fastSlot >= 0)
         {
-            const auto previous = fastPresetNames[fastSlot];
+            const auto previous = presets.getFastSlotName (fastSlot);
 
             if (previous.isNotEmpty() && previous != name)
             {
-                displacedIndex = findPresetIndex (previous);
+                displacedIndex = presets.findPresetIndex (previous);
 
                 if (fastSlot == loadedFastPreset.load())
                 {
@@ -777,7 +624,7 @@ void KTManager::setAssignedFastPresetForPreset (int presetIndex, int fastSlot)
 
         if (oldSlot >= 0)
         {
-            setFastSlotName (oldSlot, {});
+            presets.setFastSlotName (oldSlot, {});
 
             if (oldSlot == loadedFastPreset.load())
             {
@@ -788,7 +635,7 @@ void KTManager::setAssignedFastPresetForPreset (int presetIndex, int fastSlot)
 
         if (fastSlot >= 0)
         {
-            setFastSlotName (fastSlot, name);
+            presets.setFastSlotName (fastSlot, name);
 
             if (name == getLoadedPreset())
             {
@@ -815,7 +662,7 @@ void KTManager::saveFastPreset (uint8_t fastSlot)
     if (fastSlot >= KTGlobal::numFastPresets)
         return;
 
-    const auto current = fastPresetNames[fastSlot];
+    const auto current = presets.getFastSlotName (fastSlot);
 
     if (current.isNotEmpty())
     {
@@ -831,60 +678,24 @@ void KTManager::saveFastPreset (uint8_t fastSlot)
     {
         name = "Preset " + juce::String (n);
 
-        if (findPreset (name) == nullptr && findFastSlot (name) < 0)
+        if (presets.findPreset (name) == nullptr && presets.findFastSlot (name) < 0)
             break;
     }
 
     {
         const juce::ScopedLock sl (getCallbackLock());
-        ensurePresetsTree();
-        setFastSlotName (fastSlot, name);
+        presets.setFastSlotName (fastSlot, name);
     }
 
     savePreset (name);
-    postAssignedFastPresetChanged (findPresetIndex (name), fastSlot);
+    postAssignedFastPresetChanged (presets.findPresetIndex (name), fastSlot);
 }
 
 void KTManager::importPreset (const juce::Array<juce::URL>& urls)
 {
     // Read, checked and named before taking the callback lock; only the message thread
     // changes the tree, so reading it here without the lock is safe.
-    std::vector<std::unique_ptr<juce::XmlElement>> incoming;
-    juce::StringArray takenNames;
-
-    const auto isTaken = [this, &takenNames] (const juce::String& candidate)
-    {
-        return findPreset (candidate) != nullptr || takenNames.contains (candidate);
-    };
-
-    for (const auto& url : urls)
-    {
-        auto document = readImportSource (url);
-
-        if (document == nullptr || ! isAcceptedExport (*document))
-            continue;
-
-        auto* found = KTXml::findChild (document.get(), presetTag);
-
-        if (found == nullptr)
-            continue;
-
-        document->removeChildElement (found, false);
-        std::unique_ptr<juce::XmlElement> preset (found);
-        preset->setTagName (presetTag);
-
-        auto name = preset->getStringAttribute (nameAttribute);
-
-        if (name.isEmpty())
-            name = nameForNamelessImport (url);
-
-        while (isTaken (name))
-            name = nextImportName (name);
-
-        preset->setAttribute (nameAttribute, name);
-        takenNames.add (name);
-        incoming.push_back (std::move (preset));
-    }
+    auto incoming = presets.readImports (urls);
 
     // Nothing accepted changes nothing, so the file is not rewritten either.
     if (incoming.empty())
@@ -892,13 +703,7 @@ void KTManager::importPreset (const juce::Array<juce::URL>& urls)
 
     {
         const juce::ScopedLock sl (getCallbackLock());
-        ensurePresetsTree();
-
-        for (auto& preset : incoming)
-            presetsTree->addChildElement (preset.release());
-
-        PresetComparator comparator;
-        presetsTree->sortChildElements (comparator, true);
+        presets.addPresets (incoming);
     }
 
     // A slot may name a preset that only the import brings.
@@ -909,65 +714,20 @@ void KTManager::importPreset (const juce::Array<juce::URL>& urls)
 
 std::unique_ptr<juce::XmlElement> KTManager::createExportedPreset (const juce::String& name) const
 {
-    if (name.isEmpty())
-        return {};
-
-    auto* preset = findPreset (name);
-
-    if (preset == nullptr)
-        return {};
-
-    auto exported = std::make_unique<juce::XmlElement> (KTGlobal::presetTagName);
-    exported->setAttribute ("v", KTGlobal::versionString);
-    exported->addChildElement (new juce::XmlElement (*preset));
-    return exported;
+    return presets.createExportedPreset (name);
 }
 
 void KTManager::savePresetsToStorage()
 {
     // Runs on the message thread, the only one that changes the tree: it is written
     // without holding the callback lock.
-    if (presetsTree == nullptr || ! backUpUnreadablePresetsFile())
-        return;
-
-    KTXml::writeToFile (*presetsTree, presetsFile);
+    presets.saveToFile();
 }
 
 void KTManager::loadPresetsFromStorage()
 {
-    std::unique_ptr<juce::XmlElement> loaded;
-    auto unreadable = false;
-    const auto missing = ! presetsFile.exists();
-
-    if (presetsFile.existsAsFile())
-        loaded = KTXml::parseOutsideFile (presetsFile);
-
-    if (loaded == nullptr)
-    {
-        // A file that does not parse (or a folder in its place) is left as it is; the
-        // program starts with no presets.
-        unreadable = ! missing;
-        loaded = createEmptyPresetsTree();
-    }
-
-    juce::StringArray names;
-
-    for (int slot = 0; slot < KTGlobal::numFastPresets; ++slot)
-        names.add (loaded->getStringAttribute (fastSlotAttribute (slot)));
-
-    {
-        const juce::ScopedLock sl (getCallbackLock());
-        std::swap (presetsTree, loaded);
-        fastPresetNames.swapWith (names);
-    }
-
+    presets.loadFromFile (getCallbackLock());
     rebuildFastPresets();
-    presetsFileNeedsBackup = unreadable;
-
-    if (missing)
-        savePresetsToStorage();
-
-    // The previous tree (now in loaded) is deleted here, outside the lock.
 }
 
 void KTManager::reloadStorage()
@@ -981,78 +741,7 @@ void KTManager::reloadStorage()
 }
 
 //==============================================================================
-// Helpers.
-
-juce::XmlElement* KTManager::findPreset (const juce::String& name) const noexcept
-{
-    if (presetsTree == nullptr)
-        return nullptr;
-
-    for (auto* preset : presetsTree->getChildIterator())
-        if (preset->getStringAttribute (nameAttribute) == name)
-            return preset;
-
-    return nullptr;
-}
-
-int KTManager::findPresetIndex (const juce::String& name) const noexcept
-{
-    if (presetsTree == nullptr)
-        return -1;
-
-    auto index = 0;
-
-    for (auto* preset : presetsTree->getChildIterator())
-    {
-        if (preset->getStringAttribute (nameAttribute) == name)
-            return index;
-
-        ++index;
-    }
-
-    return -1;
-}
-
-int KTManager::findFastSlot (const juce::String& name) const noexcept
-{
-    const auto slot = fastPresetNames.indexOf (name);
-    return slot < KTGlobal::numFastPresets ? slot : -1;
-}
-
-void KTManager::ensurePresetsTree()
-{
-    if (presetsTree == nullptr)
-        presetsTree = createEmptyPresetsTree();
-
-    while (fastPresetNames.size() < KTGlobal::numFastPresets)
-        fastPresetNames.add ({});
-}
-
-void KTManager::setFastSlotName (int slot, const juce::String& name)
-{
-    if (slot < 0 || slot >= KTGlobal::numFastPresets)
-        return;
-
-    ensurePresetsTree();
-    fastPresetNames.set (slot, name);
-    presetsTree->setAttribute (fastSlotAttribute (slot), name);
-}
-
-bool KTManager::backUpUnreadablePresetsFile()
-{
-    if (! presetsFileNeedsBackup)
-        return true;
-
-    // The user's old file did not parse; it may still hold presets worth recovering by
-    // hand, so a copy is kept before the first write replaces it. Without the copy
-    // nothing is written. (Another instance may have replaced it with a readable file
-    // meanwhile; that one needs no copy.)
-    if (! KTXml::backUpIfUnreadable (presetsFile))
-        return false;
-
-    presetsFileNeedsBackup = false;
-    return true;
-}
+// Notices.
 
 void KTManager::postLoadedPresetChanged()
 {

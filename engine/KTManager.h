@@ -3,6 +3,7 @@
 #include "KTGlobal.h"
 #include "KTNoticeQueue.h"
 #include "KTPlayhead.h"
+#include "KTPresetsTree.h"
 #include "KTSequencer.h"
 #include "KTUndoManager.h"
 #include "KTMidiManager.h"
@@ -105,7 +106,7 @@ public:
     void importPreset (const juce::Array<juce::URL>& urls);
 
     /** An import source larger than this is not a preset and is not read. */
-    static constexpr juce::int64 maxImportBytes = 16 * 1024 * 1024;
+    static constexpr juce::int64 maxImportBytes = KTPresetsTree::maxImportBytes;
     void savePresetsToStorage();
     void loadPresetsFromStorage();
 
@@ -117,10 +118,7 @@ public:
     std::unique_ptr<juce::XmlElement> createExportedPreset (const juce::String& name) const;
 
     /** Orders presets by their "name" attribute, code point by code point. */
-    struct PresetComparator
-    {
-        static int compareElements (const juce::XmlElement* first, const juce::XmlElement* second);
-    };
+    using PresetComparator = KTPresetsTree::PresetComparator;
 
     //==============================================================================
     // Read access.
@@ -150,7 +148,7 @@ public:
     juce::String getLoadedPreset() const;
     int getLoadedFastPreset() const noexcept             { return loadedFastPreset.load(); }
     juce::String getFastPresetName (int slot) const;
-    const juce::XmlElement* getPresetsTree() const noexcept   { return presetsTree.get(); }
+    const juce::XmlElement* getPresetsTree() const noexcept   { return presets.getTree(); }
     KTMidiManager& getMidiManager() noexcept             { return midiManager; }
     const KTMidiManager& getMidiManager() const noexcept { return midiManager; }
     KTUndoManager& getUndoManager() noexcept             { return undoManager; }
@@ -159,7 +157,7 @@ public:
     const juce::CriticalSection& getCallbackLock() const noexcept  { return processor.getCallbackLock(); }
 
     juce::File getStorageFolder() const                  { return storageFolder; }
-    juce::File getPresetsFile() const                    { return presetsFile; }
+    juce::File getPresetsFile() const                    { return presets.getFile(); }
     juce::File getScalesFile() const                     { return scalesFile; }
 
     void addListener (Listener* l)      { listeners.add (l); }
@@ -173,9 +171,7 @@ private:
     std::atomic<uint8_t> selectedRiff { 0 };
     KTUndoManager undoManager;
     KTMidiManager midiManager;
-    juce::File presetsFile;
-    std::unique_ptr<juce::XmlElement> presetsTree;
-    juce::StringArray fastPresetNames;
+    KTPresetsTree presets;   // changed only on the message thread, under the callback lock
     juce::File scalesFile;
     std::atomic<int> loadedFastPreset { -1 };
     juce::String loadedPreset;
@@ -232,18 +228,8 @@ private:
 
     static std::unique_ptr<juce::XmlElement> createUserScalesDocument();
 
-    //==============================================================================
-    // Presets tree helpers. The tree and the slot names change
-    // only under the callback lock, and only on the message thread.
-    bool presetsFileNeedsBackup = false;    // "presets.xml" did not parse: copy it before replacing it
-    bool scalesFileNeedsBackup = false;     // likewise "scales.xml" (written under the scales file lock)
+    bool scalesFileNeedsBackup = false;     // "scales.xml" did not parse: copy it before replacing it (under the scales file lock)
 
-    juce::XmlElement* findPreset (const juce::String& name) const noexcept;
-    int findPresetIndex (const juce::String& name) const noexcept;
-    int findFastSlot (const juce::String& name) const noexcept;
-    void ensurePresetsTree();
-    void setFastSlotName (int slot, const juce::String& name);
-    bool backUpUnreadablePresetsFile();
     void postLoadedPresetChanged();
     void postLoadedFastPresetChanged();
     void postAssignedFastPresetChanged (int presetIndex, int fastSlot);
