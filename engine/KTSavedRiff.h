@@ -1,7 +1,6 @@
 #pragma once
 
 #include "KTGlobal.h"
-#include "KTScale.h"
 
 #include <juce_core/juce_core.h>
 
