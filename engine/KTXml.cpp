@@ -173,10 +173,149 @@ namespace
         return i + prefixLength <= length && std::memcmp (text + i, prefix, prefixLength) == 0;
     }
 
-    /** Follows the element structure the way JUCE's parser reads it (comments,
-        processing instructions, character data, quoted attribute values) and answers
-        whether the text is fit to parse: no document type declaration, and no element
-        nesting deeper than the limit. */
+    //==============================================================================
+    // The guard follows the text the way the framework's parser reads it, so that the
+    // depth it counts is the depth the parser will descend to. Where the parser would
+    // read a construct in a way that is hard to follow (or would read past the end of
+    // the text), the text is refused: Zotune never writes such text.
+
+    bool isAsciiSpace (char c) noexcept
+    {
+        return c == ' ' || (c >= '\t' && c <= '\r');
+    }
+
+    /** The parser's name characters (tags and attributes), ASCII only. */
+    bool isNameChar (char c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    bool startsWithIgnoringCase (const char* text, size_t length, size_t i, const char* prefix) noexcept
+    {
+        for (; *prefix != 0; ++prefix, ++i)
+            if (i >= length || juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (juce::uint8) text[i]) != (juce::juce_wchar) *prefix)
+                return false;
+
+        return true;
+    }
+
+    /** The length of the character reference at text[i] ('&'), or 0 when it is not one the
+        parser reads as written: an unknown name makes it skip to the next ';' (past quotes
+        and tags), a malformed number makes it skip one character whatever it is (a quote,
+        or the end of the text), and a number outside the characters a string may hold
+        would put a zero, a surrogate or more than U+10FFFF into the value, which could
+        not be written out again as valid UTF-8. */
+    size_t referenceLength (const char* text, size_t length, size_t i) noexcept
+    {
+        for (auto* name : { "&amp;", "&quot;", "&apos;", "&lt;", "&gt;" })
+            if (startsWithIgnoringCase (text, length, i, name))
+                return std::strlen (name);
+
+        if (! startsWith (text, length, i, "&#"))
+            return 0;
+
+        auto j = i + 2;
+        const auto hex = j < length && (text[j] == 'x' || text[j] == 'X');
+        j += hex ? 1 : 0;
+        const auto digitsStart = j;
+        juce::int64 code = 0;
+
+        for (; j < length && text[j] != ';'; ++j)
+        {
+            const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) text[j])
+                                   : (text[j] >= '0' && text[j] <= '9' ? text[j] - '0' : -1);
+
+            if (digit < 0 || j - digitsStart >= (hex ? 8u : 12u))
+                return 0;
+
+            code = code * (hex ? 16 : 10) + digit;
+        }
+
+        const auto valid = j < length && j > digitsStart
+                            && code > 0 && code <= 0x10ffff && ! (code >= 0xd800 && code <= 0xdfff);
+        return valid ? j + 1 - i : 0;
+    }
+
+    /** Skips white space, comments and processing instructions, as the parser does
+        between the parts of a tag. */
+    size_t skipGap (const char* text, size_t length, size_t i) noexcept
+    {
+        for (;;)
+        {
+            while (i < length && isAsciiSpace (text[i]))
+                ++i;
+
+            if (startsWith (text, length, i, "<!--"))    { i = skipPast (text, length, i + 4, "-->"); continue; }
+            if (startsWith (text, length, i, "<?"))      { i = skipPast (text, length, i + 2, "?>");  continue; }
+
+            return i;
+        }
+    }
+
+    enum class StartTag { opens, ends, refused };
+
+    /** Reads a start tag from just after its '<', as the parser does, leaving i after it.
+        opens: children follow; ends: "/>", or an attribute value without quotes, where
+        the parser ends the element without children and reads on from that character
+        as text; refused: the parser would fail, or bytes outside ASCII stand between the
+        tag's parts (the parser may take some of them for white space). */
+    StartTag readStartTag (const char* text, size_t length, size_t& i) noexcept
+    {
+        i = skipGap (text, length, i);
+
+        if (i >= length || ! isNameChar (text[i]))
+            return StartTag::refused;
+
+        for (;;)
+        {
+            while (i < length && isNameChar (text[i]))
+                ++i;
+
+            i = skipGap (text, length, i);
+
+            if (i >= length)                        return StartTag::ends;
+            if (startsWith (text, length, i, "/>")) { i += 2; return StartTag::ends; }
+            if (text[i] == '>')                     { ++i;    return StartTag::opens; }
+            if (! isNameChar (text[i]))             return StartTag::refused;
+
+            while (i < length && isNameChar (text[i]))
+                ++i;
+
+            i = skipGap (text, length, i);
+
+            if (i >= length || text[i] != '=')
+                return StartTag::refused;
+
+            i = skipGap (text, length, i + 1);
+
+            if (i < length && (text[i] == '"' || text[i] == '\''))
+            {
+                const auto quote = text[i];
+
+                for (++i; i < length && text[i] != quote; ++i)
+                {
+                    if (text[i] == '&')
+                    {
+                        const auto n = referenceLength (text, length, i);
+
+                        if (n == 0)
+                            return StartTag::refused;
+
+                        i += n - 1;
+                    }
+                }
+
+                ++i;
+                continue;
+            }
+
+            return (i < length && (juce::uint8) text[i] >= 0x80) ? StartTag::refused : StartTag::ends;
+        }
+    }
+
+    /** Answers whether the text is fit to parse: no document type declaration, no
+        element nesting deeper than the limit, and nothing the guard cannot follow. */
     bool isFitToParse (const char* text, size_t length, int nestingLimit) noexcept
     {
         int depth = 0;
@@ -184,6 +323,17 @@ namespace
 
         while (i < length)
         {
+            if (text[i] == '&')
+            {
+                const auto n = referenceLength (text, length, i);
+
+                if (n == 0)
+                    return false;
+
+                i += n;
+                continue;
+            }
+
             if (text[i] != '<')
             {
                 ++i;
@@ -205,36 +355,13 @@ namespace
             if (++depth > nestingLimit)
                 return false;
 
-            // Inside the tag: attribute values may hold '>' and "/>", and the parser skips
-            // comments and processing instructions between attributes.
-            for (++i; i < length; ++i)
-            {
-                const auto c = text[i];
+            ++i;
 
-                if (startsWith (text, length, i, "<!--"))
-                {
-                    i = skipPast (text, length, i + 4, "-->") - 1;
-                }
-                else if (startsWith (text, length, i, "<?"))
-                {
-                    i = skipPast (text, length, i + 2, "?>") - 1;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    const char quote[2] = { c, 0 };
-                    i = skipPast (text, length, i + 1, quote) - 1;
-                }
-                else if (c == '/' && i + 1 < length && text[i + 1] == '>')
-                {
-                    --depth;
-                    i += 2;
-                    break;
-                }
-                else if (c == '>')
-                {
-                    ++i;
-                    break;
-                }
+            switch (readStartTag (text, length, i))
+            {
+                case StartTag::opens:    break;
+                case StartTag::ends:     --depth; break;
+                case StartTag::refused:  return false;
             }
         }
 

@@ -285,3 +285,66 @@ TEST (OutsideText, MalformedUtf16IsRefusedByEveryReader)
         }
     }
 }
+
+namespace
+{
+    Bytes bytesOf (const std::string& text)
+    {
+        return Bytes (text.begin(), text.end());
+    }
+}
+
+TEST (OutsideText, ConstructsTheParserReadsDifferentlyAreRefusedByEveryReader)
+{
+    // Each case would let the framework's parser see a structure other than the guard
+    // follows (thousands of levels it never counted), or read past the end of the text.
+    std::string levels;
+
+    for (int i = 0; i < 100000; ++i)
+        levels += "<a>";
+
+    struct RefusedCase { const char* what; Bytes value; bool textEndsAfterValue; };
+
+    const RefusedCase cases[] = {
+        { "levels behind an attribute value without quotes",  bytesOf ("v\" b=#\"" + levels + "\""), false },
+        { "a hex reference that swallows the closing quote",  bytesOf ("&#x\" b=\">" + levels), false },
+        { "a decimal reference that swallows the quote",      bytesOf ("&#1\" b=\">" + levels), false },
+        { "an unknown entity running to a far semicolon",     bytesOf ("&x\" b=\">" + levels + ";"), false },
+        { "a hex reference at the end of the text",           bytesOf ("&#x"), true },
+        { "a reference to a surrogate",                       bytesOf ("&#xD800;"), false },
+        { "a reference to zero",                              bytesOf ("&#0;"), false },
+        { "a reference past U+10FFFF",                        bytesOf ("&#1114112;"), false },
+        { "more hex digits than the parser reads",            bytesOf ("&#x000000041;"), false },
+        { "a bare ampersand",                                 bytesOf ("Bass & Drums"), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (auto reader : allReaders)
+        {
+            auto document = documentFor (reader, c.value);
+
+            if (c.textEndsAfterValue)
+                document.resize ((size_t) (std::search (document.begin(), document.end(), c.value.begin(), c.value.end())
+                                           - document.begin()) + c.value.size());
+
+            EXPECT_FALSE (readerAccepts (reader, document)) << c.what << " through the " << nameOf (reader);
+        }
+    }
+}
+
+TEST (OutsideText, CharacterReferencesZotuneWritesAreRead)
+{
+    const Case cases[] = {
+        { "the five named references",    bytesOf ("&amp;&quot;&apos;&lt;&gt;") },
+        { "named ones in upper case",     bytesOf ("&AMP;&Quot;") },
+        { "a decimal reference",          bytesOf ("&#233;") },
+        { "a hex reference",              bytesOf ("&#x1F3B9;") },
+        { "U+10FFFF",                     bytesOf ("&#1114111;") },
+        { "a line break",                 bytesOf ("&#13;&#10;") },
+    };
+
+    for (const auto& c : cases)
+        for (auto reader : allReaders)
+            EXPECT_TRUE (readerAccepts (reader, documentFor (reader, c.bytes))) << c.what << " through the " << nameOf (reader);
+}
