@@ -757,7 +757,9 @@ void KTManager::postAssignedFastPresetChanged (int presetIndex, int fastSlot)
 {
     // The indices are those of the change, not read at delivery (only the message
     // thread assigns slots, so each assignment is heard on its own).
-    const auto packed = ((juce::int64) presetIndex << 32) | (juce::int64) (uint32_t) fastSlot;
+    // Packed as unsigned bits: the preset index may be -1, and shifting a negative
+    // value left is undefined.
+    const auto packed = (juce::int64) (((juce::uint64) (uint32_t) presetIndex << 32) | (uint32_t) fastSlot);
     notices.post (assignedFastPresetNotice, packed);
 }
 
@@ -783,7 +785,7 @@ void KTManager::deliverNotice (int kind, juce::int64 value)
 
         case assignedFastPresetNotice:
         {
-            const auto presetIndex = (int) (value >> 32);
+            const auto presetIndex = (int) (int32_t) (uint32_t) ((juce::uint64) value >> 32);
             const auto fastSlot = (int) (int32_t) (uint32_t) value;
             call ([=] (Listener& l) { l.assignedFastPresetChanged (presetIndex, fastSlot); });
             break;
