@@ -2,6 +2,9 @@
 # Sets up a fresh Debian 12 machine, builds Zotune, and either runs it or runs every test.
 #   ./setup.sh run    install what is needed, build, install the VST3, start the standalone program
 #   ./setup.sh test   install what is needed, build, run every test
+#   ./setup.sh sanitize  build the unit tests with AddressSanitizer and UndefinedBehaviorSanitizer
+#                        in build-sanitize/ and run them, with a longer mutation run of the
+#                        readers of outside input (CI runs it after "test")
 set -euo pipefail
 
 mode="${1:-test}"
@@ -49,7 +52,45 @@ with_display() {
     fi
 }
 
+# Builds the unit tests (zotune_tests) with the sanitizer flags given, in a folder of
+# their own, and runs them under the display. Left out: the allocation-counting tests
+# (they replace the process's allocator, which the sanitizers replace themselves), the
+# VST3 hosting test and the standalone-program tests (each compiles the framework a
+# second time inside the plug-in target; the code they reach is the processor and the
+# holder the unit tests drive directly). No benchmarks.
+run_sanitized_tests() {
+    local folder="$1" flags="$2"
+    export CCACHE_SLOPPINESS=time_macros
+    # -O1 keeps the build and the run short; -g1 gives file and line in every report.
+    cmake -S "$here" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
+        -DZOTUNE_BUILD_BENCHMARKS=OFF -DZOTUNE_BUILD_PROGRAM_TESTS=OFF \
+        -DZOTUNE_TEST_TIMEOUT=600
+    cmake --build "$folder" --parallel "$(nproc)" --target zotune_tests
+    cd "$folder"
+    with_display ctest --output-on-failure --parallel "$(nproc)"
+}
+
 install_packages
+
+case "$mode" in
+    sanitize)
+        # Any memory error or undefined behaviour ends the test it happens in, and fails it.
+        # libstdc++'s stable_sort frees its buffer with a plain delete of what it got from
+        # operator new (std::nothrow), which AddressSanitizer calls a mismatch: a false
+        # positive, so that check is off.
+        export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:alloc_dealloc_mismatch=0"
+        export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+        # The mutation run feeds this many mutated inputs to each reader of outside input.
+        export ZOTUNE_MUTATION_INPUTS="${ZOTUNE_MUTATION_INPUTS:-3000}"
+        run_sanitized_tests "${ZOTUNE_SANITIZE_BUILD_DIR:-$here/build-sanitize}" \
+            "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+        exit
+        ;;
+esac
+
 build_all
 
 case "$mode" in
@@ -71,7 +112,7 @@ case "$mode" in
         fi
         ;;
     *)
-        echo "usage: $0 run|test" >&2
+        echo "usage: $0 run|test|sanitize" >&2
         exit 2
         ;;
 esac

@@ -2,6 +2,7 @@
 #include "KTXml.h"
 #include "FakeMidiDevices.h"
 #include "FakePlayHead.h"
+#include "StateTestSupport.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 using zotune::test::FakePlayHead;
+using namespace zotune::test::state;
 
 namespace
 {
@@ -442,38 +444,6 @@ TEST_F (ProcessorTest, SwitchingThePreviewSynthEndsTheVoicesOfEveryRiffsChannel)
 }
 
 //==============================================================================
-namespace
-{
-    juce::MemoryBlock chunkOf (KTProcessor& p)
-    {
-        juce::MemoryBlock chunk;
-        p.getStateInformation (chunk);
-        return chunk;
-    }
-
-    /** A chunk built by hand around any text. */
-    juce::MemoryBlock chunkAround (const juce::String& text, juce::uint32 magic = KTProcessor::chunkMagic)
-    {
-        juce::MemoryBlock chunk;
-        juce::MemoryOutputStream out (chunk, false);
-        out.writeInt ((int) magic);
-        out.writeInt ((int) text.getNumBytesAsUTF8());
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        out.writeByte (0);
-        return chunk;
-    }
-
-    juce::String textOf (const juce::MemoryBlock& chunk)
-    {
-        return juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, (int) chunk.getSize() - 9);
-    }
-
-    void setChunk (KTProcessor& p, const juce::MemoryBlock& chunk)
-    {
-        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
-    }
-}
-
 TEST_F (ProcessorTest, StateChunkHasTheHandWrittenLayout)
 {
     const auto chunk = chunkOf (*processor);

@@ -12,63 +12,6 @@ namespace
     //==============================================================================
     // Building riffs and states.
 
-    std::array<KTStep, KTGlobal::maxSteps> patternFor (int k)
-    {
-        std::array<KTStep, KTGlobal::maxSteps> steps;
-
-        for (int i = 0; i < KTGlobal::maxSteps; ++i)
-        {
-            auto& s = steps[(size_t) i];
-            s.initialized  = (i + k) % 3 != 0;
-            s.active       = (i + k) % 4 != 1;
-            s.pitch        = 30 + i + k;
-            s.duration     = (uint8_t) (10 + i);
-            s.volume       = (uint8_t) (20 + i);
-            s.density      = (uint8_t) (1 + (i + k) % 8);
-            s.lockPitch    = (i & 1) != 0;
-            s.lockDuration = (i & 2) != 0;
-            s.lockVolume   = (i & 4) != 0;
-            s.lockDensity  = (i & 8) != 0;
-        }
-
-        return steps;
-    }
-
-    /** Gives riff k values that differ from every default and from the other riffs. */
-    void fillRiff (KTSequencer& r, int k, uint16_t scaleId)
-    {
-        r.setKey ((uint8_t) (3 + k));          // moves notes, so before the steps are written
-        r.getScale().setType (scaleId, true);
-        r.setStepsCount ((uint8_t) (20 + k));
-        r.setRange ({ (uint8_t) (2 + k), (uint8_t) (10 + k) });
-        r.setQuantization ((KTNoteLength) (3 + k), false);
-        r.setShuffle (12.5 + k, false);
-        r.setMotion ((KTMotion) (k % 3));
-        r.setTie (k % 2 == 0);
-        r.setSustain (k % 2 == 1);
-        r.setInfinity (k != 1, false);
-        r.setInfinityTimes ((uint8_t) (3 + k));
-        r.setOctaveState ((uint8_t) (k % 5 == 2 ? 4 : k), false);
-        r.setMode ((KTMode) ((k + 1) % 4));
-        r.setActive (k != 2);
-        r.setValuesForAll ((uint8_t) (50 + k), (uint8_t) (70 + k), (uint8_t) (40 + k));
-        r.setAllSteps (patternFor (k));
-
-        auto& d = r.getDice();
-        d.setLockPitch    ((k + 0) % 2 == 0);
-        d.setLockDuration ((k + 1) % 2 == 0);
-        d.setLockVolume   ((k + 2) % 2 == 0);
-        d.setLockDensity  ((k + 3) % 2 == 0);
-        d.setPitch ({ 40 + k, 80 + k });
-        d.setDuration ({ 20, 90 - k });
-        d.setVolume ({ 10 + k, 95 });
-        d.setDensity ({ 2, 5 + k });
-        d.setActiveNotes ((uint8_t) (10 + k));
-        d.setRootNotes ((uint8_t) (3 + k));
-        d.setRootNotesOn (k % 2 == 0);
-        d.setDensitySteps ((uint8_t) (5 + k));
-    }
-
     void expectSameRiff (const KTSequencer& a, const KTSequencer& b, int k)
     {
         SCOPED_TRACE ("riff " + std::to_string (k));
@@ -779,17 +722,6 @@ TEST_F (SavedStateManagerReading, AFullLoadTellsTheEditorItsSizeAndThePresetsPan
 
 namespace
 {
-    const char* const hostileValues[] = {
-        "", "-1", "0", "1", "2", "3", "4", "5", "11", "12", "16", "17", "63", "64", "65", "100", "101", "127",
-        "128", "255", "256", "4096", "65535", "65536", "-2147483649", "2147483648", "99999999999999999999",
-        "nan", "inf", "-inf", "1e400", "abc", " 7", "true", "yes", "0x10", "3.9", "-0", "1;2"
-    };
-
-    const char* pickValue (juce::Random& r)
-    {
-        return hostileValues[r.nextInt ((int) std::size (hostileValues))];
-    }
-
     void addRandomAttributes (juce::XmlElement& e, juce::Random& r, std::initializer_list<const char*> names)
     {
         for (auto* name : names)
@@ -839,47 +771,6 @@ namespace
 
         return state;
     }
-
-    void expectRiffInvariants (const KTSequencer& riff)
-    {
-        const int count = riff.getStepsCount();
-        ASSERT_GE (count, 1);
-        ASSERT_LE (count, 64);
-        EXPECT_LE (riff.getRange().start, riff.getRange().end);
-        EXPECT_LT (riff.getRange().end, count);
-        EXPECT_LE ((int) riff.getMode(), 3);
-        EXPECT_LE ((int) riff.getQuantization(), 11);
-        EXPECT_GE ((int) riff.getQuantization(), 0);
-        EXPECT_GE (riff.getShuffle(), 0.0);
-        EXPECT_LE (riff.getShuffle(), 100.0);
-        EXPECT_LE ((int) riff.getMotion(), 2);
-        EXPECT_LE (riff.getOctaveState(), 4);
-        EXPECT_LE (riff.getPitchForAll(), 127);
-        EXPECT_LE (riff.getDurationForAll(), 100);
-        EXPECT_LE (riff.getVolumeForAll(), 100);
-        EXPECT_LE (riff.getScale().getKey(), 11);
-
-        for (const auto& s : riff.getSteps())
-        {
-            EXPECT_GE (s.pitch, 0);
-            EXPECT_LE (s.pitch, 127);
-            EXPECT_LE (s.duration, 100);
-            EXPECT_LE (s.volume, 100);
-            EXPECT_GE (s.density, 1);
-            EXPECT_LE (s.density, 8);
-        }
-
-        const auto& d = riff.getDice();
-        const auto inside = [] (juce::Range<int> range, int lo, int hi)
-        {
-            return range.getStart() >= lo && range.getStart() <= range.getEnd() && range.getEnd() <= hi;
-        };
-        EXPECT_TRUE (inside (d.getPitch(), 0, 127));
-        EXPECT_TRUE (inside (d.getDuration(), 1, 100));
-        EXPECT_TRUE (inside (d.getVolume(), 0, 100));
-        EXPECT_TRUE (inside (d.getDensity(), 1, 8));
-        EXPECT_LE (d.getActiveNotes(), count);
-    }
 }
 
 TEST_F (SavedStateManagerReading, RandomHostileStatesKeepEveryInvariant)
@@ -896,19 +787,7 @@ TEST_F (SavedStateManagerReading, RandomHostileStatesKeepEveryInvariant)
         ASSERT_NE (reparsed, nullptr);
         manager().loadStateFromXml (reparsed.get(), round % 5 == 0);
 
-        for (int k = 0; k < KTGlobal::numRiffs; ++k)
-            expectRiffInvariants (manager().getRiff (k));
-
-        EXPECT_LE (manager().getSelectedRiff(), 3);
-        EXPECT_LE ((int) manager().getLockMode(), 2);
-        EXPECT_GE (manager().getEditorWidth(), KTGlobal::editorMinWidth);
-        EXPECT_LE (manager().getEditorWidth(), KTGlobal::editorMaxWidth);
-        EXPECT_GE (manager().getEditorHeight(), KTGlobal::editorMinHeight);
-        EXPECT_LE (manager().getEditorHeight(), KTGlobal::editorMaxHeight);
-
-        const auto& midi = manager().getMidiManager();
-        EXPECT_LE (midi.getMidiInputChannel(), 16);
-        EXPECT_LE (midi.getPluginOutputRiff(), 4);
+        expectManagerInvariants (manager());
 
         if (round % 10 == 0)
             drainMessages();
