@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <set>
 
 #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
@@ -38,17 +40,21 @@ namespace
 
     //==============================================================================
     // The input being read, so that a sanitizer report, which ends the process before
-    // the test can say anything, still names it and leaves its bytes behind.
+    // the test can say anything, can still be traced to it: AddressSanitizer calls back
+    // (the bytes are kept beside the test), and the description of each input is also
+    // left in a small file of its reader, since UndefinedBehaviorSanitizer's own run-time
+    // ends the process without calling back.
 
     struct CurrentInput
     {
         std::string description;
         juce::MemoryBlock bytes;
+        juce::File descriptionFile;
     };
 
     CurrentInput current;
 
-    [[maybe_unused]] void reportCurrentInput()
+    void reportCurrentInput()
     {
         std::fprintf (stderr, "\nMutation input being read: %s\n", current.description.c_str());
 
@@ -57,6 +63,15 @@ namespace
             std::fwrite (current.bytes.getData(), 1, current.bytes.getSize(), f);
             std::fclose (f);
             std::fprintf (stderr, "Its bytes: mutation-input-that-failed.bin in the test's working folder\n");
+        }
+    }
+
+    void noteCurrentInput()
+    {
+        if (auto* f = std::fopen (current.descriptionFile.getFullPathName().toRawUTF8(), "w"))
+        {
+            std::fputs (current.description.c_str(), f);
+            std::fclose (f);
         }
     }
 
@@ -419,20 +434,27 @@ namespace
         return names;
     }
 
-    juce::MemoryBlock bytesOf (const juce::File& f)
+    /** Bytes as a string, so that empty ones compare too (the framework's comparison of
+        two empty blocks hands null pointers to memcmp). */
+    std::string asString (const juce::MemoryBlock& b)
+    {
+        return b.isEmpty() ? std::string() : std::string (static_cast<const char*> (b.getData()), b.getSize());
+    }
+
+    std::string bytesOf (const juce::File& f)
     {
         juce::MemoryBlock b;
         f.loadFileAsData (b);
-        return b;
+        return asString (b);
     }
 
     /** The backup a reader left of a file it could not read, if any. */
-    juce::MemoryBlock backupOf (const juce::File& file)
+    std::optional<std::string> backupOf (const juce::File& file)
     {
         for (const auto& f : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, file.getFileName() + "*.bak"))
             return bytesOf (f);
 
-        return {};
+        return std::nullopt;
     }
 
     void removeFiles (const juce::File& file)
@@ -541,13 +563,15 @@ namespace
         /** Runs check on every mutated input of the reader, stopping at the first that
             fails, with what replays it. */
         template <typename Check>
-        void run (const char* reader, const juce::MemoryBlock& seedBytes, Check&& check)
+        void run (const char* reader, const juce::String& seedText, Check&& check)
         {
-            const auto seedXml = juce::parseXML (seedBytes.toString());
+            const auto seedXml = juce::parseXML (seedText);
             ASSERT_NE (seedXml, nullptr) << "the seed written by Zotune does not parse";
 
             const auto seed = runSeed();
             const auto inputs = inputsPerReader();
+            current.descriptionFile = juce::File::getCurrentWorkingDirectory()
+                                          .getChildFile ("mutation-input-being-read-" + juce::File::createLegalFileName (reader).replaceCharacter (' ', '-') + ".txt");
             Mutator mutator (seed);
             juce::String log;
 
@@ -558,6 +582,7 @@ namespace
                                        + "(replay: ZOTUNE_MUTATION_SEED=" + juce::String (seed)
                                        + " ZOTUNE_MUTATION_INPUTS=" + juce::String (i + 1) + ")").toStdString();
                 SCOPED_TRACE (current.description);
+                noteCurrentInput();
 
                 check (current.bytes);
 
@@ -577,6 +602,8 @@ namespace
                 if (i % 25 == 0)
                     drainMessages();
             }
+
+            current.descriptionFile.deleteFile();
         }
 
         TwoOutputs devices;
@@ -591,8 +618,7 @@ TEST_F (OutsideInputMutation, StateChunks)
 {
     fillModel();
     manager().savePreset ("Known");
-    const auto seedText = textOf (chunkOf (*processor));
-    const juce::MemoryBlock seed (seedText.toRawUTF8(), seedText.getNumBytesAsUTF8());
+    const auto seed = textOf (chunkOf (*processor));
     juce::Random chunkRandom (runSeed());
 
     run ("state chunk", seed, [&] (const juce::MemoryBlock& text)
@@ -629,7 +655,7 @@ TEST_F (OutsideInputMutation, PresetsFiles)
     manager().setAssignedFastPresetForPreset (1, 4);
     manager().setAssignedFastPresetForPreset (2, 15);
     const auto presetsFile = manager().getPresetsFile();
-    const auto seed = bytesOf (presetsFile);
+    const auto seed = presetsFile.loadFileAsString();
     drainMessages();
 
     run ("presets file", seed, [&] (const juce::MemoryBlock& bytes)
@@ -644,7 +670,7 @@ TEST_F (OutsideInputMutation, PresetsFiles)
         if (! readable)
         {
             EXPECT_EQ (manager().getNumPresets(), 0);
-            EXPECT_EQ (bytesOf (presetsFile), bytes);
+            EXPECT_EQ (bytesOf (presetsFile), asString (bytes));
         }
 
         // Every preset and every fast slot loads, as a double-click and as the MIDI
@@ -671,7 +697,7 @@ TEST_F (OutsideInputMutation, PresetsFiles)
 
         if (! readable)
         {
-            EXPECT_EQ (backupOf (presetsFile), bytes);
+            EXPECT_EQ (backupOf (presetsFile), asString (bytes));
         }
     });
 }
@@ -685,7 +711,7 @@ TEST_F (OutsideInputMutation, ScalesFiles)
     }
 
     const auto scalesFile = manager().getScalesFile();
-    const auto seed = bytesOf (scalesFile);
+    const auto seed = scalesFile.loadFileAsString();
     drainMessages();
 
     const auto sameScales = [] (const std::vector<KTScaleType>& a, const std::vector<KTScaleType>& b)
@@ -750,7 +776,7 @@ TEST_F (OutsideInputMutation, ScalesFiles)
 
         if (! readable)
         {
-            EXPECT_EQ (backupOf (scalesFile), bytes);
+            EXPECT_EQ (backupOf (scalesFile), asString (bytes));
         }
     });
 }
@@ -768,8 +794,7 @@ TEST_F (OutsideInputMutation, ImportedPresets)
 
     const auto exported = manager().createExportedPreset ("Exported");
     ASSERT_NE (exported, nullptr);
-    const auto seedText = KTXml::toText (*exported);
-    const juce::MemoryBlock seed (seedText.toRawUTF8(), seedText.getNumBytesAsUTF8());
+    const auto seed = KTXml::toText (*exported);
     const auto source = storageFolder().getSiblingFile ("mutation-import").getChildFile ("shared.kzp");
     source.getParentDirectory().createDirectory();
     const auto presetsFile = manager().getPresetsFile();
