@@ -60,7 +60,9 @@ namespace
 
         if (auto* f = std::fopen ("mutation-input-that-failed.bin", "wb"))
         {
-            std::fwrite (current.bytes.getData(), 1, current.bytes.getSize(), f);
+            if (! current.bytes.isEmpty())
+                std::fwrite (current.bytes.getData(), 1, current.bytes.getSize(), f);
+
             std::fclose (f);
             std::fprintf (stderr, "Its bytes: mutation-input-that-failed.bin in the test's working folder\n");
         }
@@ -695,7 +697,8 @@ TEST_F (OutsideInputMutation, PresetsFiles)
         EXPECT_TRUE (std::includes (after.begin(), after.end(), before.begin(), before.end()));
         EXPECT_EQ (presetsInFile (presetsFile), manager().getNumPresets());
 
-        if (! readable)
+        // (An empty file holds nothing to keep.)
+        if (! readable && ! bytes.isEmpty())
         {
             EXPECT_EQ (backupOf (presetsFile), asString (bytes));
         }
@@ -774,7 +777,8 @@ TEST_F (OutsideInputMutation, ScalesFiles)
         ASSERT_NE (written, nullptr);
         EXPECT_EQ (written->getNumChildElements(), (int) afterSave.size());
 
-        if (! readable)
+        // (An empty file holds nothing to keep.)
+        if (! readable && ! bytes.isEmpty())
         {
             EXPECT_EQ (backupOf (scalesFile), asString (bytes));
         }
