@@ -27,8 +27,19 @@ void* operator new (std::size_t size)
     throw std::bad_alloc();
 }
 
-void operator delete (void* p) noexcept                  { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept     { std::free (p); }
+// The library's temporary buffers (stable_sort) come from the nothrow form and are freed
+// by the plain delete above: both forms must come from the same heap functions.
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (counting)
+        ++allocations;
+
+    return std::malloc (size == 0 ? 1 : size);
+}
+
+void operator delete (void* p) noexcept                          { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept             { std::free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept   { std::free (p); }
 
 TEST (RiffAllocations, AudioThreadOperationsAllocateNothingNoticesIncluded)
 {
