@@ -15,6 +15,10 @@ namespace
     int nearest (float x) noexcept       { return juce::roundToInt (x); }
     int nearest (double x) noexcept      { return juce::roundToInt (x); }
 
+    /** Runs fn on each selected riff under that riff's lock, so that what a command
+        reads of the riff (its steps count, its range, its mode) and what it writes form
+        one step against a state load or an edit on another thread. fn touches no other
+        riff: no two riffs' locks are ever held at once. */
     template <typename Fn>
     void forSelectedRiffs (KTManager& manager, Fn&& fn)
     {
@@ -23,7 +27,10 @@ namespace
             auto& riff = manager.getRiff (k);
 
             if (riff.isSelected())
+            {
+                const juce::ScopedLock sl (riff.getLock());
                 fn (riff);
+            }
         }
     }
 
@@ -63,11 +70,11 @@ namespace
         mode the span of the selected riff may be longer than another riff's, and such
         a riff's end is then clamped to its last step rather than skipped, so all riffs
         keep following the controller. */
-    void setLoopEnd (KTManager& manager, KTSequencer& riff, uint8_t value)
+    void setLoopEnd (KTSequencer& riff, int selectedRiffStart, uint8_t value)
     {
         const auto range = riff.getRange();
         const auto lastStep = (int) riff.getStepsCount() - 1;
-        const auto span = lastStep - (int) manager.getSelectedSequencer().getRange().start;
+        const auto span = lastStep - selectedRiffStart;
 
         auto end = (int) range.start;
 
@@ -191,8 +198,18 @@ namespace
                 return true;
 
             case 42:
-                forSelectedRiffs (manager, [&] (KTSequencer& r) { setLoopEnd (manager, r, v); });
+            {
+                // Read under the selected riff's own lock, before any other riff's is taken.
+                const auto selectedStart = [&manager]
+                {
+                    auto& selected = manager.getSelectedSequencer();
+                    const juce::ScopedLock sl (selected.getLock());
+                    return (int) selected.getRange().start;
+                }();
+
+                forSelectedRiffs (manager, [&] (KTSequencer& r) { setLoopEnd (r, selectedStart, v); });
                 return true;
+            }
 
             case 43:
                 forSelectedRiffs (manager, [&] (KTSequencer& r) { r.setTie (isOn (v)); });

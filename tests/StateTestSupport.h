@@ -159,8 +159,11 @@ namespace zotune::test::state
     //==============================================================================
     // What every value read from outside must keep to, checked through the getters.
 
-    /** Every field of the riff lies inside the range the model keeps it in. */
-    inline void expectRiffInvariants (const KTSequencer& riff)
+    /** Every field of the riff lies inside the range the model keeps it in. A state read
+        limits the pitch of every step; a transpose that pushes a note out of 0..127
+        removes the note but keeps its moved pitch, so after edits and MIDI commands only
+        the steps that hold a note are checked (everyStoredPitch false). */
+    inline void expectRiffInvariants (const KTSequencer& riff, bool everyStoredPitch = true)
     {
         const int count = riff.getStepsCount();
         ASSERT_GE (count, 1);
@@ -184,8 +187,12 @@ namespace zotune::test::state
 
         for (const auto& s : riff.getSteps())
         {
-            EXPECT_GE (s.pitch, 0);
-            EXPECT_LE (s.pitch, 127);
+            if (everyStoredPitch || s.initialized)
+            {
+                EXPECT_GE (s.pitch, 0);
+                EXPECT_LE (s.pitch, 127);
+            }
+
             EXPECT_GE (s.duration, 1);
             EXPECT_LE (s.duration, 100);
             EXPECT_LE (s.volume, 100);
@@ -208,12 +215,12 @@ namespace zotune::test::state
     }
 
     /** The riffs, the settings that span them and the MIDI settings, each in its range. */
-    inline void expectManagerInvariants (KTManager& manager)
+    inline void expectManagerInvariants (KTManager& manager, bool everyStoredPitch = true)
     {
         for (int k = 0; k < KTGlobal::numRiffs; ++k)
         {
             SCOPED_TRACE ("riff " + std::to_string (k));
-            expectRiffInvariants (manager.getRiff (k));
+            expectRiffInvariants (manager.getRiff (k), everyStoredPitch);
         }
 
         EXPECT_LE (manager.getSelectedRiff(), 3);

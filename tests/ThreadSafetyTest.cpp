@@ -2,6 +2,7 @@
 // for a while. Each test checks what one side must always see; a ThreadSanitizer build
 // of the suite also reports any unguarded access between them.
 
+#include "FakePlayHead.h"
 #include "StateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -165,4 +166,73 @@ TEST (ThreadSafety, LearningAndThePanelsNeverLeaveACommandOnTwoControllers)
     }
 
     mapping.setLearnCommandId (KTGlobal::noCommand);
+}
+
+TEST (ThreadSafety, EveryMidiCommandOnTheAudioThreadRunsBesideTheEditorAndTheHost)
+{
+    // A controller storm over all 76 commands in block processing, while the message
+    // thread delivers the notices they raise (each reads the model at delivery), edits
+    // with undo steps, and a host saves and restores the project.
+    removePresetFiles();
+    TwoOutputs devices;
+    KTProcessor processor (KTProcessor::EditorFactory(), &devices);
+    auto& manager = processor.getManager();
+    constexpr int blockSize = 256;
+    processor.setRateAndBufferSizeDetails (44100.0, blockSize);
+    processor.prepareToPlay (44100.0, blockSize);
+
+    for (uint8_t slot = 0; slot < 4; ++slot)
+    {
+        manager.getRiff (slot).randomizeAll();
+        manager.saveFastPreset (slot);
+    }
+
+    auto& mapping = processor.getMidiManager().getMapping();
+
+    for (size_t c = 0; c < KTGlobal::midiCommands.size(); ++c)
+        mapping.setCCForCommandId (KTGlobal::midiCommands[c].id, (uint8_t) c);
+
+    const auto chunk = chunkOf (processor);
+    FakePlayHead head;
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (76);
+    juce::int64 position = 0;
+
+    runTogether (300,
+        [&] (int i)
+        {
+            drainMessages (50);
+
+            auto& undo = manager.getUndoManager();
+            undo.startUndoableAction();
+            manager.getRiff (i % 4).setStep ((uint8_t) (i % 16), note (40 + i % 40));
+            undo.endUndoableAction();
+
+            if (i % 5 == 0)
+                undo.undo();
+
+            if (i % 10 == 0)
+                setChunk (processor, chunk);
+            else
+                juce::ignoreUnused (chunkOf (processor));
+        },
+        [&] (int)
+        {
+            midi.clear();
+
+            for (int e = 0; e < 4; ++e)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, random.nextInt ((int) KTGlobal::midiCommands.size()),
+                                                                   random.nextInt (128)), e);
+
+            head.set (position, 128.0, true);
+            position += blockSize;
+
+            const juce::ScopedLock sl (processor.getCallbackLock());
+            processor.setPlayHead (&head);
+            processor.processBlock (audio, midi);
+        });
+
+    drainMessages();
+    expectManagerInvariants (manager, false);
 }
