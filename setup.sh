@@ -5,6 +5,7 @@
 #   ./setup.sh sanitize  build the unit tests with AddressSanitizer and UndefinedBehaviorSanitizer
 #                        in build-sanitize/ and run them, with a longer mutation run of the
 #                        readers of outside input (CI runs it after "test")
+#   ./setup.sh tsan   build the unit tests with ThreadSanitizer in build-tsan/ and run them
 set -euo pipefail
 
 mode="${1:-test}"
@@ -77,16 +78,20 @@ install_packages
 
 case "$mode" in
     sanitize)
-        # Any memory error or undefined behaviour ends the test it happens in, and fails it.
-        # libstdc++'s stable_sort frees its buffer with a plain delete of what it got from
-        # operator new (std::nothrow), which AddressSanitizer calls a mismatch: a false
-        # positive, so that check is off.
-        export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:alloc_dealloc_mismatch=0"
+        # Any memory error, leak or undefined behaviour ends the test it happens in, and fails it.
+        export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
         # The mutation run feeds this many mutated inputs to each reader of outside input.
         export ZOTUNE_MUTATION_INPUTS="${ZOTUNE_MUTATION_INPUTS:-3000}"
         run_sanitized_tests "${ZOTUNE_SANITIZE_BUILD_DIR:-$here/build-sanitize}" \
             "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+        exit
+        ;;
+    tsan)
+        # Any data race or lock-order inversion fails the test it happens in. The
+        # suppressions cover only reports proven to be false, in third-party code.
+        export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tests/tsan.supp"
+        run_sanitized_tests "${ZOTUNE_TSAN_BUILD_DIR:-$here/build-tsan}" "-fsanitize=thread"
         exit
         ;;
 esac
@@ -112,7 +117,7 @@ case "$mode" in
         fi
         ;;
     *)
-        echo "usage: $0 run|test|sanitize" >&2
+        echo "usage: $0 run|test|sanitize|tsan" >&2
         exit 2
         ;;
 esac
