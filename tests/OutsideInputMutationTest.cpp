@@ -576,10 +576,12 @@ namespace
                                           .getChildFile ("mutation-input-being-read-" + juce::File::createLegalFileName (reader).replaceCharacter (' ', '-') + ".txt");
             Mutator mutator (seed);
             juce::String log;
+            int parsed = 0;
 
             for (int i = 0; i < inputs; ++i)
             {
                 current.bytes = mutator.mutate (*seedXml, log);
+                parsed += KTXml::parseOutsideText (static_cast<const char*> (current.bytes.getData()), current.bytes.getSize()) != nullptr ? 1 : 0;
                 current.description = (juce::String (reader) + " input " + juce::String (i) + ": " + log
                                        + "(replay: ZOTUNE_MUTATION_SEED=" + juce::String (seed)
                                        + " ZOTUNE_MUTATION_INPUTS=" + juce::String (i + 1) + ")").toStdString();
@@ -606,6 +608,9 @@ namespace
             }
 
             current.descriptionFile.deleteFile();
+
+            // How much of the run got past the guard into the reader itself.
+            std::printf ("%s: %d mutated inputs, %d of them parsed\n", reader, inputs, parsed);
         }
 
         TwoOutputs devices;
