@@ -12,8 +12,6 @@ namespace
     using P = KTDrawing;
 
     constexpr double aspectRatio = 4.0 / 3.0;
-    constexpr double minTypedTempo = 20.0, maxTypedTempo = 999.0;
-    constexpr double fineTempoSpan = 5.0;
 
     // The learn boxes that share the strip at the bottom: the bottom panel's shift,
     // transpose and octave controls while the fast presets are down, the 16 slots
@@ -537,7 +535,8 @@ double KTEditor::currentTempo() const
     the host owns the tempo: the step is opened and closed and nothing else happens. */
 void KTEditor::setTempoFromPopup (double typed)
 {
-    const auto bpm = juce::jlimit (minTypedTempo, maxTypedTempo, std::isfinite (typed) ? typed : minTypedTempo);
+    constexpr auto lowest = KTHeaderPanel::minStandaloneTempo;
+    const auto bpm = juce::jlimit (lowest, KTHeaderPanel::maxTempo, std::isfinite (typed) ? typed : lowest);
 
     if (bpm == currentTempo())
         return;
@@ -547,28 +546,17 @@ void KTEditor::setTempoFromPopup (double typed)
 
     if (auto* standalonePlayhead = dynamic_cast<KTStandalonePlayhead*> (processor.getPlayHead()))
     {
-        // Only the play head and the header change under the lock: nothing here waits
-        // on the disk.
-        const juce::ScopedLock sl (processor.getCallbackLock());
-        standalonePlayhead->setBPM (bpm, false);
-        followTempo (bpm);
+        {
+            // The audio thread reads the play head under this lock; only the play head
+            // changes while it is held.
+            const juce::ScopedLock sl (processor.getCallbackLock());
+            standalonePlayhead->setBPM (bpm, false);
+        }
+
+        header->showTempo (bpm);
     }
 
     undo.endUndoableAction();
-}
-
-/** The header shows a tempo typed into the popup. */
-void KTEditor::followTempo (double bpm)
-{
-    auto& slider = *header->tempoSlider;
-
-    if (header->floatButton != nullptr && header->floatButton->getToggleState())
-        slider.setRange (juce::jmax (minTypedTempo, bpm - fineTempoSpan),
-                         juce::jmin (maxTypedTempo, bpm + fineTempoSpan), 0.0);
-
-    slider.setValue (bpm, juce::dontSendNotification);
-    slider.repaint();
-    header->updateTempoLabel();
 }
 
 //==============================================================================

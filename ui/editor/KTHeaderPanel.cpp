@@ -15,8 +15,6 @@ namespace
     using P = KTDrawing;
 
     constexpr double pluginMinTempo = 0.0;
-    constexpr double standaloneMinTempo = 20.0;
-    constexpr double maxTempo = 999.0;
     constexpr double tempoSkewMidPoint = 200.0;
     constexpr double fineSpan = 5.0;
     constexpr int followerIntervalMs = 5;
@@ -40,7 +38,7 @@ KTHeaderPanel::KTHeaderPanel (KTProcessor& processorToUse)
 
     tempoSlider = std::make_unique<juce::Slider> (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
     tempoSlider->setLookAndFeel (&tempoSliderLAF);
-    tempoSlider->setRange (standalone ? standaloneMinTempo : pluginMinTempo, maxTempo, 0.0);
+    tempoSlider->setRange (standalone ? minStandaloneTempo : pluginMinTempo, maxTempo, 0.0);
     tempoSlider->setSkewFactorFromMidPoint (tempoSkewMidPoint);
     // Inside a host the tempo belongs to the host: the slider only shows it.
     tempoSlider->setInterceptsMouseClicks (standalone, standalone);
@@ -254,16 +252,30 @@ void KTHeaderPanel::setTempoRangeForFineMode (bool fine)
     if (fine)
     {
         tempoSlider->setValue (processor.getPlayheadData().bpm.load(), juce::dontSendNotification);
-        const double v = tempoSlider->getValue();
-        tempoSlider->setRange (juce::jmax (standaloneMinTempo, v - fineSpan), juce::jmin (maxTempo, v + fineSpan), 0.0);
+        setFineTempoRangeAround (tempoSlider->getValue());
         tempoSlider->setSkewFactor (1.0);
     }
     else
     {
-        tempoSlider->setRange (standaloneMinTempo, maxTempo, 0.0);
+        tempoSlider->setRange (minStandaloneTempo, maxTempo, 0.0);
         tempoSlider->setSkewFactorFromMidPoint (tempoSkewMidPoint);
     }
 
+    tempoSlider->repaint();
+    updateTempoLabel();
+}
+
+void KTHeaderPanel::setFineTempoRangeAround (double bpm)
+{
+    tempoSlider->setRange (juce::jmax (minStandaloneTempo, bpm - fineSpan), juce::jmin (maxTempo, bpm + fineSpan), 0.0);
+}
+
+void KTHeaderPanel::showTempo (double bpm)
+{
+    if (floatButton != nullptr && floatButton->getToggleState())
+        setFineTempoRangeAround (bpm);
+
+    tempoSlider->setValue (bpm, juce::dontSendNotification);
     tempoSlider->repaint();
     updateTempoLabel();
 }

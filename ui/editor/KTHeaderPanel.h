@@ -40,6 +40,11 @@ public:
     /** Writes the slider's value into the tempo number. */
     void updateTempoLabel();
 
+    /** Shows a tempo set elsewhere (the editor's tempo popup): the slider moves to it
+        without notifying, a fine range follows it while "F" is on, and the number is
+        rewritten. */
+    void showTempo (double bpm);
+
     //==============================================================================
     KTProcessor& processor;
     KTManager* manager;
@@ -61,6 +66,10 @@ public:
     static constexpr int resetWidth = 820;
     static constexpr int resetHeight = 615;
 
+    /** The tempo range the standalone program lets the user set. */
+    static constexpr double minStandaloneTempo = 20.0;
+    static constexpr double maxTempo = 999.0;
+
 private:
     KTTempoSliderLAF tempoSliderLAF;
     KTHeaderButtonLAF headerButtonLAF;
@@ -71,6 +80,7 @@ private:
     KTStandalonePlayhead* getStandalonePlayhead() const;
     void buildStandaloneControls();
     void setTempoRangeForFineMode (bool fine);
+    void setFineTempoRangeAround (double bpm);
     void setTempoFromSlider();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KTHeaderPanel)
