@@ -1,4 +1,5 @@
 #include "KTManager.h"
+#include "KTStandalonePlayhead.h"
 #include "KTXml.h"
 
 namespace
@@ -94,6 +95,14 @@ void KTManager::setEditorSize (int width, int height, bool notify)
 
     if (notify)
         post (editorSizeNotice);
+}
+
+double KTManager::getTempo() const
+{
+    if (auto* standalonePlayhead = dynamic_cast<const KTStandalonePlayhead*> (processor.getPlayHead()))
+        return standalonePlayhead->getBPM();
+
+    return playhead.bpm.load();
 }
 
 //==============================================================================

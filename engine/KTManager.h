@@ -154,6 +154,11 @@ public:
     KTUndoManager& getUndoManager() noexcept             { return undoManager; }
     juce::AudioProcessor& getProcessor() const noexcept  { return processor; }
     KTPlayhead& getPlayhead() const noexcept             { return playhead; }
+
+    /** The tempo as the user knows it: in the standalone program its own play head's
+        (what was typed or slid, current even before a block has run), in a plug-in the
+        host's as the last block read it. */
+    double getTempo() const;
     const juce::CriticalSection& getCallbackLock() const noexcept  { return processor.getCallbackLock(); }
 
     juce::File getStorageFolder() const                  { return storageFolder; }

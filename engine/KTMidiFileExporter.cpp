@@ -94,7 +94,7 @@ namespace
 
     double currentTempo (const KTManager& manager)
     {
-        const double bpm = manager.getPlayhead().bpm.load (std::memory_order_relaxed);
+        const double bpm = manager.getTempo();
         return std::isfinite (bpm) && bpm > 0.0 ? bpm : fallbackTempo;
     }
 

@@ -291,36 +291,76 @@ TEST_F (EditorPanelsTest, SavingAScaleFromThePopup)
     EXPECT_GE (riff.getScale().getType(), KTGlobal::firstUserScaleId);
 }
 
-TEST (EditorTempo, TypedTempoInTheStandaloneProgram)
+namespace
 {
-    zotune::test::ScopedStandaloneProgram standalone;
-    zotune::test::FakeMidiDevices devices;
-    KTProcessor processor (KTProcessor::EditorFactory(), &devices);
-    KTStandalonePlayhead playhead (120.0);
-    processor.setPlayHead (&playhead);
-
+    /** The real editor in the standalone program, on a play head of its own at 120 BPM
+        through which no block has run. */
+    class EditorTempo : public ::testing::Test
     {
-        KTEditor editor (processor);
-        editor.setVisible (true);
-        auto& popup = editor.getTempoPanel();
+    public:
+        zotune::test::ScopedStandaloneProgram standalone;
+        zotune::test::FakeMidiDevices devices;
+        KTProcessor processor { KTProcessor::EditorFactory(), &devices };
+        KTStandalonePlayhead playhead { 120.0 };
+        std::unique_ptr<KTEditor> editor;
 
-        MouseGesture mouse (editor);
-        auto& label = *editor.getHeader().tempoLabel;
-        mouse.click (editor.getLocalArea (&label, label.getLocalBounds()).getCentre().toFloat());
-        ASSERT_EQ (editor.getExtraPanelState(), KTEditor::tempoOpen);
-        EXPECT_EQ (popup.textField.getText(), "120.00");
+        void SetUp() override
+        {
+            processor.setPlayHead (&playhead);
+            editor = std::make_unique<KTEditor> (processor);
+            editor->setVisible (true);
+        }
 
-        popup.textField.setText ("5000", true);
-        popup.confirmButton.triggerClick();
-        EXPECT_TRUE (pumpUntil ([&] { return editor.getExtraPanelState() == KTEditor::noExtraPanel; }));
-        EXPECT_EQ (playhead.getBPM(), 999.0);
-        EXPECT_EQ (editor.getHeader().tempoSlider->getValue(), 999.0);
-        EXPECT_TRUE (pumpUntil ([&] { return ! editor.isSliding(); }, 5000));
-        EXPECT_EQ (popup.getBounds(), KTEditorLayout (1024, 768).popupAboveTop());
-    }
+        void TearDown() override
+        {
+            editor.reset();
+            drainMessages();
+            processor.setPlayHead (nullptr);
+        }
 
-    drainMessages();
-    processor.setPlayHead (nullptr);
+        void click (juce::Component& c)
+        {
+            MouseGesture (*editor).click (editor->getLocalArea (&c, c.getLocalBounds()).getCentre().toFloat());
+        }
+    };
+}
+
+TEST_F (EditorTempo, TypedTempoInTheStandaloneProgram)
+{
+    auto& popup = editor->getTempoPanel();
+
+    click (*editor->getHeader().tempoLabel);
+    ASSERT_EQ (editor->getExtraPanelState(), KTEditor::tempoOpen);
+    EXPECT_EQ (popup.textField.getText(), "120.00");
+
+    popup.textField.setText ("5000", true);
+    popup.confirmButton.triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return editor->getExtraPanelState() == KTEditor::noExtraPanel; }));
+    EXPECT_EQ (playhead.getBPM(), 999.0);
+    EXPECT_EQ (editor->getHeader().tempoSlider->getValue(), 999.0);
+    EXPECT_TRUE (pumpUntil ([&] { return ! editor->isSliding(); }, 5000));
+    EXPECT_EQ (popup.getBounds(), KTEditorLayout (1024, 768).popupAboveTop());
+}
+
+/** No block has run (no sound card, or none yet): the fine mode still starts from the
+    tempo the user typed, not from the one the last block read. */
+TEST_F (EditorTempo, FineModeAfterATypedTempoKeepsIt)
+{
+    auto& header = editor->getHeader();
+
+    click (*header.tempoLabel);
+    editor->getTempoPanel().textField.setText ("137.46", true);
+    editor->getTempoPanel().confirmButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getExtraPanelState() == KTEditor::noExtraPanel; }));
+    ASSERT_EQ (playhead.getBPM(), 137.46);
+
+    click (*header.floatButton);
+    ASSERT_TRUE (header.floatButton->getToggleState());
+    EXPECT_EQ (header.tempoSlider->getValue(), 137.46);
+    EXPECT_EQ (header.tempoSlider->getMinimum(), 137.46 - 5.0);
+    EXPECT_EQ (header.tempoSlider->getMaximum(), 137.46 + 5.0);
+    EXPECT_EQ (header.tempoLabel->getButtonText(), "137.46");
+    EXPECT_EQ (playhead.getBPM(), 137.46);
 }
 
 #endif

@@ -210,8 +210,7 @@ TEST_F (HeaderPanelTest, StandaloneProgramSetsTheTempoWithCoarseAndFineSteps)
     EXPECT_EQ (playhead.getBPM(), 137.0);
     EXPECT_EQ (header->tempoLabel->getButtonText(), "137");
 
-    // Fine: the slider spans 10 BPM around the processor's tempo, two decimals.
-    processor->getPlayheadData().bpm.store (137.0);
+    // Fine: the slider spans 10 BPM around the play head's tempo, two decimals.
     MouseGesture mouse (*header);
     mouse.click (centreOf (*header->floatButton));
     ASSERT_TRUE (header->floatButton->getToggleState());
@@ -231,7 +230,7 @@ TEST_F (HeaderPanelTest, StandaloneProgramSetsTheTempoWithCoarseAndFineSteps)
     // The range edges of the fine mode.
     for (const auto& [bpm, lo, hi] : { std::tuple { 995.0, 990.0, 999.0 }, std::tuple { 22.0, 20.0, 27.0 } })
     {
-        processor->getPlayheadData().bpm.store (bpm);
+        playhead.setBPM (bpm, false);
         mouse.click (centreOf (*header->floatButton));
         EXPECT_EQ (header->tempoSlider->getMinimum(), lo);
         EXPECT_EQ (header->tempoSlider->getMaximum(), hi);

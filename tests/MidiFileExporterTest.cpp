@@ -1,4 +1,5 @@
 #include "KTMidiFileExporter.h"
+#include "KTStandalonePlayhead.h"
 
 #include "FakeMidiDevices.h"
 #include "FakePlayHead.h"
@@ -335,6 +336,29 @@ TEST_F (MidiFileExporterTest, TempoTrackHoldsTheTempoAndFourFour)
     EXPECT_EQ (tempoEvents, 1);
     EXPECT_EQ (signatures, 1);
     EXPECT_EQ (endOfTrack (tempoTrack), 8.0 * 240.0);
+}
+
+/** In the standalone program the tempo is the one the user typed into its own play head,
+    also before any block has carried it into the transport data (no sound card). */
+TEST_F (MidiFileExporterTest, StandaloneProgramWritesTheTempoOfItsOwnPlayHead)
+{
+    setUpRiff (0, withMixed ({}));
+    const auto atTheTransportsTempo = readBack (KTMidiFileExporter (manager(), folder).createMidiFile());
+
+    KTStandalonePlayhead typed (133.37);
+    harness->processor.setPlayHead (&typed);
+    const auto file = readBack (KTMidiFileExporter (manager(), folder).createMidiFile());
+    harness->processor.setPlayHead (nullptr);
+
+    std::vector<int> microsecondsPerQuarter;
+
+    for (const auto* e : *file.getTrack (0))
+        if (e->message.isTempoMetaEvent())
+            microsecondsPerQuarter.push_back (juce::roundToInt (e->message.getTempoSecondsPerQuarterNote() * 1.0e6));
+
+    EXPECT_EQ (microsecondsPerQuarter, std::vector<int> { 449876 });
+    ASSERT_EQ (file.getNumTracks(), 2);
+    EXPECT_EQ (noteEvents (*file.getTrack (1)), noteEvents (*atTheTransportsTempo.getTrack (1)));
 }
 
 TEST_F (MidiFileExporterTest, LengthIsCappedAtSixtyFourBars)

@@ -467,7 +467,7 @@ void KTEditor::openTempoPopup()
     hideCurrentExtraPanel();
 
     auto& field = tempoPanel->textField;
-    field.setText (juce::String (currentTempo(), 2), true);
+    field.setText (juce::String (manager.getTempo(), 2), true);
     field.toFront (true);
     field.grabKeyboardFocus();
     field.selectAll();
@@ -522,14 +522,6 @@ void KTEditor::showLearnBoxesForFastPresets (bool fastPresetsShown)
 }
 
 //==============================================================================
-double KTEditor::currentTempo() const
-{
-    if (auto* standalonePlayhead = dynamic_cast<KTStandalonePlayhead*> (processor.getPlayHead()))
-        return standalonePlayhead->getBPM();
-
-    return manager.getPlayhead().bpm.load();
-}
-
 /** A typed tempo, kept within 20..999, becomes the standalone play head's as one undo
     step; the musical position stays. The same tempo again changes nothing. In a plug-in
     the host owns the tempo: the step is opened and closed and nothing else happens. */
@@ -538,7 +530,7 @@ void KTEditor::setTempoFromPopup (double typed)
     constexpr auto lowest = KTHeaderPanel::minStandaloneTempo;
     const auto bpm = juce::jlimit (lowest, KTHeaderPanel::maxTempo, std::isfinite (typed) ? typed : lowest);
 
-    if (bpm == currentTempo())
+    if (bpm == manager.getTempo())
         return;
 
     auto& undo = manager.getUndoManager();

@@ -148,7 +148,6 @@ private:
     void listenToPanelButtons (bool listen);
     void installCallbacks();
     void setTempoFromPopup (double typed);
-    double currentTempo() const;
 
     bool isOverSlider (const juce::Component*) const;
 

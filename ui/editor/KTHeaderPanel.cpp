@@ -251,7 +251,7 @@ void KTHeaderPanel::setTempoRangeForFineMode (bool fine)
 {
     if (fine)
     {
-        tempoSlider->setValue (processor.getPlayheadData().bpm.load(), juce::dontSendNotification);
+        tempoSlider->setValue (manager->getTempo(), juce::dontSendNotification);
         setFineTempoRangeAround (tempoSlider->getValue());
         tempoSlider->setSkewFactor (1.0);
     }
