@@ -286,6 +286,37 @@ TEST_F (EditorTest, SizesFromOutsideStayInsideTheLimits)
     EXPECT_TRUE (pumpUntil ([this] { return editor->getWidth() == 640 && editor->getHeight() == 480; }));
 }
 
+/** A window forced below the editor's limits (an X server without a window manager
+    does not ask for them) sets the editor smaller than its minimum: it keeps the
+    layout of its minimum size, of which the window shows a part. */
+TEST_F (EditorTest, ForcedBelowItsMinimumItKeepsTheLayoutOfItsMinimumSize)
+{
+    EditorHarness smallest;
+    auto& reference = smallest.open();
+    reference.setSize (256, 144);
+
+    for (const auto& [w, ht, laidOutW, laidOutH] : { std::tuple { 98, 74, 256, 144 }, { 100, 600, 256, 600 }, { 700, 20, 700, 144 } })
+    {
+        SCOPED_TRACE (juce::String (w) + " x " + juce::String (ht));
+        reference.setSize (laidOutW, laidOutH);
+        editor->setBounds (0, 0, w, ht);
+
+        ASSERT_EQ (editor->getNumChildComponents(), reference.getNumChildComponents());
+
+        for (int i = 0; i < editor->getNumChildComponents(); ++i)
+        {
+            // The framework's corner resizer stays in the corner the window shows.
+            if (dynamic_cast<juce::ResizableCornerComponent*> (editor->getChildComponent (i)) != nullptr)
+                continue;
+
+            EXPECT_EQ (editor->getChildComponent (i)->getBounds(), reference.getChildComponent (i)->getBounds()) << i;
+        }
+
+        EXPECT_EQ (h.manager().getEditorWidth(), laidOutW);
+        EXPECT_EQ (h.manager().getEditorHeight(), laidOutH);
+    }
+}
+
 TEST (EditorSize, AStoredSizeOutsideTheLimitsOpensClamped)
 {
     EditorHarness h;

@@ -211,9 +211,10 @@ void KTEditor::resized()
     // carry on to a place of the old size.
     stopOwnSlides();
 
+    const auto area = getLayoutArea();
     const auto l = layout();
 
-    mask->setBounds (getLocalBounds());
+    mask->setBounds (area);
     topMask->setBounds (l.topMask);
     header->setBounds (l.header);
     controlPanel->setBounds (l.controlPanel);
@@ -232,9 +233,14 @@ void KTEditor::resized()
     // where the first one's does.
     auto& firstPanel = *sequencerPanels.front();
     midiMappingPanel->setStepViewArea (getLocalArea (&firstPanel, firstPanel.view->getBounds()));
-    midiMappingPanel->setBounds (getLocalBounds());
+    midiMappingPanel->setBounds (area);
 
-    manager.setEditorSize (getWidth(), getHeight(), false);
+    manager.setEditorSize (area.getWidth(), area.getHeight(), false);
+}
+
+juce::Rectangle<int> KTEditor::getLayoutArea() const
+{
+    return { juce::jmax (getWidth(), KTGlobal::editorMinWidth), juce::jmax (getHeight(), KTGlobal::editorMinHeight) };
 }
 
 void KTEditor::layOutExtraPanels (const KTEditorLayout& l)
@@ -258,8 +264,8 @@ void KTEditor::paint (juce::Graphics& g)
 {
     g.fillAll (KTColours::editorBackground);
 
-    const auto W = getWidth();
-    const auto H = getHeight();
+    const auto W = getLayoutArea().getWidth();
+    const auto H = getLayoutArea().getHeight();
     const auto seq = layout().sequencers;
 
     const int slabInset = P::pixels (W, 0.78f);
@@ -279,8 +285,8 @@ void KTEditor::paint (juce::Graphics& g)
     shape with two notches is laid over it. */
 void KTEditor::paintControlTabs (juce::Graphics& g, juce::Rectangle<int> slab)
 {
-    const auto W = getWidth();
-    const auto H = getHeight();
+    const auto W = getLayoutArea().getWidth();
+    const auto H = getLayoutArea().getHeight();
     const auto fit = controlPanel->fitToScaleButton->getBounds();
     const auto scale = controlPanel->scaleCombo->getBounds();
     const auto active = controlPanel->activeNotesBox->getBounds();

@@ -123,7 +123,14 @@ private:
         presets). */
     std::array<std::unique_ptr<KTPanelSlide>, infoOpen + 1> slides;
 
-    KTEditorLayout layout() const                       { return { getWidth(), getHeight() }; }
+    /** The area the editor lays out and paints: its own, but never below its minimum
+        size. A window forced smaller than that (an X server without a window manager
+        does not ask) shows the top left part of a usable editor, with the corner
+        resizer at its visible corner to make it larger again, rather than squeezing
+        every panel into a few pixels. */
+    juce::Rectangle<int> getLayoutArea() const;
+
+    KTEditorLayout layout() const                       { return { getLayoutArea().getWidth(), getLayoutArea().getHeight() }; }
 
     /** Sets the state; the mask shows exactly while a side panel, popup or the info
         panel is open. */
