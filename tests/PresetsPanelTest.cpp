@@ -255,10 +255,9 @@ TEST_F (PresetsPanel, ACancelledOrFailedExportWritesNothing)
     EXPECT_EQ (panel->getRememberedFolder(), juce::File());
     EXPECT_EQ (scratchFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
 
-    // Without a remembered folder the next dialog starts in the documents folder.
+    // Without a remembered folder the next dialog starts where the first one did.
     MouseGesture (*panel).click (centreOf (row (0).exportButton));
-    EXPECT_EQ (dialogs.latest()->request.initialFileOrDirectory.getParentDirectory(),
-               juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    EXPECT_EQ (dialogs.latest()->request.initialFileOrDirectory.getParentDirectory(), KTFileDialogs::getStartFolder());
 
     // A target whose folder cannot exist (a file stands in its place).
     const auto blocker = scratchFolder().getChildFile ("not-a-folder");
@@ -266,6 +265,64 @@ TEST_F (PresetsPanel, ACancelledOrFailedExportWritesNothing)
     ASSERT_TRUE (dialogs.choose (blocker.getChildFile ("Arp.kzp")));
     EXPECT_EQ (blocker.loadFileAsString(), "x");
     EXPECT_EQ (scratchFolder().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+/** A fresh Linux account has a home folder and no documents folder: every dialog opens
+    in the documents folder where there is one, else in the home folder. */
+TEST_F (PresetsPanel, DialogsOpenInTheDocumentsFolderOrElseTheHomeFolder)
+{
+    const auto home = scratchFolder().getChildFile ("home");
+    const auto documents = home.getChildFile ("Documents");
+    ASSERT_TRUE (home.createDirectory());
+
+    struct ScopedHome
+    {
+        explicit ScopedHome (const juce::File& folder)   { setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1); }
+        ~ScopedHome()                                    { setenv ("HOME", previous.toRawUTF8(), 1); }
+        const juce::String previous { std::getenv ("HOME") };
+    } scopedHome (home);
+
+    givenPresets ({ "Arp" });
+    closed.reset();
+
+    for (const auto withDocuments : { false, true })
+    {
+        SCOPED_TRACE (withDocuments ? "with a documents folder" : "without a documents folder");
+
+        if (withDocuments)
+        {
+            ASSERT_TRUE (documents.createDirectory());
+        }
+
+        const auto expected = withDocuments ? documents : home;
+        panel = std::make_unique<KTPresetsPanel> (manager(), &dialogs);
+        panel->setBounds (0, 0, 402, 685);
+        panel->setVisible (true);
+        panel->list.updateContent();
+
+        // The folder the dialog opened by a click shows (a file's dialog shows the
+        // folder of the file it suggests); then the dialog is cancelled.
+        const auto folderShownAfterClickOn = [&] (juce::Point<float> where, bool suggestsAFile)
+        {
+            const auto launched = dialogs.numLaunched();
+            MouseGesture (*panel).click (where);
+            EXPECT_EQ (dialogs.numLaunched(), launched + 1);
+
+            if (dialogs.numLaunched() == launched)
+                return juce::File();
+
+            const auto start = dialogs.latest()->request.initialFileOrDirectory;
+            EXPECT_TRUE (dialogs.cancel());
+            return suggestsAFile ? start.getParentDirectory() : start;
+        };
+
+        EXPECT_EQ (folderShownAfterClickOn (panel->importButton.getBounds().getCentre().toFloat(), false), expected);
+        EXPECT_EQ (folderShownAfterClickOn (panel->midiFileButton.getBounds().getCentre().toFloat(), true), expected);
+
+        // Also once a cancelled export has left no folder to remember.
+        EXPECT_EQ (folderShownAfterClickOn (centreOf (row (0).exportButton), true), expected);
+        EXPECT_EQ (folderShownAfterClickOn (centreOf (row (0).exportButton), true), expected);
+    }
 }
 
 TEST_F (PresetsPanel, ADialogStillOpenWhenThePanelGoesAwayNeverCallsBack)

@@ -36,3 +36,9 @@ KTFileDialogs& KTFileDialogs::getSystem()
     static SystemDialogs dialogs;
     return dialogs;
 }
+
+juce::File KTFileDialogs::getStartFolder()
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}

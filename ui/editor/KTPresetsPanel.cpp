@@ -97,7 +97,7 @@ void KTPresetsPanel::PresetsListItem::resized()
 KTPresetsPanel::KTPresetsPanel (KTManager& m, KTFileDialogs* d)
     : manager (m),
       dialogs (d != nullptr ? *d : KTFileDialogs::getSystem()),
-      rememberedFolder (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory))
+      rememberedFolder (KTFileDialogs::getStartFolder())
 {
     closeButton.setLookAndFeel (&headerButtonLookAndFeel);
     addAndMakeVisible (closeButton);
@@ -338,10 +338,9 @@ juce::String KTPresetsPanel::exportFileName (const juce::String& presetName)
 
 juce::File KTPresetsPanel::startFolder() const
 {
-    // After a cancelled export no folder is remembered; the next dialog then starts in
-    // the documents folder, where the panel started too.
-    return rememberedFolder.isDirectory() ? rememberedFolder
-                                          : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    // After a cancelled export no folder is remembered; the next dialog then starts
+    // where the panel started too.
+    return rememberedFolder.isDirectory() ? rememberedFolder : KTFileDialogs::getStartFolder();
 }
 
 void KTPresetsPanel::exportPreset (int row)
