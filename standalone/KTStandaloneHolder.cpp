@@ -55,12 +55,40 @@ private:
 };
 
 //==============================================================================
+/** The silent clock's calls, taken down the holder's one driving path. */
+class KTStandaloneHolder::SilentClockCallback : public juce::AudioIODeviceCallback
+{
+public:
+    explicit SilentClockCallback (KTStandaloneHolder& h) : holder (h) {}
+
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override
+    {
+        holder.prepareToDrive (*device);
+    }
+
+    void audioDeviceIOCallbackWithContext (const float* const*, int numInputs, float* const* outputs, int numOutputs,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext& context) override
+    {
+        holder.driveOneBlock (numInputs, outputs, numOutputs, numSamples, context);
+    }
+
+    void audioDeviceStopped() override
+    {
+        holder.releaseDriver();
+    }
+
+private:
+    KTStandaloneHolder& holder;
+};
+
+//==============================================================================
 KTStandaloneHolder::KTStandaloneHolder()
     : KTStandaloneHolder (Environment())
 {
 }
 
 KTStandaloneHolder::KTStandaloneHolder (Environment environment)
+    : silentClockCallback (std::make_unique<SilentClockCallback> (*this))
 {
     processor = createStandaloneProcessor (environment.createProcessor);
     processor->disableNonMainBuses();
@@ -88,6 +116,9 @@ KTStandaloneHolder::KTStandaloneHolder (Environment environment)
 
     restoreState (environment.addAudioDeviceTypes);
 
+    // Where no sound card started, the clock prepares the player as one would have.
+    startSilentClockUnlessASoundCardRuns();
+
     processor->setPlayHead (&playhead);
     player.setProcessor (processor.get());
 
@@ -100,6 +131,8 @@ KTStandaloneHolder::KTStandaloneHolder (Environment environment)
 
 KTStandaloneHolder::~KTStandaloneHolder()
 {
+    stopSilentClockForGood();
+
     // The editor detaches itself from the processor as it goes.
     editor.reset();
 
@@ -117,7 +150,7 @@ void KTStandaloneHolder::restoreState (const std::function<void (juce::AudioDevi
         addAudioDeviceTypes (deviceManager);
 
     // The default output with no inputs, never a remembered setup. With no usable device
-    // the program simply runs without audio, so the error text is not looked at.
+    // the silent clock drives the program instead, so the error text is not looked at.
     deviceManager.initialise (0, processor->getMainBusNumOutputChannels(), nullptr, true);
 
     const auto state = KTXml::parseOutsideFile (stateFile);
@@ -194,26 +227,52 @@ void KTStandaloneHolder::setMidiInputEnabled (const juce::String& identifier, bo
 }
 
 //==============================================================================
-void KTStandaloneHolder::audioDeviceAboutToStart (juce::AudioIODevice* device)
+bool KTStandaloneHolder::isOnSilentClock()
 {
-    // Sized here, on the thread that opens the device, never in the audio callback.
-    const auto channels = device->getActiveInputChannels().countNumberOfSetBits();
-    const auto samples = juce::jmax (0, device->getCurrentBufferSizeSamples());
+    const std::lock_guard<std::mutex> lock (driverLock);
+    return silentClock.isPlaying();
+}
+
+void KTStandaloneHolder::startSilentClockUnlessASoundCardRuns()
+{
+    const std::lock_guard<std::mutex> lock (driverLock);
+
+    if (! soundCardRuns && ! closing)
+        silentClock.start (silentClockCallback.get());
+}
+
+void KTStandaloneHolder::stopSilentClockForGood()
+{
+    const std::lock_guard<std::mutex> lock (driverLock);
+    closing = true;
+    silentClock.stop();
+}
+
+void KTStandaloneHolder::handleAsyncUpdate()
+{
+    startSilentClockUnlessASoundCardRuns();
+}
+
+//==============================================================================
+void KTStandaloneHolder::prepareToDrive (juce::AudioIODevice& device)
+{
+    // Sized here, on the thread that starts the driver, never in the audio callback.
+    const auto channels = device.getActiveInputChannels().countNumberOfSetBits();
+    const auto samples = juce::jmax (0, device.getCurrentBufferSizeSamples());
 
     if (mutedInput.getNumChannels() != channels || mutedInput.getNumSamples() != samples)
         mutedInput.setSize (channels, samples);
 
     mutedInput.clear();
 
-    player.audioDeviceAboutToStart (device);
+    player.audioDeviceAboutToStart (&device);
 
     // The program never chooses a MIDI output, so the player sends no MIDI of its own.
     player.setMidiOutput (deviceManager.getDefaultMidiOutput());
 }
 
-void KTStandaloneHolder::audioDeviceIOCallbackWithContext (const float* const*, int numInputs,
-                                                          float* const* outputs, int numOutputs, int numSamples,
-                                                          const juce::AudioIODeviceCallbackContext& context)
+void KTStandaloneHolder::driveOneBlock (int numInputs, float* const* outputs, int numOutputs, int numSamples,
+                                        const juce::AudioIODeviceCallbackContext& context)
 {
     // A device that delivers a longer block than it announced gets no input at all rather
     // than a read past the muted buffer (the processor takes no input anyway).
@@ -229,8 +288,41 @@ void KTStandaloneHolder::audioDeviceIOCallbackWithContext (const float* const*, 
     playhead.advance (numSamples);
 }
 
-void KTStandaloneHolder::audioDeviceStopped()
+void KTStandaloneHolder::releaseDriver()
 {
     player.audioDeviceStopped();
     mutedInput = juce::AudioBuffer<float>();
+}
+
+//==============================================================================
+void KTStandaloneHolder::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    // The sound card's first block may follow as soon as this returns: the clock's
+    // last block must be over by then.
+    const std::lock_guard<std::mutex> lock (driverLock);
+    silentClock.stop();
+    soundCardRuns = true;
+    prepareToDrive (*device);
+}
+
+void KTStandaloneHolder::audioDeviceIOCallbackWithContext (const float* const*, int numInputs,
+                                                          float* const* outputs, int numOutputs, int numSamples,
+                                                          const juce::AudioIODeviceCallbackContext& context)
+{
+    driveOneBlock (numInputs, outputs, numOutputs, numSamples, context);
+}
+
+void KTStandaloneHolder::audioDeviceStopped()
+{
+    // The device manager also reports a sound card that never started here (when the
+    // holder leaves it): only what was prepared is released. This may run on a thread
+    // of the sound card's own (one that shuts down), so the clock is started from the
+    // message thread; a sound card that starts meanwhile keeps it stopped.
+    const std::lock_guard<std::mutex> lock (driverLock);
+
+    if (std::exchange (soundCardRuns, false))
+    {
+        releaseDriver();
+        triggerAsyncUpdate();
+    }
 }

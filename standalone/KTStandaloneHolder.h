@@ -4,11 +4,13 @@
 #include "KTStandalonePlayhead.h"
 #include "KTMidiInputSwitches.h"
 #include "KTStandaloneClient.h"
+#include "KTSilentClock.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 /** Does a host's work in the standalone program: creates the processor and its editor,
     runs the processor on the default audio output through a processor player, routes
@@ -16,11 +18,18 @@
     (advanced on every device callback) and keeps the small state file "state.xml"
     (editor size, MIDI settings, enabled MIDI inputs).
 
+    Without a sound card (none present, none that opens, or one that stopped) a silent
+    clock of the holder's own makes the same callbacks in its place, so the transport,
+    the riffs, the MIDI outputs and inputs and the preview synthesiser all run. Only one
+    of the two drives at a time: a sound card that starts stops the clock first, and
+    the clock takes over again once the sound card has stopped.
+
     Whatever editor the processor makes is kept here; the window shows it without owning
     it. An editor that is a KTStandaloneClient is handed the holder's MIDI input switches
     once the devices are open (the settings panel lists and switches inputs through
     them). */
-class KTStandaloneHolder : private juce::AudioIODeviceCallback
+class KTStandaloneHolder : private juce::AudioIODeviceCallback,
+                           private juce::AsyncUpdater
 {
 public:
     /** What the holder connects to. The defaults are the program's own: the plug-in's
@@ -66,8 +75,12 @@ public:
     static constexpr const char* stateFileName = "state.xml";
     static constexpr const char* stateTagName = "KobaltoneZotune_StandaloneState";
 
+    /** True while the silent clock, not a sound card, drives the processor. */
+    bool isOnSilentClock();
+
 private:
     class DeviceManagerInputs;
+    class SilentClockCallback;
 
     std::unique_ptr<KTProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -80,14 +93,36 @@ private:
     std::unique_ptr<KTMidiInputSwitches> ownMidiInputs;
     KTMidiInputSwitches* midiInputs = nullptr;
 
+    // Who drives the processor: the device manager's sound card or the silent clock.
+    // Taken by the threads that start and stop either; never by the callbacks.
+    std::mutex driverLock;
+    bool soundCardRuns = false;
+    bool closing = false;
+    std::unique_ptr<SilentClockCallback> silentClockCallback;
+    KTSilentClock silentClock;
+
     void restoreState (const std::function<void (juce::AudioDeviceManager&)>& addAudioDeviceTypes);
     void enableStoredMidiInputs (const juce::XmlElement& inputsElement);
 
+    void startSilentClockUnlessASoundCardRuns();
+    void stopSilentClockForGood();
+
+    // The one path every driver takes, the sound card and the silent clock alike.
+    void prepareToDrive (juce::AudioIODevice& device);
+    void driveOneBlock (int numInputs, float* const* outputs, int numOutputs, int numSamples,
+                        const juce::AudioIODeviceCallbackContext& context);
+    void releaseDriver();
+
+    // The device manager's sound card.
     void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs,
                                            float* const* outputs, int numOutputs, int numSamples,
                                            const juce::AudioIODeviceCallbackContext& context) override;
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
     void audioDeviceStopped() override;
+
+    /** A sound card that stopped hands over to the silent clock here, on the message
+        thread, where the clock is started. */
+    void handleAsyncUpdate() override;
 
     JUCE_DECLARE_NON_COPYABLE (KTStandaloneHolder)
 };

@@ -45,6 +45,9 @@ namespace zotune::test
         /** Run on the device's thread before and after each batch of runBlocks. */
         std::function<void()> beforeBatch, afterBatch;
 
+        /** As a sound card that another program holds. */
+        bool refusesToOpen = false;
+
         std::vector<std::vector<float>> lastOutput;      // per channel, the last block
         std::atomic<int> callbacks { 0 };
 
@@ -57,6 +60,9 @@ namespace zotune::test
 
         juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double, int) override
         {
+            if (refusesToOpen)
+                return "The device is busy";
+
             activeInputs = inputs;
 
             for (int i = 0; i < alwaysActiveInputs; ++i)
@@ -158,38 +164,52 @@ namespace zotune::test
     };
 
     /** A device type with one output device, registered in a device manager before the
-        system's (which then are never created). */
+        system's (which then are never created). Or, as on a machine without a usable
+        sound card, a type that finds no device, or whose one device will not open. */
     class FakeAudioDeviceType : public juce::AudioIODeviceType
     {
     public:
-        FakeAudioDeviceType (double rate = 48000.0, int blockSize = 256, int activeInputs = 0)
-            : juce::AudioIODeviceType ("Fake"), sampleRate (rate), bufferSize (blockSize), alwaysActiveInputs (activeInputs) {}
+        enum class Machine { withSoundCard, withoutSoundCard, withBusySoundCard };
+
+        FakeAudioDeviceType (double rate = 48000.0, int blockSize = 256, int activeInputs = 0,
+                             Machine m = Machine::withSoundCard)
+            : juce::AudioIODeviceType ("Fake"), sampleRate (rate), bufferSize (blockSize), alwaysActiveInputs (activeInputs),
+              machine (m) {}
 
         void scanForDevices() override {}
-        juce::StringArray getDeviceNames (bool) const override          { return { "Fake Output" }; }
-        int getDefaultDeviceIndex (bool) const override                  { return 0; }
-        int getIndexOfDevice (juce::AudioIODevice* d, bool) const override { return d != nullptr ? 0 : -1; }
         bool hasSeparateInputsAndOutputs() const override                { return false; }
+
+        juce::StringArray getDeviceNames (bool) const override
+        {
+            return machine == Machine::withoutSoundCard ? juce::StringArray() : juce::StringArray ("Fake Output");
+        }
+
+        int getDefaultDeviceIndex (bool) const override                  { return machine == Machine::withoutSoundCard ? -1 : 0; }
+        int getIndexOfDevice (juce::AudioIODevice* d, bool) const override { return d != nullptr ? 0 : -1; }
 
         juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String&) override
         {
-            if (outputName.isNotEmpty() && outputName != "Fake Output")
+            if (machine == Machine::withoutSoundCard || (outputName.isNotEmpty() && outputName != "Fake Output"))
                 return nullptr;
 
-            return new FakeAudioDevice (sampleRate, bufferSize, alwaysActiveInputs);
+            auto* device = new FakeAudioDevice (sampleRate, bufferSize, alwaysActiveInputs);
+            device->refusesToOpen = machine == Machine::withBusySoundCard;
+            return device;
         }
 
         /** Adds a fresh fake type to the device manager; for the holder's environment. */
-        static std::function<void (juce::AudioDeviceManager&)> registrar (double rate = 48000.0, int blockSize = 256, int activeInputs = 0)
+        static std::function<void (juce::AudioDeviceManager&)> registrar (double rate = 48000.0, int blockSize = 256, int activeInputs = 0,
+                                                                         Machine machine = Machine::withSoundCard)
         {
             return [=] (juce::AudioDeviceManager& dm)
             {
-                dm.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> (rate, blockSize, activeInputs));
+                dm.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> (rate, blockSize, activeInputs, machine));
             };
         }
 
     private:
         double sampleRate;
         int bufferSize, alwaysActiveInputs;
+        Machine machine;
     };
 }

@@ -14,7 +14,8 @@
 namespace zotune::test
 {
     /** A holder as the program makes it, on a fake sound card (48 kHz, 256 samples) and
-        fake MIDI devices, in the test's fresh configuration folder. */
+        fake MIDI devices, in the test's fresh configuration folder. A test may give it a
+        machine without a usable sound card instead, or a processor of its own. */
     class StandaloneHolderTest : public ::testing::Test
     {
     public:
@@ -25,6 +26,7 @@ namespace zotune::test
         zotune::test::FakeMidiDevices midiDevices;
         FakeMidiInputs midiInputs;
         int activeDeviceInputs = 0;
+        FakeAudioDeviceType::Machine machine = FakeAudioDeviceType::Machine::withSoundCard;
         KTProcessor::EditorFactory editorFactory = [] (KTProcessor& p) { return new KTEditor (p); };
         std::unique_ptr<KTStandaloneHolder> holder;
 
@@ -55,13 +57,15 @@ namespace zotune::test
         std::unique_ptr<KTStandaloneHolder> makeHolder()
         {
             KTStandaloneHolder::Environment environment;
-            environment.createProcessor = [this]
-            {
-                return std::make_unique<KTProcessor> (editorFactory, &midiDevices);
-            };
-            environment.addAudioDeviceTypes = FakeAudioDeviceType::registrar (sampleRate, blockSize, activeDeviceInputs);
+            environment.createProcessor = [this] { return makeProcessor(); };
+            environment.addAudioDeviceTypes = FakeAudioDeviceType::registrar (sampleRate, blockSize, activeDeviceInputs, machine);
             environment.midiInputs = &midiInputs;
             return std::make_unique<KTStandaloneHolder> (std::move (environment));
+        }
+
+        virtual std::unique_ptr<KTProcessor> makeProcessor()
+        {
+            return std::make_unique<KTProcessor> (editorFactory, &midiDevices);
         }
 
         FakeAudioDevice& device()

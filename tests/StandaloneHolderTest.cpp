@@ -128,6 +128,93 @@ TEST_F (StandaloneHolderTest, ADeviceWithAlwaysActiveInputsGetsMutedInputOfItsOw
     EXPECT_EQ (transport().getTimeInSamples(), 28 * blockSize);
 }
 
+//==============================================================================
+// Without a usable sound card the holder's silent clock drives everything a sound card
+// would, in real time: 44,100 Hz in blocks of 512 samples.
+
+TEST_F (StandaloneHolderTest, WithoutAUsableSoundCardTheRiffsPlayIntoTheMidiOutputsAndKeysStartThem)
+{
+    using Machine = zotune::test::FakeAudioDeviceType::Machine;
+
+    for (const auto m : { Machine::withoutSoundCard, Machine::withBusySoundCard })
+    {
+        SCOPED_TRACE (m == Machine::withoutSoundCard ? "no sound card" : "a sound card that will not open");
+        machine = m;
+        start();
+        EXPECT_EQ (holder->getDeviceManager().getCurrentAudioDevice(), nullptr);
+        EXPECT_EQ (holder->getProcessor().getSampleRate(), 44100.0);
+        EXPECT_EQ (holder->getProcessor().getBlockSize(), 512);
+
+        auto record = riffZeroIntoSynthA();
+        record->queued.clear();
+
+        // Stopped, the position counts by itself in whole blocks.
+        ASSERT_TRUE (zotune::test::pumpUntil ([&] { return transport().getTimeInSamples() >= 4 * 512; }));
+        EXPECT_EQ (transport().getTimeInSamples() % 512, 0);
+
+        // Play: three steps of 1/16 at 120 BPM are 16,538 samples.
+        play (true);
+        ASSERT_TRUE (zotune::test::pumpUntil ([&] { return transport().getTimeInSamples() >= 17000; }));
+
+        // A key from a MIDI input stops and starts the transport in keyboard mode.
+        manager().setAllMode (true);
+        midiManager().setMidiKeyboardMode (true);
+        ASSERT_TRUE (zotune::test::pumpUntil ([&] { return ! transport().isPlaying(); }));
+        keyFromInputDevice (juce::MidiMessage::noteOn (1, 63, (juce::uint8) 100));
+        ASSERT_TRUE (zotune::test::pumpUntil ([&] { return transport().isPlaying(); }));
+        const auto keyed = transport().getTimeInSamples();
+        ASSERT_TRUE (zotune::test::pumpUntil ([&] { return transport().getTimeInSamples() >= keyed + 1024; }));
+
+        // Once the clock has stopped (with the holder), what the output received is read.
+        holder.reset();
+
+        std::vector<int> notes;
+
+        for (const auto& message : record->queued)
+            if (message.isNoteOn())
+                notes.push_back (message.getNoteNumber());
+
+        // Riff 0's steps as they are, then, from the key on, transposed by it.
+        const auto firstKeyed = std::find (notes.begin(), notes.end(), 63);
+        EXPECT_GE (std::distance (notes.begin(), firstKeyed), 4);
+        EXPECT_NE (firstKeyed, notes.end());
+        EXPECT_TRUE (std::all_of (notes.begin(), firstKeyed, [] (int n) { return n == 60; }));
+        EXPECT_TRUE (std::all_of (firstKeyed, notes.end(), [] (int n) { return n == 63; }));
+    }
+}
+
+TEST_F (StandaloneHolderTest, ASoundCardTakesOverFromTheSilentClockAndHandsBackWhenItStops)
+{
+    start();
+    EXPECT_FALSE (holder->isOnSilentClock());
+    auto& devices = holder->getDeviceManager();
+
+    for (int round = 0; round < 2; ++round)
+    {
+        // The sound card stops: the clock carries on at its own rate.
+        devices.closeAudioDevice();
+        ASSERT_TRUE (zotune::test::pumpUntil ([&] { return holder->isOnSilentClock(); }));
+        EXPECT_EQ (holder->getProcessor().getSampleRate(), 44100.0);
+        const auto stoppedAt = transport().getTimeInSamples();
+        ASSERT_TRUE (zotune::test::pumpUntil ([&] { return transport().getTimeInSamples() >= stoppedAt + 3 * 512; }));
+
+        // The sound card starts again: the clock has made its last block before the
+        // sound card's first, and from then on only the sound card drives.
+        devices.restartLastAudioDevice();
+        EXPECT_FALSE (holder->isOnSilentClock());
+        EXPECT_EQ (holder->getProcessor().getSampleRate(), sampleRate);
+        EXPECT_EQ (holder->getProcessor().getBlockSize(), blockSize);
+
+        const auto handedOverAt = transport().getTimeInSamples();
+        juce::Thread::sleep (100);
+        zotune::test::drainMessages();
+        EXPECT_EQ (transport().getTimeInSamples(), handedOverAt);
+
+        ASSERT_TRUE (device().runBlocks (3));
+        EXPECT_EQ (transport().getTimeInSamples(), handedOverAt + 3 * blockSize);
+    }
+}
+
 TEST_F (StandaloneHolderTest, TheEditorsSettingsPanelSwitchesTheProgramsMidiInputs)
 {
     midiDevices.addInput ("Keys", "in-keys");

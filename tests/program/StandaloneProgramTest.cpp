@@ -3,7 +3,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -158,6 +161,48 @@ namespace
             XFlush (display);
         }
 
+        /** Keeps what the window shows when another window covers it (tests running
+            beside this one open windows of their own), so that captures show only the
+            window's own drawing. */
+        void keepContentsWhenCovered (Window window)
+        {
+            XSetWindowAttributes attributes {};
+            attributes.backing_store = Always;
+            XChangeWindowAttributes (display, window, CWBackingStore, &attributes);
+            XSync (display, False);
+        }
+
+        XWindowAttributes attributesOf (Window window)
+        {
+            XWindowAttributes attributes {};
+            XGetWindowAttributes (display, window, &attributes);
+            return attributes;
+        }
+
+        /** The pixels of an area of the window, row after row. */
+        std::vector<char> capture (Window window, int x, int y, int width, int height)
+        {
+            std::vector<char> pixels;
+
+            if (auto* image = XGetImage (display, window, x, y, (unsigned int) width, (unsigned int) height, AllPlanes, ZPixmap))
+            {
+                pixels.assign (image->data, image->data + image->bytes_per_line * image->height);
+                XDestroyImage (image);
+            }
+
+            return pixels;
+        }
+
+        /** A key pressed and released on the real keyboard, with the window focused. */
+        void pressKey (Window window, KeySym key)
+        {
+            XSetInputFocus (display, window, RevertToPointerRoot, CurrentTime);
+            const auto code = XKeysymToKeycode (display, key);
+            XTestFakeKeyEvent (display, code, True, 0);
+            XTestFakeKeyEvent (display, code, False, 0);
+            XSync (display, False);
+        }
+
     private:
         ::Display* display;
 
@@ -305,4 +350,51 @@ TEST_F (StandaloneProgramTest, ShowsItsWindowAndQuitsCleanlyOnEveryKindOfQuitReq
 
         expectStateWrittenBack();
     }
+}
+
+/** On a machine without a sound card, as these are, Play must set the transport going
+    and the play column must cross the grid, as a user sees it. */
+TEST_F (StandaloneProgramTest, WithoutASoundCardPlayMovesThePlayColumnAcrossTheGrid)
+{
+    RunningProgram program (configHome);
+    ASSERT_TRUE (program.started());
+
+    Window window = 0;
+    ASSERT_TRUE (waitFor ([&] { return (window = display.findWindow (program.getPid(), "Zotune")) != 0; },
+                          std::chrono::seconds (30)));
+    display.keepContentsWhenCovered (window);
+
+    // The editor (900 x 675, from the state file) fills the window below its title bar,
+    // with a border of equal width on the other sides. The band from 40 % to 80 % of its
+    // height lies inside the step grid.
+    const auto attributes = display.attributesOf (window);
+    const int border = (attributes.width - 900) / 2;
+    ASSERT_GE (border, 0);
+    const int editorTop = attributes.height - border - 675;
+    const auto captureGrid = [&] { return display.capture (window, border, editorTop + 270, 900, 270); };
+
+    const auto isDrawn = [] (const std::vector<char>& pixels)
+    {
+        return pixels.size() > 8 && std::any_of (pixels.begin(), pixels.end(), [&] (char c) { return c != pixels[0]; });
+    };
+
+    const auto changesWithin = [&] (std::chrono::milliseconds span)
+    {
+        const auto before = captureGrid();
+        std::this_thread::sleep_for (span);
+        return captureGrid() != before;
+    };
+
+    // Stopped, the grid is drawn and stands still.
+    ASSERT_TRUE (waitFor ([&] { return isDrawn (captureGrid()) && ! changesWithin (std::chrono::milliseconds (300)); },
+                          std::chrono::seconds (30)));
+
+    // The space bar is Play's shortcut. At 120 BPM the column moves on every 125 ms.
+    display.pressKey (window, XK_space);
+    EXPECT_TRUE (waitFor ([&] { return changesWithin (std::chrono::milliseconds (300)); }, std::chrono::seconds (10)));
+
+    program.signal (SIGTERM);
+    const auto status = program.waitForExit (std::chrono::seconds (30));
+    ASSERT_TRUE (status.has_value());
+    EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0);
 }

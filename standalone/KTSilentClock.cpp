@@ -1,0 +1,126 @@
+#include "KTSilentClock.h"
+
+namespace
+{
+    // Past this lag the clock gives up the blocks it missed and starts counting again
+    // from the present.
+    constexpr int maxBlocksBehind = 8;
+
+    std::chrono::steady_clock::duration durationOfBlocks (juce::int64 blocks)
+    {
+        const auto nanoseconds = (double) blocks * KTSilentClock::blockSize * 1.0e9 / KTSilentClock::sampleRate;
+        return std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::nanoseconds ((juce::int64) nanoseconds));
+    }
+}
+
+KTSilentClock::KTSilentClock()
+    : juce::AudioIODevice ("Silent clock", "Silent clock")
+{
+    outputs.clear();
+}
+
+KTSilentClock::~KTSilentClock()
+{
+    stop();
+}
+
+//==============================================================================
+juce::StringArray KTSilentClock::getOutputChannelNames()      { return { "Left", "Right" }; }
+juce::StringArray KTSilentClock::getInputChannelNames()       { return {}; }
+juce::Array<double> KTSilentClock::getAvailableSampleRates()  { return { sampleRate }; }
+juce::Array<int> KTSilentClock::getAvailableBufferSizes()     { return { blockSize }; }
+int KTSilentClock::getDefaultBufferSize()                     { return blockSize; }
+
+juce::String KTSilentClock::open (const juce::BigInteger&, const juce::BigInteger&, double, int)   { return {}; }
+void KTSilentClock::close()                                   { stop(); }
+bool KTSilentClock::isOpen()                                  { return true; }
+
+bool KTSilentClock::isPlaying()                               { return callback != nullptr; }
+juce::String KTSilentClock::getLastError()                    { return {}; }
+int KTSilentClock::getCurrentBufferSizeSamples()              { return blockSize; }
+double KTSilentClock::getCurrentSampleRate()                  { return sampleRate; }
+int KTSilentClock::getCurrentBitDepth()                       { return 32; }
+int KTSilentClock::getOutputLatencyInSamples()                { return 0; }
+int KTSilentClock::getInputLatencyInSamples()                 { return 0; }
+
+juce::BigInteger KTSilentClock::getActiveOutputChannels() const
+{
+    juce::BigInteger channels;
+    channels.setRange (0, numOutputs, true);
+    return channels;
+}
+
+juce::BigInteger KTSilentClock::getActiveInputChannels() const
+{
+    return {};
+}
+
+//==============================================================================
+void KTSilentClock::start (juce::AudioIODeviceCallback* newCallback)
+{
+    if (newCallback == nullptr || callback != nullptr)
+        return;
+
+    newCallback->audioDeviceAboutToStart (this);
+    callback = newCallback;
+
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        stopping = false;
+    }
+
+    thread = std::thread ([this] { run(); });
+}
+
+void KTSilentClock::stop()
+{
+    if (callback == nullptr)
+        return;
+
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        stopping = true;
+    }
+
+    wakeUp.notify_all();
+    thread.join();
+
+    callback.exchange (nullptr)->audioDeviceStopped();
+}
+
+//==============================================================================
+void KTSilentClock::run()
+{
+    auto origin = Clock::now();
+    juce::int64 blocks = 0;
+
+    for (;;)
+    {
+        renderBlock();
+        ++blocks;
+
+        auto due = origin + durationOfBlocks (blocks);
+
+        if (Clock::now() - due > durationOfBlocks (maxBlocksBehind))
+        {
+            origin = Clock::now();
+            blocks = 0;
+            due = origin;
+        }
+
+        if (! waitUntil (due))
+            return;
+    }
+}
+
+void KTSilentClock::renderBlock()
+{
+    outputs.clear();
+    callback.load()->audioDeviceIOCallbackWithContext (nullptr, 0, outputs.getArrayOfWritePointers(), numOutputs, blockSize, {});
+}
+
+bool KTSilentClock::waitUntil (Clock::time_point due)
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    return ! wakeUp.wait_until (lock, due, [this] { return stopping; });
+}
