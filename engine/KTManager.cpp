@@ -588,6 +588,11 @@ int KTManager::getNumPresets() const
     return presets.getNumPresets();
 }
 
+int KTManager::findPresetIndex (const juce::String& name) const
+{
+    return presets.findPresetIndex (name);
+}
+
 void KTManager::setAssignedFastPresetForPreset (int presetIndex, int fastSlot)
 {
     if (presetIndex < 0 || presetIndex >= getNumPresets())
@@ -737,16 +742,6 @@ void KTManager::loadPresetsFromStorage()
 {
     presets.loadFromFile (getCallbackLock());
     rebuildFastPresets();
-}
-
-void KTManager::reloadStorage()
-{
-    loadPresetsFromStorage();
-
-    // Slot labels refresh on any assignment notice; (0, 0) stands for "all may differ".
-    postAssignedFastPresetChanged (0, 0);
-
-    loadUserScalesFromStorage();
 }
 
 //==============================================================================

@@ -101,6 +101,10 @@ public:
     void removePreset (const juce::String& name);
     juce::String getPresetName (int index) const;
     int getNumPresets() const;
+
+    /** The index of the preset of this name, or -1 when there is none. */
+    int findPresetIndex (const juce::String& name) const;
+
     void setAssignedFastPresetForPreset (int presetIndex, int fastSlot);
     void saveFastPreset (uint8_t fastSlot);
     void importPreset (const juce::Array<juce::URL>& urls);
@@ -109,10 +113,6 @@ public:
     static constexpr juce::int64 maxImportBytes = KTPresetsTree::maxImportBytes;
     void savePresetsToStorage();
     void loadPresetsFromStorage();
-
-    /** Reads "presets.xml" and "scales.xml" again and has the fast-preset slots show the
-        names read (the standalone program, when the user comes back to it). */
-    void reloadStorage();
 
     /** The exported form of one preset (root "KobaltoneZotune_Preset"), or nullptr. */
     std::unique_ptr<juce::XmlElement> createExportedPreset (const juce::String& name) const;

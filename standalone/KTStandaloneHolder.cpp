@@ -213,7 +213,12 @@ void KTStandaloneHolder::saveState()
 
 void KTStandaloneHolder::reloadStorage()
 {
-    manager->reloadStorage();
+    manager->loadPresetsFromStorage();
+
+    if (auto* client = dynamic_cast<KTStandaloneClient*> (editor.get()))
+        client->presetsReloaded();
+
+    manager->loadUserScalesFromStorage();
 }
 
 bool KTStandaloneHolder::isMidiInputEnabled (const juce::String& identifier)

@@ -56,7 +56,8 @@ public:
     void saveState();
 
     /** Reads "presets.xml" and "scales.xml" again, so that what a plug-in instance of
-        the same user changed meanwhile appears here. */
+        the same user changed meanwhile appears here; an editor that takes part shows the
+        presets read. */
     void reloadStorage();
 
     bool isMidiInputEnabled (const juce::String& identifier);

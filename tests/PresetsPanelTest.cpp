@@ -70,12 +70,13 @@ namespace
             return panel->getLocalArea (child.getParentComponent(), child.getBounds()).getCentre().toFloat();
         }
 
+        /** The names the list shows, which may lag behind the manager's presets. */
         juce::StringArray rowNames()
         {
             juce::StringArray names;
 
-            for (int r = 0; r < panel->list.getModel()->getNumRows(); ++r)
-                names.add (row (r).nameLabel.getText());
+            for (int r = 0; auto* item = dynamic_cast<KTPresetsPanel::PresetsListItem*> (panel->list.getComponentForRowNumber (r)); ++r)
+                names.add (item->nameLabel.getText());
 
             return names;
         }
@@ -193,6 +194,75 @@ TEST_F (PresetsPanel, ASlotBoxWithNothingChosenChangesNoSlot)
     drainMessages();
 
     EXPECT_EQ (manager().getFastPresetName (5), "Arp");
+}
+
+TEST_F (PresetsPanel, RowsActOnThePresetTheyShowWhenThePresetsChangedUnderThem)
+{
+    givenPresets ({ "Alpha", "Beta" });
+    manager().setAssignedFastPresetForPreset (0, 0);
+    drainMessages();
+
+    // Another instance of the same user changes "presets.xml" and this instance reads it
+    // again, while the list still shows what it showed.
+    const auto changeFromOutside = [this] (auto change)
+    {
+        {
+            Harness other;
+            change (other.manager);
+        }
+
+        manager().loadPresetsFromStorage();
+    };
+
+    changeFromOutside ([] (KTManager& other) { other.savePreset ("Aardvark"); });
+    ASSERT_EQ (rowNames(), juce::StringArray ({ "Alpha", "Beta" }));
+
+    row (1).fastSlotBox.setSelectedItemIndex (2, juce::sendNotificationSync);      // "2"
+    drainMessages();
+    EXPECT_EQ (manager().getFastPresetName (1), "Beta");
+    EXPECT_EQ (manager().getFastPresetName (0), "Alpha");
+
+    MouseGesture (*panel).click (centreOf (row (1).exportButton));
+    ASSERT_EQ (dialogs.numLaunched(), 1);
+    EXPECT_EQ (dialogs.latest()->request.initialFileOrDirectory.getFileName(), "Beta.kzp");
+    const auto target = scratchFolder().getChildFile ("exported.kzp");
+    ASSERT_TRUE (dialogs.choose (target));
+    const auto written = KTXml::parseOutsideFile (target);
+    ASSERT_TRUE (written != nullptr && written->getChildByName ("Preset") != nullptr);
+    EXPECT_EQ (written->getChildByName ("Preset")->getStringAttribute ("name"), "Beta");
+
+    MouseGesture (*panel).click (centreOf (row (1).removeButton));
+    ASSERT_TRUE (pumpUntil ([&] { return manager().getNumPresets() == 2; }));
+    drainMessages();
+    EXPECT_EQ (rowNames(), juce::StringArray ({ "Aardvark", "Alpha" }));
+    EXPECT_EQ (manager().getFastPresetName (0), "Alpha");
+
+    changeFromOutside ([] (KTManager& other) { other.savePreset ("Aa"); });
+    MouseGesture (*panel).doubleClick (centreOf (row (1).nameLabel));
+    drainMessages();
+    EXPECT_EQ (manager().getLoadedPreset(), "Alpha");
+    ASSERT_TRUE (pumpUntil ([&] { return closed->clicks == 1; }));
+    ASSERT_EQ (rowNames(), juce::StringArray ({ "Aa", "Aardvark", "Alpha" }));
+
+    // A row whose preset is gone meanwhile does nothing at all.
+    changeFromOutside ([] (KTManager& other) { other.removePreset ("Aa"); });
+    const auto presetsFile = manager().getPresetsFile().loadFileAsString();
+
+    MouseGesture (*panel).click (centreOf (row (0).exportButton));
+    row (0).fastSlotBox.setSelectedItemIndex (5, juce::sendNotificationSync);
+    MouseGesture (*panel).doubleClick (centreOf (row (0).nameLabel));
+    MouseGesture (*panel).click (centreOf (row (0).removeButton));
+    panel->deleteKeyPressed (0);
+    drainMessages();
+    drainMessages();
+
+    EXPECT_EQ (dialogs.numLaunched(), 1);
+    EXPECT_EQ (manager().getNumPresets(), 2);
+    EXPECT_EQ (manager().getPresetName (0), "Aardvark");
+    EXPECT_EQ (manager().getLoadedPreset(), "Alpha");
+    EXPECT_TRUE (manager().getFastPresetName (4).isEmpty());
+    EXPECT_EQ (closed->clicks, 1);
+    EXPECT_EQ (manager().getPresetsFile().loadFileAsString(), presetsFile);
 }
 
 //==============================================================================

@@ -475,12 +475,68 @@ TEST_F (StandaloneHolderTest, ReloadReadsPresetsAndScalesAnotherInstanceWroteAnd
     EXPECT_EQ (manager().getNumPresets(), 1);
     EXPECT_EQ (manager().getPresetName (0), "From the host");
     EXPECT_EQ (manager().getFastPresetName (3), "From the host");
-    EXPECT_EQ (listener.calls, (std::vector<std::pair<int, int>> { { 0, 0 } }));
     EXPECT_EQ (KTUserScales::getInstance().getScales().size(), 1u);
+
+    // The slots show the file's names; no assignment notice goes round, as the presets
+    // panel would read one as a change of its row's slot.
+    auto& editor = dynamic_cast<KTEditor&> (*holder->getEditor());
+    EXPECT_EQ (editor.getFastPresetsPanel().slotButtons[3]->getButtonText(), "4");
+    EXPECT_EQ (editor.getFastPresetsPanel().slotButtons[0]->getButtonText(), "+");
+    EXPECT_TRUE (listener.calls.empty());
 
     manager().removeListener (&listener);
     zotune::test::storageFolder().getChildFile ("scales.xml").deleteFile();
     KTUserScales::getInstance().clear();
+}
+
+TEST_F (StandaloneHolderTest, AReloadShowsTheFilesPresetsInTheOpenPresetsPanelAndRowsRemoveWhatTheyShow)
+{
+    start();
+    manager().savePreset ("Alpha");
+    manager().savePreset ("Beta");
+    drainMessages();
+
+    auto& editor = dynamic_cast<KTEditor&> (*holder->getEditor());
+    editor.setVisible (true);    // as the program's window shows it
+    auto& panel = editor.getPresetsPanel();
+    auto& presetsButton = *editor.getHeader().presetsButton;
+    zotune::test::MouseGesture (editor).click (editor.getLocalArea (&presetsButton, presetsButton.getLocalBounds()).getCentre().toFloat());
+    ASSERT_EQ (editor.getExtraPanelState(), KTEditor::presetsOpen);
+    ASSERT_TRUE (zotune::test::pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 5000));
+
+    const auto rowItem = [&panel] (int r) { return dynamic_cast<KTPresetsPanel::PresetsListItem*> (panel.list.getComponentForRowNumber (r)); };
+    const auto shownRows = [&]
+    {
+        juce::StringArray names;
+
+        for (int r = 0; auto* item = rowItem (r); ++r)
+            names.add (item->nameLabel.getText() + " " + item->fastSlotBox.getText());
+
+        return names.joinIntoString (", ");
+    };
+
+    ASSERT_EQ (shownRows(), "Alpha -, Beta -");
+
+    // Another instance adds a preset that sorts first; the user comes back to the program.
+    {
+        zotune::test::FakeMidiDevices otherDevices;
+        KTProcessor other (KTProcessor::EditorFactory(), &otherDevices);
+        other.getManager().savePreset ("Aardvark");
+    }
+
+    holder->reloadStorage();
+    drainMessages();
+    EXPECT_EQ (shownRows(), "Aardvark -, Alpha -, Beta -");
+
+    auto* beta = rowItem (2);
+    ASSERT_NE (beta, nullptr);
+    zotune::test::MouseGesture (panel).click (panel.getLocalArea (beta, beta->removeButton.getBounds()).getCentre().toFloat());
+    ASSERT_TRUE (zotune::test::pumpUntil ([this] { return manager().getNumPresets() == 2; }));
+    drainMessages();
+
+    EXPECT_EQ (manager().getPresetName (0), "Aardvark");
+    EXPECT_EQ (manager().getPresetName (1), "Alpha");
+    EXPECT_EQ (shownRows(), "Aardvark -, Alpha -");
 }
 
 #endif

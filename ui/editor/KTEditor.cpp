@@ -455,9 +455,7 @@ void KTEditor::openPresetsPanel()
 {
     hideCurrentExtraPanel();
 
-    auto& list = presetsPanel->list;
-    list.updateContent();
-    list.deselectAllRows();
+    presetsPanel->refreshList();
 
     auto& field = presetsPanel->nameField;
     field.setText (manager.getLoadedPreset(), false);
@@ -568,6 +566,14 @@ void KTEditor::editorSizeChanged (int width, int height)
 void KTEditor::setStandaloneHolder (KTMidiInputSwitches& midiInputs)
 {
     settingsPanel->setStandaloneHolder (midiInputs);
+}
+
+void KTEditor::presetsReloaded()
+{
+    // Only the slots take the "any slot may differ" notice (0, 0): to the presets panel
+    // it would name row 0's slot. That panel reads the presets afresh instead.
+    fastPresetsPanel->assignedFastPresetChanged (0, 0);
+    presetsPanel->refreshList();
 }
 
 void KTEditor::selectedRiffChanged (uint8_t riff)

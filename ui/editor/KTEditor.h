@@ -67,6 +67,10 @@ public:
         MIDI inputs. */
     void setStandaloneHolder (KTMidiInputSwitches& midiInputs) override;
 
+    /** The presets file was read again: the fast-preset slots and the presets list show
+        what it holds. */
+    void presetsReloaded() override;
+
     /** Slides the open extra panel to its parked place, or leaves learn mode. The state
         stays as it is: the callers set it. */
     void hideCurrentExtraPanel();

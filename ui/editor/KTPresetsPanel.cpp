@@ -131,6 +131,7 @@ KTPresetsPanel::KTPresetsPanel (KTManager& m, KTFileDialogs* d)
     title.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (title);
 
+    updateList();
     manager.addListener (this);
 }
 
@@ -208,7 +209,7 @@ void KTPresetsPanel::resized()
 //==============================================================================
 int KTPresetsPanel::getNumRows()
 {
-    return manager.getNumPresets();
+    return shownNames.size();
 }
 
 void KTPresetsPanel::paintListBoxItem (int, juce::Graphics&, int, int, bool)
@@ -234,7 +235,7 @@ juce::Component* KTPresetsPanel::refreshComponentForRow (int row, bool isRowSele
         item = new PresetsListItem (*this);
     }
 
-    const auto name = manager.getPresetName (row);
+    const auto name = presetNameShownAt (row);
 
     item->selected = isRowSelected;
     item->nameLabel.setText (name, juce::dontSendNotification);
@@ -243,16 +244,18 @@ juce::Component* KTPresetsPanel::refreshComponentForRow (int row, bool isRowSele
     item->fastSlotBox.setComponentID (juce::String (row));
     item->fastSlotBox.setSelectedItemIndex (fastSlotOf (name) + 1, juce::dontSendNotification);
 
-    item->exportButton.onClick = [this, row] { exportPreset (row); };
+    // A row's buttons act on the preset the row shows: the presets may change under the
+    // list (a reload of the file) before it shows them again.
+    item->exportButton.onClick = [this, name] { exportPresetNamed (name); };
 
     // Removing may delete this very row (and the button being clicked), so it waits
     // until the button has finished its click.
-    item->removeButton.onClick = [safe = juce::Component::SafePointer<KTPresetsPanel> (this), row]
+    item->removeButton.onClick = [safe = juce::Component::SafePointer<KTPresetsPanel> (this), name]
     {
-        juce::MessageManager::callAsync ([safe, row]
+        juce::MessageManager::callAsync ([safe, name]
         {
             if (safe != nullptr)
-                safe->deleteKeyPressed (row);
+                safe->removePresetNamed (name);
         });
     };
 
@@ -262,40 +265,67 @@ juce::Component* KTPresetsPanel::refreshComponentForRow (int row, bool isRowSele
 
 void KTPresetsPanel::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
 {
-    if (row < 0)
+    const auto name = presetNameShownAt (row);
+
+    if (! presetExists (name))
         return;
 
-    manager.loadPreset (manager.getPresetName (row));
+    manager.loadPreset (name);
     closeButton.triggerClick();
 }
 
 void KTPresetsPanel::deleteKeyPressed (int row)
 {
-    if (row < 0)
+    removePresetNamed (presetNameShownAt (row));
+}
+
+void KTPresetsPanel::removePresetNamed (const juce::String& name)
+{
+    if (! presetExists (name))
         return;
 
-    manager.removePreset (manager.getPresetName (row));
-    list.updateContent();
+    manager.removePreset (name);
+    updateList();
 }
 
 void KTPresetsPanel::selectedRowsChanged (int row)
 {
     if (row >= 0)
-        nameField.setText (manager.getPresetName (row), juce::dontSendNotification);
+        nameField.setText (presetNameShownAt (row), juce::dontSendNotification);
 }
 
-void KTPresetsPanel::assignedFastPresetChanged (int presetIndex, int fastSlot)
+void KTPresetsPanel::refreshList()
 {
-    if (presetIndex < 0)
-        return;
+    updateList();
+    list.deselectAllRows();
+}
 
-    if (auto* item = findItem (presetIndex))
-        item->fastSlotBox.setSelectedItemIndex (fastSlot + 1, juce::dontSendNotification);
+void KTPresetsPanel::updateList()
+{
+    // The rows keep the names they were given until the next update, whatever happens to
+    // the presets meanwhile: a row is redrawn (and its label set again) on every click
+    // and scroll, and must not turn into another preset under the pointer.
+    shownNames.clearQuick();
+
+    for (int i = 0; i < manager.getNumPresets(); ++i)
+        shownNames.add (manager.getPresetName (i));
+
+    list.updateContent();
+}
+
+void KTPresetsPanel::assignedFastPresetChanged (int, int)
+{
+    // Every box reads its preset's slot by the name its row shows: the indices a notice
+    // carries are those of the presets when it was raised, which a reload of the file
+    // may have moved since.
+    for (int row = 0; row < shownNames.size(); ++row)
+        if (auto* item = findItem (row))
+            item->fastSlotBox.setSelectedItemIndex (fastSlotOf (shownNames[row]) + 1, juce::dontSendNotification);
 }
 
 void KTPresetsPanel::loadedPresetChanged (juce::String)
 {
-    list.updateContent();
+    updateList();
 }
 
 void KTPresetsPanel::comboBoxChanged (juce::ComboBox* box)
@@ -306,7 +336,17 @@ void KTPresetsPanel::comboBoxChanged (juce::ComboBox* box)
     if (index < 0)
         return;
 
-    manager.setAssignedFastPresetForPreset (box->getComponentID().getIntValue(), index - 1);
+    // The box's row may show a preset that has moved to another index, or is gone (and
+    // has no slot).
+    const auto name = presetNameShownAt (box->getComponentID().getIntValue());
+
+    if (! presetExists (name))
+    {
+        box->setSelectedItemIndex (0, juce::dontSendNotification);
+        return;
+    }
+
+    manager.setAssignedFastPresetForPreset (manager.findPresetIndex (name), index - 1);
 }
 
 //==============================================================================
@@ -345,7 +385,13 @@ juce::File KTPresetsPanel::startFolder() const
 
 void KTPresetsPanel::exportPreset (int row)
 {
-    const auto name = manager.getPresetName (row);
+    exportPresetNamed (presetNameShownAt (row));
+}
+
+void KTPresetsPanel::exportPresetNamed (const juce::String& name)
+{
+    if (! presetExists (name))
+        return;
 
     KTFileDialogs::Request request;
     request.title = "Export preset file..";
@@ -406,7 +452,7 @@ void KTPresetsPanel::finishImport (const juce::Array<juce::URL>& results)
     if (! readable.isEmpty())
         manager.importPreset (readable);
 
-    list.updateContent();
+    updateList();
 
     if (results.getReference (0).isLocalFile())
         rememberedFolder = results.getReference (0).getLocalFile().getParentDirectory();
@@ -448,6 +494,16 @@ void KTPresetsPanel::finishMidiFile (const juce::Array<juce::URL>& results)
 KTPresetsPanel::PresetsListItem* KTPresetsPanel::findItem (int row) const
 {
     return dynamic_cast<PresetsListItem*> (list.getComponentForRowNumber (row));
+}
+
+juce::String KTPresetsPanel::presetNameShownAt (int row) const
+{
+    return shownNames[row];
+}
+
+bool KTPresetsPanel::presetExists (const juce::String& name) const
+{
+    return name.isNotEmpty() && manager.findPresetIndex (name) >= 0;
 }
 
 int KTPresetsPanel::fastSlotOf (const juce::String& presetName) const

@@ -66,8 +66,13 @@ public:
     void comboBoxChanged (juce::ComboBox* box) override;
 
     //==============================================================================
-    /** Asks for a file and writes the row's preset to it as an exported preset. */
+    /** Asks for a file and writes the preset the row shows to it as an exported preset
+        (nothing when that preset is gone). */
     void exportPreset (int row);
+
+    /** Shows the presets as the manager holds them now, with no row selected: after the
+        presets changed (a reload of the file), a row may name another preset. */
+    void refreshList();
 
     /** Asks for exported preset files and adds their presets. */
     void importPresets();
@@ -90,6 +95,7 @@ private:
     KTHeaderButtonLAF headerButtonLookAndFeel;
     KTPanelButtonLAF panelButtonLookAndFeel;
     KTFastPresetComboLAF slotBoxLookAndFeel;
+    juce::StringArray shownNames;   // the presets as the list shows them (before the list: it reads them as it is built)
 
 public:
     CloseButton closeButton;
@@ -104,12 +110,20 @@ private:
     std::unique_ptr<KTFileDialogs::Dialog> fileChooser;
     juce::File rememberedFolder;
 
+    void updateList();
     void savePresetFromField();
+    void exportPresetNamed (const juce::String& name);
+    void removePresetNamed (const juce::String& name);
     void finishExport (const juce::String& presetName, const juce::Array<juce::URL>& results);
     void finishImport (const juce::Array<juce::URL>& results);
     void finishMidiFile (const juce::Array<juce::URL>& results);
     juce::File startFolder() const;
     PresetsListItem* findItem (int row) const;
+
+    /** The name the row shows: the rows, not the presets' current indices, say what a
+        user's action on a row is about. Empty for a row the list does not have. */
+    juce::String presetNameShownAt (int row) const;
+    bool presetExists (const juce::String& name) const;
     int fastSlotOf (const juce::String& presetName) const;
 
     JUCE_DECLARE_NON_COPYABLE (KTPresetsPanel)
