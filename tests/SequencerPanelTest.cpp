@@ -206,6 +206,54 @@ TEST_F (SequencerPanelTest, LoopAndRangeInAllRiffsModeKeepEveryRiffInsideItsOwnS
     expectRanges ({ KTSequencerRange { 0, 15 }, { 3, 3 }, { 7, 7 }, { 9, 12 } });
 }
 
+TEST_F (SequencerPanelTest, RangeHandlesInAllRiffsModeLeaveAloneARiffTheyWouldTurnInsideOut)
+{
+    struct Case
+    {
+        const char* name;
+        float fromCell, toCell;   // the cell's index plus where across it the pointer is
+        std::array<KTSequencerRange, 4> expected;
+    };
+
+    // Riff 0 (the panel's) spans 0..15; the others 0..3, 8..12 and 4..10.
+    const Case cases[] = {
+        { "start to 8", 0.1f, 8.1f, { KTSequencerRange { 8, 15 }, { 0, 3 }, { 8, 12 }, { 8, 10 } } },
+        { "end to 5",   15.9f, 5.9f, { KTSequencerRange { 0, 5 }, { 0, 5 }, { 8, 12 }, { 4, 5 } } },
+    };
+
+    setAllMode (true);
+    auto& bar = *panel().rangeBar;
+    const auto at = [&] (float cell)
+    {
+        return bar.getBoundsInParent().toFloat().getTopLeft()
+             + juce::Point<float> (cell * (float) bar.getWidth() / 16.0f, (float) bar.getHeight() * 0.5f);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const KTSequencerRange before[] = { { 0, 15 }, { 0, 3 }, { 8, 12 }, { 4, 10 } };
+        for (int i = 0; i < 4; ++i)
+            riff (i).setRange (before[i]);
+        startCounting();
+
+        // A quick move: the pointer's next position is already on the target cell.
+        MouseGesture mouse (panel());
+        mouse.press (at (c.fromCell));
+        mouse.drag (at (c.toCell));
+        mouse.release (at (c.toCell));
+        zotune::test::drainMessages();
+
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (riff (i).getRange(), c.expected[(size_t) i]) << "riff " << i;
+
+        EXPECT_EQ (committedSteps(), 1);
+        undo().undo();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (riff (i).getRange(), before[i]) << "undone, riff " << i;
+    }
+}
+
 TEST_F (SequencerPanelTest, StepsAndLoopBoxesActOnlyForTheSelectedRiff)
 {
     startCounting();

@@ -368,14 +368,6 @@ void KTSequencerPanel::asUndoStep (Fn&& fn)
     undo.endUndoableAction();
 }
 
-void KTSequencerPanel::applyRange (KTSequencer& target, int start, int end)
-{
-    const auto lastStep = (int) target.getStepsCount() - 1;
-    const auto e = juce::jlimit (0, lastStep, end);
-    const auto s = juce::jlimit (0, e, start);
-    target.setRange ({ (uint8_t) s, (uint8_t) e });
-}
-
 void KTSequencerPanel::onKeyClicked (int key)
 {
     asUndoStep ([this, key] { forEachSelectedTarget ([key] (KTSequencer& r) { r.setKey ((uint8_t) key); }); });
@@ -393,19 +385,23 @@ void KTSequencerPanel::onModeClicked (int mode)
 //==============================================================================
 // Controls to model.
 
+// One handle moves only that end of each target: a riff whose range the new start lies
+// past (or the new end before) keeps its range, rather than shrinking to one step.
 void KTSequencerPanel::rangeMinAdjusted (uint8_t start)
 {
-    forEachTarget ([start] (KTSequencer& r) { applyRange (r, start, r.getRange().end); });
+    forEachTarget ([start] (KTSequencer& r) { r.setRangeStart (start); });
 }
 
 void KTSequencerPanel::rangeMaxAdjusted (uint8_t end)
 {
-    forEachTarget ([end] (KTSequencer& r) { applyRange (r, r.getRange().start, end); });
+    forEachTarget ([end] (KTSequencer& r) { r.setRangeEnd (end); });
 }
 
+// A whole range (a move or a double-click) goes to every target, each limited to its
+// own steps: a shorter riff gets the part that fits.
 void KTSequencerPanel::rangeAdjusted (uint8_t start, uint8_t end)
 {
-    forEachTarget ([start, end] (KTSequencer& r) { applyRange (r, start, end); });
+    forEachTarget ([start, end] (KTSequencer& r) { r.setRange ({ start, end }); });
 }
 
 void KTSequencerPanel::comboBoxChanged (juce::ComboBox* combo)
@@ -479,9 +475,10 @@ void KTSequencerPanel::sliderBoxChanged (KTSliderBox* box)
     {
         if (isSelected)
         {
+            // Each riff keeps the part of the range that fits its own steps.
             const auto start = (int) riff.getRange().start;
             const auto end = start + std::max (value, 1) - 1;
-            forEachTarget ([start, end] (KTSequencer& r) { applyRange (r, start, end); });
+            forEachTarget ([start, end] (KTSequencer& r) { r.setRange ({ (uint8_t) start, (uint8_t) end }); });
         }
     }
     else if (box == pitchAllBox.get())

@@ -142,10 +142,6 @@ private:
     /** Runs fn inside one undo step. */
     template <typename Fn> void asUndoStep (Fn&& fn);
 
-    /** Gives a riff a loop range, limited to that riff's own steps: in all-riffs mode a
-        shorter riff gets the part of the range that fits. */
-    static void applyRange (KTSequencer& target, int start, int end);
-
     void onKeyClicked (int key);
     void onModeClicked (int mode);
     void updateLoopBoxRange();
