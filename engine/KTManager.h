@@ -131,6 +131,14 @@ public:
     template <typename Fn>
     void forEachTargetRiff (Fn&& fn) const
     {
+        forEachTargetRiff (getSelectedSequencer(), std::forward<Fn> (fn));
+    }
+
+    /** The same for an action of one riff's own controls: all four riffs while all-riffs
+        mode is on, otherwise that riff. */
+    template <typename Fn>
+    void forEachTargetRiff (KTSequencer& own, Fn&& fn) const
+    {
         if (getAllMode())
         {
             for (int r = 0; r < KTGlobal::numRiffs; ++r)
@@ -138,7 +146,7 @@ public:
         }
         else
         {
-            fn (getSelectedSequencer());
+            fn (own);
         }
     }
     bool getAllMode() const noexcept                     { return allMode.load(); }

@@ -383,6 +383,75 @@ TEST_F (SequencerPanelTest, PitchScrollBarMovesTheDiceWindowAndOnlyAUserMoveChan
         EXPECT_EQ (riff (i).getDice().getPitch(), juce::Range<int> (60, 72)) << i;
 }
 
+TEST_F (SequencerPanelTest, DiceRangeChangesReachTheTargetRiffsInOneUndoStep)
+{
+    struct Case
+    {
+        const char* name;
+        KTMode mode;
+        std::function<juce::Range<int> (KTDice&)> read;
+        std::function<void (KTDice&, juce::Range<int>)> write;
+        std::function<void (MouseGesture&, KTRangeSlider&)> gesture;
+    };
+
+    const auto inPanel = [this] (juce::Component& c)
+    {
+        return panel().getLocalArea (c.getParentComponent(), c.getBounds()).toFloat();
+    };
+
+    const Case cases[] = {
+        { "plus", modePitch, [] (KTDice& d) { return d.getPitch(); }, [] (KTDice& d, juce::Range<int> r) { d.setPitch (r); },
+          [&] (MouseGesture& m, KTRangeSlider& s) { m.click (inPanel (s.incButton).getCentre()); } },
+        { "minus", modePitch, [] (KTDice& d) { return d.getPitch(); }, [] (KTDice& d, juce::Range<int> r) { d.setPitch (r); },
+          [&] (MouseGesture& m, KTRangeSlider& s) { m.click (inPanel (s.decButton).getCentre()); } },
+        { "thumb", modeDuration, [] (KTDice& d) { return d.getDuration(); }, [] (KTDice& d, juce::Range<int> r) { d.setDuration (r); },
+          [&] (MouseGesture& m, KTRangeSlider& s)
+          {
+              const auto track = inPanel (s.durationSlider);
+              m.press ({ track.getCentreX(), track.getBottom() - 20.0f });
+              zotune::test::drainMessages();      // two-value sliders report their moves by message
+              m.drag ({ track.getCentreX(), track.getBottom() - 60.0f });
+              zotune::test::drainMessages();
+              m.release ({ track.getCentreX(), track.getBottom() - 60.0f });
+          } },
+    };
+
+    const juce::Range<int> before[] = { { 20, 30 }, { 40, 52 }, { 60, 61 }, { 10, 90 } };
+
+    for (const bool allMode : { true, false })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + (allMode ? ", all riffs" : ", own riff"));
+            setAllMode (allMode);
+            riff (0).setMode (c.mode);
+
+            for (int i = 0; i < 4; ++i)
+                c.write (riff (i).getDice(), before[i]);
+
+            startCounting();
+            auto& slider = *panel().rangeSlider;
+            MouseGesture mouse (panel());
+            mouse.alsoDeliverTo (slider);
+            c.gesture (mouse, slider);
+            zotune::test::drainMessages();
+
+            const auto changed = c.read (riff (0).getDice());
+            EXPECT_NE (changed, before[0]);
+
+            for (int i = 1; i < 4; ++i)
+                EXPECT_EQ (c.read (riff (i).getDice()), allMode ? changed : before[i]) << "riff " << i;
+
+            EXPECT_EQ (committedSteps(), 1);
+            EXPECT_FALSE (undo().isActionOpen());
+
+            undo().undo();
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ (c.read (riff (i).getDice()), before[i]) << "undone, riff " << i;
+        }
+    }
+}
+
 TEST_F (SequencerPanelTest, ShuffleFollowsTheRiffAndReachesAllRiffsInAllRiffsMode)
 {
     riff (0).setShuffle (40.0, true);

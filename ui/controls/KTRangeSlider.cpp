@@ -3,22 +3,33 @@
 #include "KTFonts.h"
 #include "KTImages.h"
 
+template <typename Fn>
+void KTRangeSlider::forEachTargetDice (Fn&& fn)
+{
+    // Every target riff gets the range this riff's slider shows, directly: echoing it
+    // through the panel's pitch scroll bar would also copy ranges that undo or a preset
+    // load set on one riff.
+    manager.forEachTargetRiff (riff, [&fn] (KTSequencer& r) { fn (r.getDice()); });
+}
+
 KTRangeSlider::KTRangeSlider (KTManager& m, uint8_t index)
     : riffIndex (index), manager (m), riff (m.getRiff (index)), dice (riff.getDice())
 {
     pitchSpanSlider.setSliderStyle (juce::Slider::LinearVertical);
     pitchSpanSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     pitchSpanSlider.setRange (KTDice::pitchMin, KTDice::pitchMax, 1.0);
-    pitchSpanSlider.setValue (dice.getPitch().getLength(), juce::sendNotificationAsync);
+    // Shown without a notice: only a user's change may write the dice, and in all-riffs
+    // mode a notice would copy this riff's range onto the other three.
+    pitchSpanSlider.setValue (dice.getPitch().getLength(), juce::dontSendNotification);
     pitchSpanSlider.setLookAndFeel (&laf);
     pitchSpanSlider.onValueChange = [this] { applyPitchSpan(); };
 
     setUpRangeSlider (durationSlider, { KTDice::durationMin, KTDice::durationMax }, dice.getDuration(),
-                      [this] (const juce::Range<int>& r) { dice.setDuration (r); });
+                      [this] (const juce::Range<int>& r) { forEachTargetDice ([&r] (KTDice& d) { d.setDuration (r); }); });
     setUpRangeSlider (velocitySlider, { KTDice::volumeMin, KTDice::volumeMax }, dice.getVolume(),
-                      [this] (const juce::Range<int>& r) { dice.setVolume (r); });
+                      [this] (const juce::Range<int>& r) { forEachTargetDice ([&r] (KTDice& d) { d.setVolume (r); }); });
     setUpRangeSlider (densitySlider, { KTDice::densityMin, KTDice::densityMax }, dice.getDensity(),
-                      [this] (const juce::Range<int>& r) { dice.setDensity (r); });
+                      [this] (const juce::Range<int>& r) { forEachTargetDice ([&r] (KTDice& d) { d.setDensity (r); }); });
 
     for (auto* s : { &pitchSpanSlider, &durationSlider, &velocitySlider, &densitySlider })
     {
@@ -101,7 +112,7 @@ void KTRangeSlider::applyPitchSpan()
     if (r.getEnd() > KTDice::pitchMax)
         r = { KTDice::pitchMax - span, KTDice::pitchMax };
 
-    dice.setPitch (r);
+    forEachTargetDice ([&r] (KTDice& d) { d.setPitch (r); });
 }
 
 //==============================================================================

@@ -9,8 +9,8 @@
     the riff currently edits. In pitch mode it sets the width of the dice pitch range
     (plus and minus buttons around a span slider; the panel's scroll bar moves the
     range); in duration, velocity and density mode it is a two-thumb slider with the
-    range's ends written above and below it. It writes the riff's dice itself; each
-    press, drag or held button is one undo step. */
+    range's ends written above and below it. It writes the dice itself (every riff's in
+    all-riffs mode); each press, drag or held button is one undo step. */
 class KTRangeSlider : public juce::Component,
                       public KTSequencer::Listener,
                       public KTDice::Listener
@@ -53,6 +53,10 @@ private:
                            std::function<void (const juce::Range<int>&)> write);
     void setUpButton (juce::DrawableButton&, const juce::Drawable& normal, const juce::Drawable& down, int delta);
     void applyPitchSpan();
+
+    /** Calls fn on the dice a user's change goes to: all four riffs' in all-riffs mode,
+        else this riff's. */
+    template <typename Fn> void forEachTargetDice (Fn&& fn);
     static void showRange (juce::Slider&, const juce::Range<int>&);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KTRangeSlider)

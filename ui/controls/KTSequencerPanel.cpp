@@ -334,29 +334,13 @@ void KTSequencerPanel::buildSwitches()
 template <typename Fn>
 void KTSequencerPanel::forEachTarget (Fn&& fn)
 {
-    if (manager.getAllMode())
-    {
-        for (int i = 0; i < KTGlobal::numRiffs; ++i)
-            fn (manager.getRiff (i));
-    }
-    else
-    {
-        fn (riff);
-    }
+    manager.forEachTargetRiff (riff, std::forward<Fn> (fn));
 }
 
 template <typename Fn>
 void KTSequencerPanel::forEachSelectedTarget (Fn&& fn)
 {
-    if (manager.getAllMode())
-    {
-        for (int i = 0; i < KTGlobal::numRiffs; ++i)
-            fn (manager.getRiff (i));
-    }
-    else
-    {
-        fn (manager.getSelectedSequencer());
-    }
+    manager.forEachTargetRiff (std::forward<Fn> (fn));
 }
 
 template <typename Fn>
