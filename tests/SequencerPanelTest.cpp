@@ -160,6 +160,32 @@ TEST_F (SequencerPanelTest, ValuesForAllStepsGoToTheTargetRiffsInOneUndoStepPerD
     EXPECT_EQ (riff (3).getStep (0).duration, 100);
 }
 
+TEST_F (SequencerPanelTest, DraggingThePitchForAllBoxUpRaisesEveryTargetRiffsNotesInOneUndoStep)
+{
+    setAllMode (true);
+    for (int i = 0; i < 4; ++i)
+        riff (i).setPitchForAllSteps (60, true);
+    startCounting();
+
+    // 40 pixels up between the box's buttons, of 16 x its height (32 pixels) for the
+    // whole range: ceil (-40 x 127 / 512) = -9 steps, A3.
+    auto& box = *panel().pitchAllBox;
+    ASSERT_EQ (box.getHeight(), 32);
+    const auto centre = centreOf (box);
+    MouseGesture (panel()).dragFromTo (centre, centre.translated (0.0f, -40.0f));
+    zotune::test::drainMessages();
+
+    EXPECT_EQ (box.getValue(), 69);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (riff (i).getStep (5).pitch, 69) << "riff " << i;
+    EXPECT_EQ (committedSteps(), 1);
+    EXPECT_FALSE (undo().isActionOpen());
+
+    undo().undo();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (riff (i).getStep (5).pitch, 60) << "undone, riff " << i;
+}
+
 TEST_F (SequencerPanelTest, LoopAndRangeInAllRiffsModeKeepEveryRiffInsideItsOwnSteps)
 {
     // Riffs of 16, 4, 8 and 32 steps.

@@ -404,17 +404,25 @@ TEST_F (SliderBoxTest, EachPlusOrMinusPressIsAnUndoStepOfItsOwn)
     EXPECT_EQ (riff.getStep (0).pitch, 60);
 }
 
-TEST_F (SliderBoxTest, AClickOnAPlusMinusBoxOutsideItsButtonsDoesNothing)
+TEST_F (SliderBoxTest, APlusMinusBoxDragsBetweenItsButtonsAndAClickThereDoesNothing)
 {
     BoxFlags buttons;
     buttons.noteNames = true;
     buttons.typedEntry = false;
     make ({ 0, 127 }, 60, buttons);
     MouseGesture (*box).click ({ 30.0f, 15.0f });
-    dragBy (-20.0f);
     EXPECT_EQ (box->getValue(), 60);
     EXPECT_EQ (box->getEntry(), nullptr);
     EXPECT_TRUE (reported.empty());
+
+    // 20 pixels up of the default 100 for the whole range: ceil (-20 x 127 / 100) = -25.
+    const auto index = undo().getIndex();
+    dragBy (-20.0f);
+    EXPECT_EQ (box->getValue(), 85);
+    ASSERT_FALSE (reported.empty());
+    EXPECT_EQ (reported.back(), 85);
+    EXPECT_EQ (undo().getIndex(), (index + 1) % KTUndoManager::numSlots);
+    EXPECT_FALSE (undo().isActionOpen());
 }
 
 TEST (NoteNames, SharpsWithMiddleCInOctaveThree)

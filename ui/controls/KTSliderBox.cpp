@@ -122,9 +122,9 @@ void KTSliderBox::mouseDown (const juce::MouseEvent& e)
 
 void KTSliderBox::mouseDrag (const juce::MouseEvent& e)
 {
-    // A box with +/- buttons changes by its buttons only, so a press that misses one
-    // does not drag the note it shows.
-    if (! belongsToBox (e) || entry == nullptr || entryOnly || ! acceptsMouse() || ! armed || isEntryOpen())
+    // A box with +/- buttons drags too, from between its buttons (a press on a button
+    // belongs to the button).
+    if (! belongsToBox (e) || entryOnly || ! acceptsMouse() || ! armed || isEntryOpen())
         return;
 
     // A layout that gives no drag distance yet (an owner sizes it from its own height)

@@ -8,9 +8,9 @@ class KTManager;
 
 /** The small numeric control of the editor: one integer inside an inclusive range.
 
-    Built either for dragging plus typed entry (a digits-only text field opened by a
-    click), or with a decrement and an increment button beside the value, which then
-    reads as a note name. The box never writes the model: it reports every change to its
+    Dragged vertically, and built either with a typed entry (a digits-only text field
+    opened by a click), or with a decrement and an increment button beside the value,
+    which then reads as a note name. The box never writes the model: it reports every change to its
     listeners, and the owner applies the value to its riffs. Each drag, typed entry and
     button press is one closed step of the undo store.
 
