@@ -30,9 +30,17 @@ namespace
     constexpr double fallbackTempo = 120.0;
     constexpr double fallbackSampleRate = 44100.0;
 
-    const juce::RelativeTime oldExportAge = juce::RelativeTime::hours (1.0);
+    // A host that links to a dropped file rather than copying it reads it for as long as
+    // the project stays open; a day is the longest an export is kept.
+    const juce::RelativeTime oldExportAge = juce::RelativeTime::days (1.0);
 
     bool isValidRiffIndex (int riff) noexcept     { return riff >= 0 && riff < KTGlobal::numRiffs; }
+
+    bool isActive (const KTSequencer& riff)
+    {
+        const juce::ScopedLock sl (riff.getLock());
+        return riff.isActive();
+    }
 
     /** The step length of each note length in ticks, from the transport's own table. */
     juce::int64 stepLengthInTicks (KTNoteLength quantization)
@@ -130,9 +138,11 @@ namespace
         {
             for (auto r : riffs)
             {
+                auto& source = manager.getRiff (r);
                 auto copy = std::make_unique<KTSequencer> (transport, nullptr, (uint8_t) r);
-                copy->copyFromOther (&manager.getRiff (r));
+                copy->copyFromOther (&source);
                 copy->setInfinity (false, false);   // an export never re-rolls
+                copy->setActive (isActive (source)); // a switched-off riff plays nothing: its track stays empty
                 copies.push_back (std::move (copy));
             }
 
@@ -206,13 +216,21 @@ namespace
         return track;
     }
 
+    /** 4/4 with the standard metronome values: 24 MIDI clocks per click and 8 notated
+        32nd notes per quarter note (the framework's own event writes 1 and 96, which
+        notation programs read as a strange beat). */
+    juce::MidiMessage fourFourTimeSignature()
+    {
+        return juce::MidiMessage (0xff, 0x58, 0x04, 4, 2, 24, 8);
+    }
+
     juce::MidiMessageSequence buildTempoTrack (double bpm, juce::int64 length)
     {
         const auto microsecondsPerQuarter = juce::jlimit (1, 0xffffff, juce::roundToInt (60000000.0 / bpm));
 
         juce::MidiMessageSequence track;
         track.addEvent (juce::MidiMessage::tempoMetaEvent (microsecondsPerQuarter), 0.0);
-        track.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0.0);
+        track.addEvent (fourFourTimeSignature(), 0.0);
         track.addEvent (juce::MidiMessage::endOfTrack(), (double) length);
         return track;
     }
@@ -333,14 +351,15 @@ juce::File KTMidiFileExporter::writeToTemporaryFile (const juce::String& name) c
 
     removeOldExports();
 
-    const auto target = exportFolder.getChildFile (makeLegalFileName (name) + ".mid");
+    // A file of its own for every export, never written again: a host that links to a
+    // dropped file must not see it change. The name comes first, as the host shows it.
+    const auto stem = makeLegalFileName (name) + " " + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+    const auto target = exportFolder.getNonexistentChildFile (stem, ".mid", true);
     return writeTo (target) ? target : juce::File();
 }
 
 void KTMidiFileExporter::removeOldExports() const
 {
-    // A host that took a dropped file has read it long before; an hour leaves room for
-    // one that reads it late.
     const auto cutoff = juce::Time::getCurrentTime() - oldExportAge;
 
     for (const auto& entry : juce::RangedDirectoryIterator (exportFolder, false, "*.mid", juce::File::findFiles))

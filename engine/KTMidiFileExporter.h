@@ -10,7 +10,8 @@ class KTManager;
 
 /** Turns riffs into a Standard MIDI File (type 1, 960 ticks per quarter note): a tempo
     track with the current tempo and 4/4, then one track per exported riff, named
-    "Riff 1".."Riff 4", on the riff's output channel.
+    "Riff 1".."Riff 4", on the riff's output channel. A switched-off riff's track holds
+    no notes, as playback sends none.
 
     The exported riffs are the selected riff, or every active riff in all-riffs mode.
     The notes are exactly those playback sends from a fresh start: each riff is copied
@@ -56,9 +57,10 @@ public:
         beside it, which then replaces it. false when nothing could be written. */
     bool writeTo (const juce::File& destination) const;
 
-    /** Writes the file into the export folder as "<legal name>.mid", after removing
-        exports there that are older than an hour. Returns the file, or File() when it
-        could not be written. */
+    /** Writes the file into the export folder under a name no export had before: the
+        legal name, the date and time, and a number when that is taken too, with ".mid";
+        first removes exports there that are older than a day. Returns the file, or
+        File() when it could not be written. */
     juce::File writeToTemporaryFile (const juce::String& name) const;
 
     /** A name for the exported file: the loaded preset's name (the product's name when

@@ -233,7 +233,8 @@ TEST_F (BottomPanelTest, DraggingTheExportButtonHandsOverAMidiFileAndAClickDoesN
 
     mouse.dragFromTo (centre, centre.translated (0.0f, -60.0f));
     ASSERT_EQ (dragged.size(), 1u);   // one file per gesture
-    EXPECT_EQ (dragged[0].getFileName(), "Zotune Riff 4.mid");
+    EXPECT_TRUE (dragged[0].getFileName().startsWith ("Zotune Riff 4 ")) << dragged[0].getFileName();
+    EXPECT_EQ (dragged[0].getFileExtension(), ".mid");
 
     juce::FileInputStream in (dragged[0]);
     juce::MidiFile file;
@@ -250,6 +251,19 @@ TEST_F (BottomPanelTest, DraggingTheExportButtonHandsOverAMidiFileAndAClickDoesN
 
     EXPECT_EQ (noteOns, 1);
 
+    // The next drag hands over a file of its own and leaves the first as it was, for a
+    // host that links to the file it was given.
+    juce::MemoryBlock firstBytes;
+    ASSERT_TRUE (dragged[0].loadFileAsData (firstBytes));
+    riff (3).setStep (0, note (70));
+    mouse.dragFromTo (centre, centre.translated (0.0f, -60.0f));
+    ASSERT_EQ (dragged.size(), 2u);
+    EXPECT_NE (dragged[1], dragged[0]);
+    EXPECT_TRUE (dragged[1].getFileName().startsWith ("Zotune Riff 4 ")) << dragged[1].getFileName();
+    juce::MemoryBlock bytesNow;
+    ASSERT_TRUE (dragged[0].loadFileAsData (bytesNow));
+    EXPECT_EQ (bytesNow, firstBytes);
+
     // All-riffs mode with every riff switched off leaves nothing to hand over.
     manager().setAllMode (true);
 
@@ -257,7 +271,7 @@ TEST_F (BottomPanelTest, DraggingTheExportButtonHandsOverAMidiFileAndAClickDoesN
         riff (r).setActive (false);
 
     mouse.dragFromTo (centre, centre.translated (0.0f, -60.0f));
-    EXPECT_EQ (dragged.size(), 1u);
+    EXPECT_EQ (dragged.size(), 2u);
 }
 
 //==============================================================================

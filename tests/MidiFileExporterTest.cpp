@@ -302,6 +302,26 @@ TEST_F (MidiFileExporterTest, AllRiffsModeExportsEveryActiveRiffUntilAllAreBackA
     EXPECT_EQ (exporter.getExportedRiffs(), std::vector<int> { 3 });   // the selected riff, active or not
 }
 
+TEST_F (MidiFileExporterTest, ASwitchedOffSelectedRiffGivesItsTrackWithoutNotesAsPlaybackSendsNone)
+{
+    setUpRiff (2, withMixed ({}));
+    manager().getRiff (2).setActive (false);
+    manager().setSelectedRiff (2);
+
+    KTMidiFileExporter exporter (manager(), folder);
+    ASSERT_EQ (exporter.getExportedRiffs(), std::vector<int> { 2 });
+
+    const auto length = KTMidiFileExporter::getLengthInTicks (manager(), { 2 });
+    const auto file = readBack (exporter.createMidiFile());
+    ASSERT_EQ (file.getNumTracks(), 2);
+
+    const auto& track = *file.getTrack (1);
+    EXPECT_EQ (trackName (track), "Riff 3");
+    EXPECT_EQ (endOfTrack (track), (double) length);
+    EXPECT_EQ (noteEvents (track), playedInTicks (2, length));
+    EXPECT_TRUE (noteEvents (track).empty());
+}
+
 TEST_F (MidiFileExporterTest, TempoTrackHoldsTheTempoAndFourFour)
 {
     startAfresh (97.0);
@@ -336,6 +356,16 @@ TEST_F (MidiFileExporterTest, TempoTrackHoldsTheTempoAndFourFour)
     EXPECT_EQ (tempoEvents, 1);
     EXPECT_EQ (signatures, 1);
     EXPECT_EQ (endOfTrack (tempoTrack), 8.0 * 240.0);
+
+    // In the file's bytes: 4/4, 24 MIDI clocks per click, 8 notated 32nds per quarter.
+    const auto written = folder.getChildFile ("four-four.mid");
+    ASSERT_TRUE (KTMidiFileExporter (manager(), folder).writeTo (written));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (written.loadFileAsData (bytes));
+    const uint8_t signature[] = { 0xff, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08 };
+    const auto* begin = static_cast<const uint8_t*> (bytes.getData());
+    const auto* end = begin + bytes.getSize();
+    EXPECT_NE (std::search (begin, end, std::begin (signature), std::end (signature)), end);
 }
 
 /** In the standalone program the tempo is the one the user typed into its own play head,
@@ -446,14 +476,17 @@ TEST_F (MidiFileExporterTest, WritesALegalFileIntoItsFolderAndCleansOldExports)
     for (const auto& f : { stale, recent, other })
         ASSERT_TRUE (f.replaceWithText ("x"));
 
-    const auto twoHoursAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (2.0);
-    ASSERT_TRUE (stale.setLastModificationTime (twoHoursAgo));
-    ASSERT_TRUE (other.setLastModificationTime (twoHoursAgo));
+    // A host may still read a file dropped hours ago; only exports older than a day go.
+    const auto now = juce::Time::getCurrentTime();
+    ASSERT_TRUE (stale.setLastModificationTime (now - juce::RelativeTime::hours (25.0)));
+    ASSERT_TRUE (recent.setLastModificationTime (now - juce::RelativeTime::hours (23.0)));
+    ASSERT_TRUE (other.setLastModificationTime (now - juce::RelativeTime::hours (25.0)));
 
     const auto written = exporter.writeToTemporaryFile ("My: \"Riff\" / 1?");
     ASSERT_TRUE (written.existsAsFile());
     EXPECT_EQ (written.getParentDirectory(), folder);
-    EXPECT_EQ (written.getFileName(), "My Riff  1.mid");
+    EXPECT_TRUE (written.getFileName().startsWith ("My Riff  1 ")) << written.getFileName();
+    EXPECT_EQ (written.getFileExtension(), ".mid");
 
     EXPECT_FALSE (stale.exists());
     EXPECT_TRUE (recent.exists());
@@ -464,6 +497,18 @@ TEST_F (MidiFileExporterTest, WritesALegalFileIntoItsFolderAndCleansOldExports)
     ASSERT_TRUE (back.readFrom (in));
     EXPECT_EQ (back.getNumTracks(), 2);
     EXPECT_EQ (noteEvents (*back.getTrack (1)), noteEvents (*readBack (exporter.createMidiFile()).getTrack (1)));
+
+    // Every export is a file of its own, even within the same second: an earlier one a
+    // host links to never changes.
+    const auto bytesOf = [] (const juce::File& f) { juce::MemoryBlock b; f.loadFileAsData (b); return b; };
+    const auto firstBytes = bytesOf (written);
+    manager().getRiff (0).setStep (0, KTStep());
+    const auto again = exporter.writeToTemporaryFile ("My: \"Riff\" / 1?");
+    ASSERT_TRUE (again.existsAsFile());
+    EXPECT_NE (again, written);
+    EXPECT_TRUE (again.getFileName().startsWith ("My Riff  1 ")) << again.getFileName();
+    EXPECT_EQ (bytesOf (written), firstBytes);
+    EXPECT_NE (bytesOf (again), firstBytes);
 
    #if JUCE_LINUX || JUCE_MAC
     // The folder may sit in a temporary folder that every user shares: only we get in.
