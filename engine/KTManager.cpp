@@ -90,11 +90,16 @@ void KTManager::setLockMode (KTLockMode mode)
 
 void KTManager::setEditorSize (int width, int height, bool notify)
 {
-    editorWidth.store (juce::jlimit (KTGlobal::editorMinWidth, KTGlobal::editorMaxWidth, width));
-    editorHeight.store (juce::jlimit (KTGlobal::editorMinHeight, KTGlobal::editorMaxHeight, height));
+    const auto w = juce::jlimit (KTGlobal::editorMinWidth, KTGlobal::editorMaxWidth, width);
+    const auto h = juce::jlimit (KTGlobal::editorMinHeight, KTGlobal::editorMaxHeight, height);
+    editorWidth.store (w);
+    editorHeight.store (h);
 
+    // The notice carries the size asked for: every layout of the editor stores its live
+    // size here without a notice, and one between this call and the delivery would
+    // otherwise turn the request into the size the editor already has.
     if (notify)
-        post (editorSizeNotice);
+        notices.post (editorSizeNotice, packPair (w, h));
 }
 
 double KTManager::getTempo() const
@@ -761,10 +766,19 @@ void KTManager::postAssignedFastPresetChanged (int presetIndex, int fastSlot)
 {
     // The indices are those of the change, not read at delivery (only the message
     // thread assigns slots, so each assignment is heard on its own).
-    // Packed as unsigned bits: the preset index may be -1, and shifting a negative
-    // value left is undefined.
-    const auto packed = (juce::int64) (((juce::uint64) (uint32_t) presetIndex << 32) | (uint32_t) fastSlot);
-    notices.post (assignedFastPresetNotice, packed);
+    notices.post (assignedFastPresetNotice, packPair (presetIndex, fastSlot));
+}
+
+juce::int64 KTManager::packPair (int first, int second) noexcept
+{
+    // As unsigned bits: a value may be -1, and shifting a negative value left is
+    // undefined.
+    return (juce::int64) (((juce::uint64) (uint32_t) first << 32) | (uint32_t) second);
+}
+
+std::pair<int, int> KTManager::unpackPair (juce::int64 packed) noexcept
+{
+    return { (int) (int32_t) (uint32_t) ((juce::uint64) packed >> 32), (int) (int32_t) (uint32_t) packed };
 }
 
 void KTManager::deliverNotice (int kind, juce::int64 value)
@@ -789,9 +803,8 @@ void KTManager::deliverNotice (int kind, juce::int64 value)
 
         case assignedFastPresetNotice:
         {
-            const auto presetIndex = (int) (int32_t) (uint32_t) ((juce::uint64) value >> 32);
-            const auto fastSlot = (int) (int32_t) (uint32_t) value;
-            call ([=] (Listener& l) { l.assignedFastPresetChanged (presetIndex, fastSlot); });
+            const auto [presetIndex, fastSlot] = unpackPair (value);
+            call ([presetIndex = presetIndex, fastSlot = fastSlot] (Listener& l) { l.assignedFastPresetChanged (presetIndex, fastSlot); });
             break;
         }
 
@@ -822,8 +835,8 @@ void KTManager::deliverNotice (int kind, juce::int64 value)
 
         case editorSizeNotice:
         {
-            const auto width = getEditorWidth(), height = getEditorHeight();
-            call ([=] (Listener& l) { l.editorSizeChanged (width, height); });
+            const auto [width, height] = unpackPair (value);
+            call ([width = width, height = height] (Listener& l) { l.editorSizeChanged (width, height); });
             break;
         }
 

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 /** The state hub of one processor: the four riffs, the undo store, the MIDI manager,
     the presets tree with the 16 fast-preset names, and the settings that span the
@@ -196,7 +197,7 @@ private:
     juce::ListenerList<Listener> listeners;
 
     // One notice kind per listener callback. Every value but the indices of an
-    // assignment is read from the manager at delivery.
+    // assignment and the size asked for is read from the manager at delivery.
     enum Notice
     {
         selectedRiffNotice, lockModeNotice, assignedFastPresetNotice, loadedPresetNotice,
@@ -206,6 +207,10 @@ private:
 
     void post (Notice kind)     { notices.post (kind); }
     void deliverNotice (int kind, juce::int64 value);
+
+    /** Two ints in one notice value, and back. */
+    static juce::int64 packPair (int first, int second) noexcept;
+    static std::pair<int, int> unpackPair (juce::int64 packed) noexcept;
 
     /** A preset's part of the state (the riffs, selection and modes), read into plain
         values. */

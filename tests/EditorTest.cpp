@@ -317,6 +317,21 @@ TEST_F (EditorTest, ForcedBelowItsMinimumItKeepsTheLayoutOfItsMinimumSize)
     }
 }
 
+TEST_F (EditorTest, SizeResetHoldsWhenTheEditorIsLaidOutBeforeTheResetArrives)
+{
+    editor->setSize (1280, 960);
+
+    // The host lays the editor out again between the click and the notice's delivery.
+    click (*editor->getHeader().collapseButton);
+    editor->resized();
+    drainMessages();
+
+    EXPECT_EQ (editor->getWidth(), KTHeaderPanel::resetWidth);
+    EXPECT_EQ (editor->getHeight(), KTHeaderPanel::resetHeight);
+    EXPECT_EQ (h.manager().getEditorWidth(), KTHeaderPanel::resetWidth);
+    EXPECT_EQ (h.manager().getEditorHeight(), KTHeaderPanel::resetHeight);
+}
+
 TEST (EditorSize, AStoredSizeOutsideTheLimitsOpensClamped)
 {
     EditorHarness h;
