@@ -8,15 +8,16 @@
 namespace
 {
     /** The processor as a host drives it, with the busiest playback the riffs produce:
-        four riffs at "1/64" with density 8 on every step, 120 BPM, 44100 Hz, 512-sample
-        blocks, every riff routed to the host. */
+        four riffs at "1/64" with density 8 on every step, 44100 Hz, every riff routed to
+        the host; by default 512-sample blocks at 120 BPM. */
     class BusyProcessor
     {
     public:
-        static constexpr int blockSize = 512;
         static constexpr double sampleRate = 44100.0;
+        static constexpr int defaultBlockSize = 512;
 
-        BusyProcessor()
+        explicit BusyProcessor (int samplesPerBlock = defaultBlockSize, double tempo = 120.0)
+            : blockSize (samplesPerBlock), bpm (tempo)
         {
             makeRiffsBusy (processor.getManager());
 
@@ -25,9 +26,11 @@ namespace
             processor.prepareToPlay (sampleRate, blockSize);
         }
 
+        KTManager& getManager() noexcept    { return processor.getManager(); }
+
         int processBlock()
         {
-            host.set (position, 120.0, true);
+            host.set (position, bpm, true);
             midi.clear();
             processor.processBlock (audio, midi);
             position += blockSize;
@@ -41,6 +44,8 @@ namespace
         zotune::test::FakeMidiDevices devices;
         KTProcessor processor { KTProcessor::EditorFactory(), &devices };
         zotune::test::FakePlayHead host;
+        const int blockSize;
+        const double bpm;
         juce::AudioBuffer<float> audio { 2, blockSize };
         juce::MidiBuffer midi;
         juce::int64 position = 0;
@@ -58,10 +63,35 @@ static void BM_ProcessBlockFourRiffsDensity8At64th (benchmark::State& state)
     // A 512-sample block lasts 512 / 44100 s = 11.61 ms of real time. "x realtime" is how
     // many seconds of blocks one second of processing produces; its inverse is the share
     // of each block's real-time length that processing takes.
-    const auto blockSeconds = BusyProcessor::blockSize / BusyProcessor::sampleRate;
+    const auto blockSeconds = BusyProcessor::defaultBlockSize / BusyProcessor::sampleRate;
     state.counters["events/block"] = benchmark::Counter ((double) events / (double) state.iterations());
     state.counters["x realtime"] = benchmark::Counter ((double) state.iterations() * blockSeconds,
                                                        benchmark::Counter::kIsRate);
 }
 
 BENCHMARK (BM_ProcessBlockFourRiffsDensity8At64th)->Unit (benchmark::kMicrosecond);
+
+/** The cost of one event must not grow with the block: four riffs of 64 steps at "1/64"
+    with density 8 at 999 BPM make about 0.39 events per sample, so a 65,536-sample block
+    holds about 25,000 of them, and each costs about what one of a 512-sample block does. */
+static void BM_ProcessBlockCostPerEvent (benchmark::State& state)
+{
+    BusyProcessor processor ((int) state.range (0), 999.0);
+
+    for (int r = 0; r < KTGlobal::numRiffs; ++r)
+    {
+        processor.getManager().getRiff (r).setStepsCount (KTGlobal::maxSteps);
+        processor.getManager().getRiff (r).setRange ({ 0, KTGlobal::maxSteps - 1 });
+    }
+
+    makeRiffsBusy (processor.getManager());
+    int64_t events = 0;
+
+    for (auto _ : state)
+        events += processor.processBlock();
+
+    state.counters["events/block"] = benchmark::Counter ((double) events / (double) state.iterations());
+    state.counters["s/event"] = benchmark::Counter ((double) events, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK (BM_ProcessBlockCostPerEvent)->Arg (512)->Arg (65536)->Unit (benchmark::kMicrosecond);

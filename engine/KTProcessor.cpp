@@ -14,6 +14,7 @@ KTProcessor::KTProcessor (EditorFactory factory, KTMidiDeviceSource* devices)
       midiManager (&manager.getMidiManager()),
       editorFactory (std::move (factory))
 {
+    hostOutput.setEventLimit (KTHostMidiOutput::eventLimitFor (wrapperType));
 }
 
 KTProcessor::~KTProcessor() = default;
@@ -34,13 +35,13 @@ void KTProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPe
     midiManager->setSampleRate (sampleRate);
 
     // Room for a note-on and a note-off at every sample of the longest block, so that
-    // ordinary playback never grows the riffs' buffers on the audio thread. An event
-    // takes its time stamp, its size and three bytes.
-    constexpr size_t bytesPerEvent = sizeof (int32_t) + sizeof (uint16_t) + 3;
-    const auto bytesPerRiff = (size_t) juce::jmax (512, blockSize) * 2 * bytesPerEvent;
+    // ordinary playback never grows the riffs' buffers on the audio thread.
+    const auto eventsPerRiff = juce::jmax (512, blockSize) * KTRiffClock::maxEventsPerSample;
 
     for (auto& b : riffBuffers)
-        b.ensureSize (bytesPerRiff);
+        b.ensureSize ((size_t) eventsPerRiff * KTMidiAppender::bytesPerNoteEvent);
+
+    hostOutput.prepare (eventsPerRiff);
 
     // Only the standalone program renders the synthesiser, but setting its rate
     // everywhere keeps it ready and costs nothing.
@@ -84,6 +85,7 @@ void KTProcessor::playRiffs (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
                              int start, bool toAllRiffs)
 {
     const juce::AudioSourceChannelInfo span (&buffer, start, buffer.getNumSamples() - start);
+    KTHostMidiOutput::RiffEvents toHost {};
 
     for (int k = 0; k < KTGlobal::numRiffs; ++k)
     {
@@ -97,8 +99,10 @@ void KTProcessor::playRiffs (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         midiManager->sendOutputBuffer ((uint8_t) k, events);
 
         if (toAllRiffs || midiManager->isRiffRoutedToPlugin (k))
-            midi.addEvents (events, 0, -1, 0);
+            toHost[(size_t) k] = &events;
     }
+
+    hostOutput.addRiffEvents (midi, toHost);
 }
 
 void KTProcessor::sendAllNotesOff (juce::MidiBuffer& midi, int numSamples, bool toAllRiffs)
@@ -126,19 +130,21 @@ void KTProcessor::sendAllNotesOff (juce::MidiBuffer& midi, int numSamples, bool 
         const juce::ScopedLock midiLock (midiManager->getLock());
         const auto toDevice = midiManager->hasOpenOutput ((uint8_t) k);
 
-        const auto send = [&] (const juce::MidiMessage& message)
+        const auto send = [&] (const juce::MidiMessage& message, bool toHost)
         {
-            if (routed)
+            if (toHost)
                 midi.addEvent (message, last);
 
             if (toDevice)
                 midiManager->sendNowToOutput ((uint8_t) k, message);
         };
 
+        // A note whose note-on the host never got (its block was full) gets no note-off
+        // there either.
         if (sounding)
-            send (noteOff);
+            send (noteOff, routed && hostOutput.hostHeardSoundingNote (k));
 
-        send (allNotesOff);
+        send (allNotesOff, routed);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KTGlobal.h"
+#include "KTHostMidiOutput.h"
 #include "KTPlayhead.h"
 #include "KTManager.h"
 #include "KTMidiManager.h"
@@ -68,6 +69,7 @@ private:
     KTPlayhead playhead;
     KTManager manager;
     std::array<juce::MidiBuffer, KTGlobal::numRiffs> riffBuffers;
+    KTHostMidiOutput hostOutput;
     KTMidiManager* midiManager;
     KTStandaloneSynth synth;
     std::atomic<bool> synthOn { false };

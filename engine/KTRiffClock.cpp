@@ -62,8 +62,9 @@ namespace
 }
 
 //==============================================================================
-void KTRiffClock::playBlock (const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& out)
+void KTRiffClock::playBlock (const juce::AudioSourceChannelInfo& info, juce::MidiBuffer& buffer)
 {
+    KTMidiAppender out (buffer);
     const Block block = readBlock();
     const int first = info.startSample;
     const int end = first + juce::jmax (0, info.numSamples);
@@ -83,7 +84,7 @@ void KTRiffClock::playBlock (const juce::AudioSourceChannelInfo& info, juce::Mid
     finishBlock (block, first, info.numSamples, out);
 }
 
-void KTRiffClock::finishBlock (const Block& block, int first, int count, juce::MidiBuffer& out)
+void KTRiffClock::finishBlock (const Block& block, int first, int count, KTMidiAppender& out)
 {
     if (count <= 0)
     {
@@ -308,7 +309,7 @@ KTRiffClock::Block KTRiffClock::readBlock() const noexcept
     return block;
 }
 
-void KTRiffClock::playSample (const Block& block, int k, juce::MidiBuffer& out)
+void KTRiffClock::playSample (const Block& block, int k, KTMidiAppender& out)
 {
     if (noteSounding)
     {
@@ -441,7 +442,7 @@ int KTRiffClock::stepAfterAdvance (const Block& block) const noexcept
 }
 
 //==============================================================================
-void KTRiffClock::startStep (const Block& block, const StepClock& clock, int k, juce::MidiBuffer& out)
+void KTRiffClock::startStep (const Block& block, const StepClock& clock, int k, KTMidiAppender& out)
 {
     samplesIntoStep = truncateToSamples (clock.share * clock.phase * block.pairLength);
 
@@ -486,7 +487,7 @@ void KTRiffClock::startStep (const Block& block, const StepClock& clock, int k, 
 }
 
 void KTRiffClock::startNewNote (const Block& block, const KTStep& cur, const StepClock& clock,
-                                int k, juce::MidiBuffer& out)
+                                int k, KTMidiAppender& out)
 {
     // The byte keeps the low 7 bits of a pitch from outside 0..127 (a damaged state).
     notePitch = (uint8_t) (cur.pitch & 0x7f);
@@ -516,12 +517,12 @@ bool KTRiffClock::nextStepContinuesTie (const Block& block, const KTStep& cur) c
     return nextStep.sounds() && nextStep.pitch == cur.pitch;
 }
 
-void KTRiffClock::sendNote (const Block& block, int channel, int k, juce::MidiBuffer& out)
+void KTRiffClock::sendNote (const Block& block, int channel, int k, KTMidiAppender& out)
 {
     const juce::MidiMessage noteOn (0x90 + juce::jlimit (1, 16, channel) - 1,
                                     noteNumberToSend (block),
                                     velocityByte (noteVelocity));
-    out.addEvent (noteOn, k);
+    out.add (noteOn, k);
     lastNoteOn = noteOn;
     samplesSinceNoteOn = 0;
     noteSounding = true;
@@ -540,7 +541,7 @@ int KTRiffClock::noteNumberToSend (const Block& block) const noexcept
     return note & 0x7f;
 }
 
-void KTRiffClock::repeatForDensity (const Block& block, double phase, int k, juce::MidiBuffer& out)
+void KTRiffClock::repeatForDensity (const Block& block, double phase, int k, KTMidiAppender& out)
 {
     // A step whose length is a whole number of samples reaches phase 1 exactly on its
     // last sample (the clock's f > w is strict); that is the end of the step, not
@@ -561,9 +562,9 @@ void KTRiffClock::repeatForDensity (const Block& block, double phase, int k, juc
 }
 
 //==============================================================================
-void KTRiffClock::writeNoteOff (int k, juce::MidiBuffer& out)
+void KTRiffClock::writeNoteOff (int k, KTMidiAppender& out)
 {
-    out.addEvent (buildNoteOff(), k);
+    out.add (buildNoteOff(), k);
     noteSounding = false;
 }
 
@@ -576,7 +577,7 @@ juce::MidiMessage KTRiffClock::buildNoteOff() const noexcept
     return juce::MidiMessage (0x80 + channel - 1, note, 0);
 }
 
-void KTRiffClock::stopAtEndOfBlock (const Block& block, int lastSample, juce::MidiBuffer& out)
+void KTRiffClock::stopAtEndOfBlock (const Block& block, int lastSample, KTMidiAppender& out)
 {
     if (noteSounding)
         writeNoteOff (lastSample, out);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KTGlobal.h"
+#include "KTMidiAppender.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -25,6 +26,11 @@ class KTRiffClock
 public:
     /** held: a note that only a later step start ends. */
     static constexpr uint64_t heldNoteLength = ~(uint64_t) 0;
+
+    /** A riff writes at most this many events at one sample: the note-off of the note
+        that ends there and the note-on of the next (a note sounds alone, so every
+        note-on follows the note-off of the note before). */
+    static constexpr int maxEventsPerSample = 2;
 
     explicit KTRiffClock (KTSequencer& riff);
 
@@ -62,10 +68,10 @@ public:
 
     // The parts of a block, for a caller that steps through every sample itself (the
     // tests' sample-by-sample reference): readBlock, playSample for each sample, then
-    // finishBlock.
+    // finishBlock, all writing through one appender.
     Block readBlock() const noexcept;
-    void playSample (const Block&, int sample, juce::MidiBuffer& out);
-    void finishBlock (const Block&, int firstSample, int numSamples, juce::MidiBuffer& out);
+    void playSample (const Block&, int sample, KTMidiAppender& out);
+    void finishBlock (const Block&, int firstSample, int numSamples, KTMidiAppender& out);
 
     //==============================================================================
     // The riff's edits that reach into playback.
@@ -120,14 +126,14 @@ private:
     void placeFromTransport (const Block&, uint64_t stepCounter);
     void advance (const Block&);
     int stepAfterAdvance (const Block&) const noexcept;
-    void startStep (const Block&, const StepClock&, int sample, juce::MidiBuffer& out);
-    void startNewNote (const Block&, const KTStep& cur, const StepClock&, int sample, juce::MidiBuffer& out);
+    void startStep (const Block&, const StepClock&, int sample, KTMidiAppender& out);
+    void startNewNote (const Block&, const KTStep& cur, const StepClock&, int sample, KTMidiAppender& out);
     bool nextStepContinuesTie (const Block&, const KTStep& cur) const noexcept;
-    void sendNote (const Block&, int channel, int sample, juce::MidiBuffer& out);
+    void sendNote (const Block&, int channel, int sample, KTMidiAppender& out);
     int noteNumberToSend (const Block&) const noexcept;
-    void repeatForDensity (const Block&, double phase, int sample, juce::MidiBuffer& out);
-    void writeNoteOff (int sample, juce::MidiBuffer& out);
-    void stopAtEndOfBlock (const Block&, int lastSample, juce::MidiBuffer& out);
+    void repeatForDensity (const Block&, double phase, int sample, KTMidiAppender& out);
+    void writeNoteOff (int sample, KTMidiAppender& out);
+    void stopAtEndOfBlock (const Block&, int lastSample, KTMidiAppender& out);
     void updateDisplayStep (const Block&) noexcept;
     const KTStep& stepAt (int index) const noexcept;
 

@@ -12,10 +12,11 @@ namespace zotune::test
         const juce::ScopedLock sl (riff.getLock());
         auto& clock = riff.getClock();
         const auto block = clock.readBlock();
+        KTMidiAppender events (out);
 
         for (int k = info.startSample; k < info.startSample + info.numSamples; ++k)
-            clock.playSample (block, k, out);
+            clock.playSample (block, k, events);
 
-        clock.finishBlock (block, info.startSample, info.numSamples, out);
+        clock.finishBlock (block, info.startSample, info.numSamples, events);
     }
 }

@@ -1,12 +1,15 @@
 #include "KTProcessor.h"
+#include "KTHostMidiOutput.h"
 #include "KTXml.h"
 #include "FakeMidiDevices.h"
 #include "FakePlayHead.h"
+#include "HeardNotes.h"
 #include "StateTestSupport.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -80,7 +83,30 @@ namespace
             processor->prepareToPlay (44100.0, blockSize);
         }
 
+        /** A processor as the framework's wrapper of this kind makes it. */
+        void createAs (juce::AudioProcessor::WrapperType wrapper)
+        {
+            juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+            create();
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        }
+
         KTSequencer& riff (int k)           { return processor->getManager().getRiff (k); }
+
+        /** Riff k: 64 steps at "1/64", every step a note of density 8, each another pitch. */
+        void makeBusy (int k)
+        {
+            riff (k).setStepsCount (64);
+            riff (k).setRange ({ 0, 63 });
+            riff (k).setQuantization (noteLength1_64, false);
+
+            for (int i = 0; i < 64; ++i)
+            {
+                auto step = note (48 + (i * 7 + k * 5) % 36);
+                step.density = 8;
+                riff (k).setStep ((uint8_t) i, step);
+            }
+        }
         KTMidiManager& midiManager()        { return processor->getMidiManager(); }
 
         /** One block at a transport position; returns the host buffer afterwards. */
@@ -360,6 +386,145 @@ TEST_F (ProcessorTest, PanicInAnEmptyBlockUsesSampleZero)
     midiManager().requestAllNotesOff();
     midi.clear();
     EXPECT_EQ (describe (block (0, 0)), (std::vector<std::string> { "0: b07b00", "0: b17b00", "0: b27b00", "0: b37b00" }));
+}
+
+//==============================================================================
+// A block can hold more events than a host takes.
+
+namespace
+{
+    bool containsEvent (const std::vector<std::string>& events, const std::string& event)
+    {
+        return std::find (events.begin(), events.end(), event) != events.end();
+    }
+
+    bool containsBytes (const std::vector<std::string>& events, const std::string& bytes)
+    {
+        return std::any_of (events.begin(), events.end(), [&] (const std::string& e)
+        {
+            return e.size() > bytes.size() && e.compare (e.size() - bytes.size(), bytes.size(), bytes) == 0;
+        });
+    }
+}
+
+TEST_F (ProcessorTest, AtAVst3HostsEventLimitLaterNotesAreLeftOutWithTheirNoteOffs)
+{
+    // At 999 BPM two riffs of density 8 at "1/64" fill the 2,048 events a VST3 host
+    // takes about a third into a block of 32,768 samples. What comes later must leave
+    // no note sounding at the host, while the riffs play on and their devices hear all.
+    createAs (juce::AudioProcessor::wrapperType_VST3);
+    tempo = 999.0;                                      // "1/1" lasts 10,594.6 samples
+    constexpr int n = 32768;
+    processor->prepareToPlay (44100.0, n);
+
+    makeBusy (0);
+    makeBusy (1);
+    midiManager().setOutputConnectionDevice (0, 1);    // riff 0 -> "Synth A"
+
+    // Riff 2: note 50 tied over steps 4 and 5 of "1/1", heard from 42,379 in the second
+    // block; it ends at step 6 (63,568), late in that full block, where step 6's own
+    // note 52 is left out.
+    const auto wholeNoteSteps = [this] (int k, uint8_t count)
+    {
+        riff (k).setStepsCount (count);
+        riff (k).setRange ({ 0, (uint8_t) (count - 1) });
+        riff (k).setQuantization (noteLength1_1, false);
+    };
+
+    wholeNoteSteps (2, 8);
+    riff (2).setTie (true);
+    riff (2).setStep (4, note (50));
+    riff (2).setStep (5, note (50));
+    riff (2).setStep (6, note (52));
+
+    // Riff 3, sustained: note 70 at step 0, then note 71 at step 2 (21,190), left out and
+    // held until step 0 comes back (42,379).
+    wholeNoteSteps (3, 4);
+    riff (3).setSustain (true);
+    riff (3).setStep (0, note (70));
+    riff (3).setStep (2, note (71));
+    midiManager().setOutputConnectionDevice (3, 2);    // riff 3 -> "Synth B"
+
+    // The panic comes at the end of the first block, while note 71 sounds.
+    midiManager().requestAllNotesOff();
+
+    zotune::test::HeardNotes host;
+    std::vector<std::vector<std::string>> blocks;
+    juce::int64 position = 0;
+
+    for (const bool playing : { true, true, false })
+    {
+        midi.clear();
+        block (position, n, playing);
+        EXPECT_LE (midi.getNumEvents(), KTHostMidiOutput::vst3EventLimit);
+        host.hear (midi);
+        blocks.push_back (describe (midi, position));
+        position += n;
+    }
+
+    EXPECT_EQ (host.strayNoteOffs, 0);
+    EXPECT_EQ (host.stillSounding(), 0);
+
+    for (const auto& events : blocks)
+    {
+        EXPECT_FALSE (containsBytes (events, "934766"));        // note 71 ...
+        EXPECT_FALSE (containsBytes (events, "834700"));        // ... and its note-off
+        EXPECT_FALSE (containsBytes (events, "923466"));        // note 52 ...
+        EXPECT_FALSE (containsBytes (events, "823400"));        // ... and its note-off
+    }
+
+    EXPECT_TRUE (containsEvent (blocks[0], "21190: 834600"));   // a heard note ends after the limit
+    EXPECT_TRUE (containsEvent (blocks[0], "32767: b37b00"));   // the panic, without note 71's end
+    EXPECT_TRUE (containsEvent (blocks[1], "42379: 934666"));   // riff 3's next note is heard
+    EXPECT_TRUE (containsEvent (blocks[1], "42379: 923266"));
+    EXPECT_TRUE (containsEvent (blocks[1], "63568: 823200"));   // the heard tied note ends
+
+    // The devices hear every note: riff 0's whole stream, riff 3's note 71 with its end
+    // at the panic.
+    zotune::test::HeardNotes deviceA;
+
+    for (const auto& m : devices.recordFor ("a")->queued)
+        deviceA.hear (m);
+
+    EXPECT_GT (deviceA.noteOns, 3000);
+    EXPECT_EQ (deviceA.strayNoteOffs, 0);
+    EXPECT_EQ (deviceA.stillSounding(), 0);
+
+    const auto& sentNowToB = devices.recordFor ("b")->sentNow;
+    ASSERT_EQ (sentNowToB.size(), 2u);
+    EXPECT_EQ (describe (0, sentNowToB[0]), "0: 834700");
+}
+
+TEST_F (ProcessorTest, WithoutAnEventLimitAHugeBlockReachesTheHostWholeInRiffOrder)
+{
+    // A host that takes every event gets all of a huge block, ordered as the riffs'
+    // events always were: by sample position, at equal positions in riff order. Four
+    // riffs with equal timing put every position in common; the devices hear each
+    // riff's own stream.
+    devices.addOutput ("Synth C", "c");
+    devices.addOutput ("Synth D", "d");
+    midiManager().refreshDeviceLists();
+    tempo = 999.0;
+    constexpr int n = 16384;
+    processor->prepareToPlay (44100.0, n);
+
+    for (int k = 0; k < 4; ++k)
+    {
+        makeBusy (k);
+        midiManager().setOutputConnectionDevice ((uint8_t) k, (uint8_t) (k + 1));
+    }
+
+    midi.clear();
+    block (0, n);
+
+    juce::MidiBuffer expected;
+
+    for (const auto* id : { "a", "b", "c", "d" })
+        for (const auto& m : devices.recordFor (id)->queued)
+            expected.addEvent (m, juce::roundToInt ((m.getTimeStamp() - devices.clockMs) * 44.1));
+
+    EXPECT_GT (midi.getNumEvents(), KTHostMidiOutput::vst3EventLimit);
+    EXPECT_EQ (describe (midi), describe (expected));
 }
 
 //==============================================================================

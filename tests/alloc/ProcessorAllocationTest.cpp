@@ -12,18 +12,31 @@ namespace
 {
     constexpr int blockSize = 512;
 
+    /** Makes the next processor one that the framework's wrapper of this kind made. */
+    struct MadeBy
+    {
+        explicit MadeBy (juce::AudioProcessor::WrapperType wrapper)   { juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper); }
+    };
+
     /** Four busy riffs played through the processor as a host plays them. */
     struct BusyProcessor
     {
         zotune::test::FakeMidiDevices devices;
+        MadeBy madeBy;
         KTProcessor processor { KTProcessor::EditorFactory(), &devices };
         zotune::test::FakePlayHead head;
-        juce::AudioBuffer<float> audio { 2, blockSize };
+        const int samplesPerBlock;
+        const double bpm;
+        juce::AudioBuffer<float> audio { 2, samplesPerBlock };
         juce::MidiBuffer midi;
         juce::int64 position = 0;
 
-        BusyProcessor()
+        explicit BusyProcessor (int numSamples = blockSize, double tempo = 120.0,
+                                juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_Undefined)
+            : madeBy (wrapper), samplesPerBlock (numSamples), bpm (tempo)
         {
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
             for (int r = 0; r < KTGlobal::numRiffs; ++r)
             {
                 auto& riff = processor.getManager().getRiff (r);
@@ -46,14 +59,14 @@ namespace
             processor.getMidiManager().getMapping().setCCForCommandId (44, 64);   // "Sustain Notes"
 
             processor.setPlayHead (&head);
-            processor.setRateAndBufferSizeDetails (44100.0, blockSize);
-            processor.prepareToPlay (44100.0, blockSize);
+            processor.setRateAndBufferSizeDetails (44100.0, samplesPerBlock);
+            processor.prepareToPlay (44100.0, samplesPerBlock);
             zotune::test::drainMessages();
         }
 
         void processBlock (bool withInput)
         {
-            head.set (position, 120.0, true);
+            head.set (position, bpm, true);
             midi.clear();
 
             if (withInput)
@@ -65,7 +78,7 @@ namespace
             }
 
             processor.processBlock (audio, midi);
-            position += blockSize;
+            position += samplesPerBlock;
         }
     };
 }
@@ -90,6 +103,33 @@ TEST (ProcessorAllocation, OrdinaryPlaybackAllocatesNothingAfterWarmUp)
 
     EXPECT_EQ (allocations, 0u);
     EXPECT_GT (busy.position, 0);
+}
+
+TEST (ProcessorAllocation, HugeBlocksAllocateNothingAfterTheFirst)
+{
+    // At 999 BPM, blocks of 65,536 samples with thousands of events each: the riffs'
+    // buffers are sized before the first block, the host's buffer in the first blocks;
+    // a VST3 host's limit leaves most events out of it.
+    for (const auto wrapper : { juce::AudioProcessor::wrapperType_Undefined, juce::AudioProcessor::wrapperType_VST3 })
+    {
+        BusyProcessor busy (65536, 999.0, wrapper);
+
+        for (int i = 0; i < 2; ++i)
+            busy.processBlock (i == 0);
+
+        size_t allocations = 0;
+        {
+            const zotune::test::ScopedAllocationCounter counter;
+
+            for (int i = 0; i < 20; ++i)
+                busy.processBlock (i % 3 == 0);
+
+            allocations = counter.getCount();
+        }
+
+        EXPECT_EQ (allocations, 0u) << juce::AudioProcessor::getWrapperTypeDescription (wrapper);
+        EXPECT_GT (busy.midi.getNumEvents(), 1000);
+    }
 }
 
 TEST (ProcessorAllocation, StandalonePreviewSynthAllocatesNothingAfterWarmUp)

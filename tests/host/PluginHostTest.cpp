@@ -1,4 +1,5 @@
 #include "FakePlayHead.h"
+#include "HeardNotes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
@@ -73,6 +74,26 @@ namespace
             s->setAttribute ("pitch", pitch);
             s->setAttribute ("duration", duration);
             s->setAttribute ("volume", volume);
+            return *this;
+        }
+
+        /** Riff k: 64 steps at "1/64", every step a note of this density, each step
+            another pitch. */
+        StateBuilder& busy (int k, int density)
+        {
+            riff (k).setAttribute ("steps-count", 64);
+            riff (k).setAttribute ("quantization", 11);
+
+            auto* range = riff (k).createNewChildElement ("Range");
+            range->setAttribute ("start", 0);
+            range->setAttribute ("end", 63);
+
+            for (int step = 0; step < 64; ++step)
+            {
+                note (k, step, 48 + (step * 7 + k * 5) % 36);
+                riff (k).getChildByName ("Steps")->getChildElement (step)->setAttribute ("density", density);
+            }
+
             return *this;
         }
 
@@ -248,6 +269,42 @@ TEST_F (PluginHostTest, PlaysTheTransportWithExactNotePositions)
 
     EXPECT_EQ (played, expected);
     EXPECT_EQ (audio.getMagnitude (0, blockSize), 0.0f);
+}
+
+TEST_F (PluginHostTest, HugeBlocksLeaveNoNoteSoundingAtTheHost)
+{
+    // A VST3 host takes at most 2,048 events per block and drops the rest. Four riffs of
+    // 64 steps at "1/64" with density 8 at 999 BPM make about 25,000 in one block of
+    // 65,536 samples. Whatever the host gets, after the stop every note-on it got has
+    // had its note-off, and no note-off came for a note it never got.
+    StateBuilder state;
+
+    for (int k = 0; k < 4; ++k)
+        state.busy (k, 8);
+
+    setPluginState (state);
+
+    constexpr int hugeBlock = 65536;
+    plugin->releaseResources();
+    plugin->setRateAndBufferSizeDetails (sampleRate, hugeBlock);
+    plugin->prepareToPlay (sampleRate, hugeBlock);
+    juce::AudioBuffer<float> hugeAudio (2, hugeBlock);
+
+    zotune::test::HeardNotes host;
+    juce::int64 position = 0;
+
+    for (const bool playing : { true, true, false })
+    {
+        head.set (position, 999.0, playing);
+        midi.clear();
+        plugin->processBlock (hugeAudio, midi);
+        host.hear (midi);
+        position += hugeBlock;
+    }
+
+    EXPECT_GT (host.noteOns, 1500);     // the host still hears about as much as it takes
+    EXPECT_EQ (host.strayNoteOffs, 0);
+    EXPECT_EQ (host.stillSounding(), 0);
 }
 
 TEST_F (PluginHostTest, StateChunkSetIsReadBack)

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "KTGlobal.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <limits>
+
+/** What the host hears of the riffs: their events of one block, merged in time order
+    into the host's MIDI buffer in one pass, and no more of them than the host takes in
+    one block.
+
+    A host that takes only so many events per block drops the rest, and a dropped
+    note-off leaves its note sounding there for good. So when a block's events would
+    pass the limit, its later note-ons are left out, each with its note-off (in this
+    block or a later one), while every note-off of a note the host heard still goes
+    out. The riffs' own playback and their external outputs are not touched: the riff
+    still plays the note, only the host does not hear it.
+
+    Audio thread only, inside block processing. */
+class KTHostMidiOutput
+{
+public:
+    /** JUCE 7.0.5's VST3 wrapper hands the host at most this many events per block
+        (Steinberg's host checker allows no more) and drops the rest. */
+    static constexpr int vst3EventLimit = 2048;
+
+    /** A host that takes every event. */
+    static constexpr int noEventLimit = std::numeric_limits<int>::max();
+
+    /** The limit of the host that the framework's wrapper of this type feeds. */
+    static int eventLimitFor (juce::AudioProcessor::WrapperType wrapper) noexcept;
+
+    void setEventLimit (int maxEventsPerBlock) noexcept;
+    int getEventLimit() const noexcept                         { return eventLimit; }
+
+    /** The most events one riff can write in the longest block (prepareToPlay). */
+    void prepare (int maxEventsPerRiff) noexcept;
+
+    /** One riff's events of the block in time order, or null when the riff does not feed
+        the host. */
+    using RiffEvents = std::array<const juce::MidiBuffer*, KTGlobal::numRiffs>;
+
+    /** Adds the riffs' events after what host already holds (the pending note-offs); at
+        equal sample positions riff 0's events come first, then riff 1's, and so on, each
+        riff's in its own order. */
+    void addRiffEvents (juce::MidiBuffer& host, const RiffEvents& riffs);
+
+    /** False while the riff's sounding note is one whose note-on the host never got. */
+    bool hostHeardSoundingNote (int riff) const noexcept;
+
+private:
+    int eventLimit = noEventLimit;
+    size_t preparedBytes = 0;
+
+    // Per riff: the note-on of its sounding note was left out, so its note-off must be.
+    std::array<bool, KTGlobal::numRiffs> noteLeftOut {};
+
+    bool admit (int riff, const juce::uint8* bytes, int numEventsSoFar) noexcept;
+};
