@@ -1,6 +1,8 @@
 #include "KTStandaloneHolder.h"
 #include "KTXml.h"
 
+#include <utility>
+
 // The plug-in's creation function (beside the editor, so that this file never names it).
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
