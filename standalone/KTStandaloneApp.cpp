@@ -23,6 +23,9 @@ void KTStandaloneApp::initialise (const juce::String&)
     // state is written as when the window is closed.
     quitSignals = std::make_unique<KTQuitSignals> ([this] { systemRequestedQuit(); });
 
+    // The window manager's close request must not wait in the display library's queue.
+    queuedWindowEvents = std::make_unique<KTQueuedWindowEvents>();
+
     mainWindow = std::make_unique<KTStandaloneWindow> (std::make_unique<KTStandaloneHolder>());
     mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
     mainWindow->setVisible (true);
@@ -34,6 +37,7 @@ void KTStandaloneApp::shutdown()
         mainWindow->getHolder().saveState();
 
     mainWindow.reset();
+    queuedWindowEvents.reset();
 }
 
 void KTStandaloneApp::systemRequestedQuit()

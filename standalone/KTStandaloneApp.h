@@ -2,6 +2,7 @@
 
 #include "KTStandaloneWindow.h"
 #include "KTQuitSignals.h"
+#include "KTQueuedWindowEvents.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -27,6 +28,7 @@ public:
 private:
     std::unique_ptr<KTStandaloneWindow> mainWindow;
     std::unique_ptr<KTQuitSignals> quitSignals;
+    std::unique_ptr<KTQueuedWindowEvents> queuedWindowEvents;
 
     JUCE_DECLARE_NON_COPYABLE (KTStandaloneApp)
 };

@@ -2,10 +2,12 @@
 
 #include "StandaloneHolderFixture.h"
 #include "KTStandaloneWindow.h"
+#include "UiTestHelpers.h"
 
 using zotune::test::StandaloneHolderTest;
 using zotune::test::drainMessages;
 using zotune::test::pumpUntil;
+using zotune::test::windowSystemReady;
 
 namespace
 {
@@ -27,27 +29,6 @@ namespace
     private:
         std::shared_ptr<bool> held;
     };
-
-    /** A window can go on screen: there is a display, and it has the atoms a window
-        manager makes (setup.sh creates them on the test display). Without them the first
-        window would end the whole test process. */
-    bool windowSystemReady()
-    {
-        if (std::getenv ("DISPLAY") == nullptr)
-            return false;
-
-        for (auto* atom : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                            "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
-        {
-            juce::ChildProcess lookup;
-
-            if (! lookup.start (juce::StringArray { "xlsatoms", "-name", atom })
-                || ! lookup.readAllProcessOutput().contains (atom))
-                return false;
-        }
-
-        return true;
-    }
 
     class StandaloneWindowTest : public StandaloneHolderTest {};
 }
