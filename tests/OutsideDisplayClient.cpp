@@ -8,18 +8,9 @@
 
 namespace zotune::test
 {
-    OutsideDisplayClient::OutsideDisplayClient() : display (XOpenDisplay (nullptr)) {}
-
-    OutsideDisplayClient::~OutsideDisplayClient()
+    void sendCloseRequest (void* xDisplay, unsigned long window)
     {
-        if (display != nullptr)
-            XCloseDisplay (static_cast<Display*> (display));
-    }
-
-    void OutsideDisplayClient::requestClose (void* nativeWindowHandle)
-    {
-        auto* d = static_cast<Display*> (display);
-        const auto window = (Window) reinterpret_cast<std::uintptr_t> (nativeWindowHandle);
+        auto* d = static_cast<Display*> (xDisplay);
 
         XEvent event {};
         event.xclient.type = ClientMessage;
@@ -30,5 +21,18 @@ namespace zotune::test
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent (d, window, False, NoEventMask, &event);
         XSync (d, False);
+    }
+
+    OutsideDisplayClient::OutsideDisplayClient() : display (XOpenDisplay (nullptr)) {}
+
+    OutsideDisplayClient::~OutsideDisplayClient()
+    {
+        if (display != nullptr)
+            XCloseDisplay (static_cast<Display*> (display));
+    }
+
+    void OutsideDisplayClient::requestClose (void* nativeWindowHandle) const
+    {
+        sendCloseRequest (display, (unsigned long) reinterpret_cast<std::uintptr_t> (nativeWindowHandle));
     }
 }

@@ -2,6 +2,11 @@
 
 namespace zotune::test
 {
+    /** What a title bar's close button makes the window manager send to a window
+        (WM_DELETE_WINDOW), from the Xlib display connection given; returns once the
+        server has passed it on. */
+    void sendCloseRequest (void* xDisplay, unsigned long window);
+
     /** Another client of the test display, as a window manager is: what it sends reaches
         the program only through the display server. */
     class OutsideDisplayClient
@@ -10,11 +15,9 @@ namespace zotune::test
         OutsideDisplayClient();
         ~OutsideDisplayClient();
 
-        bool isConnected() const noexcept      { return display != nullptr; }
+        bool isConnected() const noexcept                   { return display != nullptr; }
 
-        /** What a title bar's close button sends to a window (WM_DELETE_WINDOW); returns
-            once the server has passed it on. */
-        void requestClose (void* nativeWindowHandle);
+        void requestClose (void* nativeWindowHandle) const;
 
     private:
         void* display = nullptr;

@@ -1,3 +1,5 @@
+#include "OutsideDisplayClient.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -150,15 +152,7 @@ namespace
         /** What the title bar's close button of a window manager sends. */
         void requestClose (Window window)
         {
-            XEvent event {};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = window;
-            event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", True);
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", True);
-            event.xclient.data.l[1] = CurrentTime;
-            XSendEvent (display, window, False, NoEventMask, &event);
-            XFlush (display);
+            zotune::test::sendCloseRequest (display, window);
         }
 
         /** Keeps what the window shows when another window covers it (tests running
