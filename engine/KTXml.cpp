@@ -341,8 +341,21 @@ namespace
             }
 
             if (startsWith (text, length, i, "<!--"))        { i = skipPast (text, length, i + 4, "-->"); continue; }
-            if (startsWith (text, length, i, "<?"))          { i = skipPast (text, length, i + 2, "?>");  continue; }
             if (startsWith (text, length, i, "<![CDATA["))   { i = skipPast (text, length, i + 9, "]]>"); continue; }
+
+            if (startsWith (text, length, i, "<?"))
+            {
+                // Among an element's children the parser skips a processing instruction
+                // to find what comes next; when that is text, it goes back to read the
+                // text from where the instruction starts, stops at once at its '<', and
+                // skips it again: for ever.
+                if (depth > 0)
+                    return false;
+
+                i = skipPast (text, length, i + 2, "?>");
+                continue;
+            }
+
             if (startsWith (text, length, i, "<!"))          return false;
 
             if (startsWith (text, length, i, "</"))

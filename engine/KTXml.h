@@ -33,10 +33,12 @@ namespace KTXml
         continuation bytes, a zero byte with text after it), that carries a document type
         declaration (its entities could expand without bound), or whose elements nest
         deeper than maxNesting (the framework's parser descends recursively, so thousands
-        of levels could exhaust the stack). Reads exactly numBytes bytes; zero bytes at
-        the end are ignored. A leading UTF-8 byte order mark is skipped; text that starts
-        with a UTF-16 byte order mark (either byte order) is made UTF-8 first, and refused
-        when it has an odd number of bytes or an unpaired surrogate. */
+        of levels could exhaust the stack), or that holds a processing instruction inside
+        an element (followed by text, it makes the parser loop for ever). Reads exactly
+        numBytes bytes; zero bytes at the end are ignored. A leading UTF-8 byte order mark
+        is skipped; text that starts with a UTF-16 byte order mark (either byte order) is
+        made UTF-8 first, and refused when it has an odd number of bytes or an unpaired
+        surrogate. */
     std::unique_ptr<juce::XmlElement> parseOutsideText (const char* utf8, size_t numBytes, int maxNesting = 64);
 
     /** Reads a file that came from outside and parses it as parseOutsideText does.

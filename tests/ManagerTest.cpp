@@ -476,7 +476,12 @@ TEST_F (ManagerFixture, HostileScalesDocumentsLeaveTheListAlone)
         "<!DOCTYPE s [<!ENTITY x \"3\">]>"
         "<KobaltoneZotune_Scales><Scale id=\"60\" name=\"&x;\"><I>1</I></Scale></KobaltoneZotune_Scales>");
 
-    for (const auto& content : { deep, documentType })
+    // A processing instruction followed by text among an element's children makes the
+    // parser loop for ever: every instance that starts would hang.
+    const juce::String instructionBeforeText (
+        "<KobaltoneZotune_Scales><Scale id=\"60\" name=\"S\"><?edited by hand?> 1<I>1</I></Scale></KobaltoneZotune_Scales>");
+
+    for (const auto& content : { deep, documentType, instructionBeforeText })
     {
         ASSERT_TRUE (writeScalesFile (content.toRawUTF8()));
         manager->loadUserScalesFromStorage();

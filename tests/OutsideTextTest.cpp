@@ -333,6 +333,40 @@ TEST (OutsideText, ConstructsTheParserReadsDifferentlyAreRefusedByEveryReader)
     }
 }
 
+namespace
+{
+    /** documentFor's document with content first among the root element's children. */
+    Bytes documentWithContent (Reader reader, const std::string& content)
+    {
+        auto document = documentFor (reader, bytesOf ("v"));
+        const auto rootTagEnd = std::find (document.begin(), document.end(), (juce::uint8) '>');
+        document.insert (rootTagEnd + 1, content.begin(), content.end());
+        return document;
+    }
+}
+
+TEST (OutsideText, ProcessingInstructionsAmongChildrenAreRefusedByEveryReader)
+{
+    // Followed by text, an instruction among an element's children makes the framework's
+    // parser loop for ever; a hand edit can leave one there, Zotune writes none.
+    for (auto* content : { "<?edited by hand?>text", "<?a?> <!-- note --> 1", "text<?a?>more", "<?a?>&amp;", "<?a?>" })
+        for (auto reader : allReaders)
+            EXPECT_FALSE (readerAccepts (reader, documentWithContent (reader, content))) << content << " through the " << nameOf (reader);
+
+    // Comments among the children, and instructions before the root element, are read
+    // as before.
+    const std::string declarations ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<?edited by hand?>\r\n");
+
+    for (auto reader : allReaders)
+    {
+        EXPECT_TRUE (readerAccepts (reader, documentWithContent (reader, "\r\n  <!-- note -->\r\n  "))) << nameOf (reader);
+
+        auto document = documentFor (reader, bytesOf ("v"));
+        document.insert (document.begin(), declarations.begin(), declarations.end());
+        EXPECT_TRUE (readerAccepts (reader, document)) << nameOf (reader);
+    }
+}
+
 TEST (OutsideText, CharacterReferencesZotuneWritesAreRead)
 {
     const Case cases[] = {
