@@ -505,6 +505,11 @@ namespace
             processor->setPlayHead (&head);
             processor->setRateAndBufferSizeDetails (44100.0, blockSize);
             processor->prepareToPlay (44100.0, blockSize);
+
+            // The riffs that fill the seed documents roll from the run's seed too, so that
+            // a seed and an input count replay the very same inputs.
+            for (int k = 0; k < KTGlobal::numRiffs; ++k)
+                manager().getRiff (k).getDice().setSeedSource ([next = runSeed() + 1000 * k] () mutable { return next++; });
         }
 
         KTManager& manager()     { return processor->getManager(); }
