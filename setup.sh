@@ -56,9 +56,10 @@ with_display() {
 # Builds the unit tests (zotune_tests) with the sanitizer flags given, in a folder of
 # their own, and runs them under the display. Left out: the allocation-counting tests
 # (they replace the process's allocator, which the sanitizers replace themselves), the
-# VST3 hosting test and the standalone-program tests (each compiles the framework a
-# second time inside the plug-in target; the code they reach is the processor and the
-# holder the unit tests drive directly). No benchmarks.
+# VST3 hosting test and the standalone-program tests (they need the VST3 bundle and the
+# program, whose framework wrappers and VST3 SDK would be compiled once more; the code
+# they reach is the processor and the holder the unit tests drive directly). No
+# benchmarks and no contact sheet.
 run_sanitized_tests() {
     local folder="$1" flags="$2"
     export CCACHE_SLOPPINESS=time_macros

@@ -1,6 +1,7 @@
-# JUCE is compiled once per final binary. Our own static libraries (engine, ui) only
-# see JUCE's headers, with exactly the configuration every final binary compiles JUCE
-# with, so that the class layouts agree wherever the libraries are linked.
+# JUCE is compiled once per configuration, inside the plug-in's shared-code archive
+# (cmake/ZotunePlugin.cmake), which every program of the build links. Our own static
+# libraries (engine, ui) only see JUCE's headers, with exactly the configuration JUCE is
+# compiled with, so that the class layouts agree wherever the libraries are linked.
 
 set(ZOTUNE_JUCE_MODULES
     juce_core juce_events juce_data_structures juce_audio_basics juce_audio_devices
@@ -32,25 +33,6 @@ foreach(module IN LISTS ZOTUNE_JUCE_MODULES)
     target_compile_definitions(zotune_juce_headers INTERFACE JUCE_MODULE_AVAILABLE_${module}=1)
 endforeach()
 target_link_libraries(zotune_juce_headers INTERFACE zotune_juce_config)
-
-# Compiled JUCE for the test, host-test and benchmark programs (the plug-in targets
-# compile their own through juce_add_plugin).
-function(zotune_add_compiled_juce target)
-    add_library(${target} STATIC)
-    foreach(module IN LISTS ZOTUNE_JUCE_MODULES)
-        target_link_libraries(${target} PRIVATE juce::${module})
-    endforeach()
-    target_compile_definitions(${target} PRIVATE JUCE_STANDALONE_APPLICATION=1)
-    target_link_libraries(${target}
-        PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-        PUBLIC zotune_juce_headers)
-    # Propagate the link dependencies the modules declare (alsa, freetype, dl, pthread...).
-    find_package(PkgConfig REQUIRED)
-    pkg_check_modules(ZOTUNE_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
-    pkg_check_modules(ZOTUNE_ALSA REQUIRED IMPORTED_TARGET alsa)
-    target_link_libraries(${target} PUBLIC PkgConfig::ZOTUNE_FREETYPE PkgConfig::ZOTUNE_ALSA
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS ${CMAKE_DL_LIBS} pthread rt)
-endfunction()
 
 function(zotune_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)

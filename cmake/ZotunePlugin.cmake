@@ -49,8 +49,16 @@ endif()
 # the system libraries the JUCE modules need (flags, which the link line keeps as given).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ZOTUNE_PLUGIN_SYSTEM_LIBS REQUIRED alsa freetype2 libpng libjpeg)
-target_link_libraries(Zotune INTERFACE "$<TARGET_FILE:Zotune>"
-    ${ZOTUNE_PLUGIN_SYSTEM_LIBS_LDFLAGS} ${CMAKE_DL_LIBS} -lpthread -lrt)
+set(zotune_compiled_juce "$<TARGET_FILE:Zotune>" ${ZOTUNE_PLUGIN_SYSTEM_LIBS_LDFLAGS} ${CMAKE_DL_LIBS} -lpthread -lrt)
+target_link_libraries(Zotune INTERFACE ${zotune_compiled_juce})
+
+# The other programs of the build (tests, benchmarks, the contact sheet) link the same
+# archive, after their own libraries: no JUCE module is compiled twice in one
+# configuration, and the tests run the framework code the plug-in ships. The modules'
+# own link needs (zlib, atomics) come with them, since nothing links the modules here.
+add_library(zotune_juce INTERFACE)
+target_link_libraries(zotune_juce INTERFACE zotune_juce_headers ${zotune_compiled_juce} z juce::juce_atomic_wrapper)
+add_dependencies(zotune_juce Zotune)
 
 # A host process may hold other copies of JUCE (its own, other plug-ins): the bundle
 # exports only its entry points, never the code of the libraries inside it.
