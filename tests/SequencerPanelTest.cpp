@@ -255,17 +255,24 @@ TEST_F (SequencerPanelTest, RangeHandlesInAllRiffsModeLeaveAloneARiffTheyWouldTu
              + juce::Point<float> (cell * (float) bar.getWidth() / 16.0f, (float) bar.getHeight() * 0.5f);
     };
 
+    // A quick move lands on the target cell at once; a slow one passes over every cell
+    // on the way, across other riffs' ends. Both must leave the same ranges.
+    for (const bool slow : { false, true })
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
+        SCOPED_TRACE (juce::String (c.name) + (slow ? ", slow" : ", quick"));
         const KTSequencerRange before[] = { { 0, 15 }, { 0, 3 }, { 8, 12 }, { 4, 10 } };
         for (int i = 0; i < 4; ++i)
             riff (i).setRange (before[i]);
+        zotune::test::drainMessages();
         startCounting();
 
-        // A quick move: the pointer's next position is already on the target cell.
         MouseGesture mouse (panel());
         mouse.press (at (c.fromCell));
+        const float direction = c.toCell > c.fromCell ? 1.0f : -1.0f;
+        if (slow)
+            for (float cell = c.fromCell + direction; cell * direction < c.toCell * direction; cell += direction)
+                mouse.drag (at (cell));
         mouse.drag (at (c.toCell));
         mouse.release (at (c.toCell));
         zotune::test::drainMessages();

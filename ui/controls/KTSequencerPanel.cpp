@@ -60,6 +60,7 @@ KTSequencerPanel::KTSequencerPanel (KTManager& m, uint8_t index)
 
 KTSequencerPanel::~KTSequencerPanel()
 {
+    rangeBar->removeMouseListener (&rangeBarRelease);
     rangeBar->removeListener (this);
     riff.getScale().removeListener (this);
     riff.getDice().removeListener (this);
@@ -148,6 +149,7 @@ void KTSequencerPanel::buildRangeControls()
     rangeBar = std::make_shared<KTRangeBar> (manager, riffIndex);
     rangeBar->setRange (range.start, range.end, false);
     rangeBar->addListener (this);
+    rangeBar->addMouseListener (&rangeBarRelease, false);
     addAndMakeVisible (*rangeBar);
     registerForLearn (rangeStartCommand, rangeBar);
     registerForLearn (rangeEndCommand, rangeBar);
@@ -369,16 +371,37 @@ void KTSequencerPanel::onModeClicked (int mode)
 //==============================================================================
 // Controls to model.
 
+const KTSequencerRange& KTSequencerPanel::rangeAtPress (const KTSequencer& r)
+{
+    if (! rangesAtPress)
+    {
+        rangesAtPress.emplace();
+        for (int i = 0; i < KTGlobal::numRiffs; ++i)
+            (*rangesAtPress)[(size_t) i] = manager.getRiff (i).getRange();
+    }
+
+    return (*rangesAtPress)[r.getRiffIndex()];
+}
+
 // One handle moves only that end of each target: a riff whose range the new start lies
-// past (or the new end before) keeps its range, rather than shrinking to one step.
+// past (or the new end before) keeps the range it had at the press, rather than
+// shrinking to one step.
 void KTSequencerPanel::rangeMinAdjusted (uint8_t start)
 {
-    forEachTarget ([start] (KTSequencer& r) { r.setRangeStart (start); });
+    forEachTarget ([this, start] (KTSequencer& r)
+    {
+        const auto& pressed = rangeAtPress (r);
+        r.setRangeStart (start <= pressed.end ? start : pressed.start);
+    });
 }
 
 void KTSequencerPanel::rangeMaxAdjusted (uint8_t end)
 {
-    forEachTarget ([end] (KTSequencer& r) { r.setRangeEnd (end); });
+    forEachTarget ([this, end] (KTSequencer& r)
+    {
+        const auto& pressed = rangeAtPress (r);
+        r.setRangeEnd (end >= pressed.start ? end : pressed.end);
+    });
 }
 
 // A whole range (a move or a double-click) goes to every target, each limited to its

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 /** The editing surface of one riff: the step grid and, around it, every control of the
     riff (key, loop range, dice range, pitch window, note length, shuffle, steps and
@@ -144,6 +145,20 @@ private:
 
     void onKeyClicked (int key);
     void onModeClicked (int mode);
+
+    /** The target riffs' ranges as they were when a drag on the range bar began: a
+        handle measures every riff from them, so a slow drag that passes over a riff's
+        cells on its way leaves that riff as a quick one would. Empty between drags. */
+    std::optional<std::array<KTSequencerRange, KTGlobal::numRiffs>> rangesAtPress;
+    const KTSequencerRange& rangeAtPress (const KTSequencer&);
+
+    struct RangeBarRelease : juce::MouseListener
+    {
+        explicit RangeBarRelease (KTSequencerPanel& p) : panel (p) {}
+        void mouseUp (const juce::MouseEvent&) override   { panel.rangesAtPress.reset(); }
+        KTSequencerPanel& panel;
+    };
+    RangeBarRelease rangeBarRelease { *this };
     void updateLoopBoxRange();
     void showPitchWindow (const juce::Range<int>& dicePitch);
 
