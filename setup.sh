@@ -68,7 +68,7 @@ run_sanitized_tests() {
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
-        -DZOTUNE_BUILD_BENCHMARKS=OFF -DZOTUNE_BUILD_PROGRAM_TESTS=OFF \
+        -DZOTUNE_BUILD_BENCHMARKS=OFF -DZOTUNE_BUILD_PROGRAM_TESTS=OFF -DZOTUNE_BUILD_CONTACT_SHEET=OFF \
         -DZOTUNE_TEST_TIMEOUT=600
     cmake --build "$folder" --parallel "$(nproc)" --target zotune_tests
     cd "$folder"
