@@ -92,9 +92,10 @@ int KTPlayhead::fillFromHost (juce::AudioPlayHead* host, int numSamples, double 
     playing.store (isPlaying, std::memory_order_relaxed);
     position.store (newPosition, std::memory_order_relaxed);
 
-    const double newPhase = (isPlaying && newPosition > 0)
-                              ? std::fmod ((double) (newPosition + n) / noteLengths[quarterNote], 1.0)
-                              : 0.0;
+    // The fraction of the quarter notes (positive here): what fmod (beats, 1) gives,
+    // without its cost.
+    const double beats = (double) (newPosition + n) / noteLengths[quarterNote];
+    const double newPhase = (isPlaying && newPosition > 0) ? beats - std::floor (beats) : 0.0;
     phase.store (newPhase, std::memory_order_relaxed);
 
     if (newPosition >= 0)

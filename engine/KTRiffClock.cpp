@@ -5,23 +5,18 @@
 #include <cmath>
 
 KTRiffClock::KTRiffClock (KTSequencer& owner)
-    : riff (owner)
+    : riff (owner),
+      lastNoteOff (noteOffFor (lastNoteOn.getRawData(), lastNoteOn.getRawDataSize()))
 {
 }
 
-/** Where transport sample p lies. The comparison f > w is strict, so a sample exactly
-    on the shuffle point still belongs to the first step of the pair. */
-KTRiffClock::StepClock KTRiffClock::stepClockAt (juce::int64 p, double pairLength, double w) noexcept
+/** A note ends on the channel and note it started with; a message that is no channel
+    message counts as channel 1. */
+std::array<juce::uint8, 3> KTRiffClock::noteOffFor (const juce::uint8* noteOn, int size) noexcept
 {
-    const double x = (double) p / pairLength;
-    const double pairs = std::floor (x);
-    const double f = x - pairs;
-    const auto pairCounter = 2 * (uint64_t) pairs;
-
-    if (f > w)
-        return { pairCounter + 1, (f - w) / (1.0 - w), 1.0 - w };
-
-    return { pairCounter, f / w, w };
+    const int channel = size >= 1 && (noteOn[0] & 0xf0) != 0xf0 ? (noteOn[0] & 0x0f) + 1 : 1;
+    const int note = size >= 2 ? (noteOn[1] & 0x7f) : 0;
+    return { (juce::uint8) (0x80 + channel - 1), (juce::uint8) note, 0 };
 }
 
 namespace
@@ -69,10 +64,19 @@ void KTRiffClock::playBlock (const juce::AudioSourceChannelInfo& info, juce::Mid
     const int first = info.startSample;
     const int end = first + juce::jmax (0, info.numSamples);
 
-    // The first sample is always played: the transport may have jumped since the last
-    // block. After each played sample the clock jumps to the next one at which anything
-    // can happen; the samples in between only count.
-    for (int k = first; k < end;)
+    // The first sample is played, as the transport may have jumped since the last block,
+    // unless it simply runs on at the same pair length and shuffle. After each played
+    // sample the clock jumps to the next one at which anything can happen; the samples
+    // in between only count.
+    int k = first;
+
+    if (first < end && stepClock.continuesAt (block.position + first, block.pairLength, block.swing))
+    {
+        k = nextEventSample (block, first, end);
+        skipTo (block, first, k);
+    }
+
+    while (k < end)
     {
         playSample (block, k, out);
 
@@ -108,28 +112,6 @@ void KTRiffClock::finishBlock (const Block& block, int first, int count, KTMidiA
 }
 
 //==============================================================================
-namespace
-{
-    /** Which of a step's d equal segments the phase lies in, as the density repeat's
-        fmod sees it: the repeat can only fire at a sample where this changes. */
-    juce::int64 segmentIndex (double phase, double segment) noexcept
-    {
-        return std::llround ((phase - std::fmod (phase, segment)) / segment);
-    }
-
-    /** A transport position from an estimate in samples, kept inside lo..hi. */
-    juce::int64 positionNear (double estimate, juce::int64 lo, juce::int64 hi) noexcept
-    {
-        if (! (estimate > (double) lo))
-            return lo;
-
-        if (! (estimate < (double) hi))
-            return hi;
-
-        return (juce::int64) estimate;
-    }
-}
-
 int KTRiffClock::nextEventSample (const Block& block, int from, int end) const noexcept
 {
     if (from >= end)
@@ -163,95 +145,19 @@ int KTRiffClock::nextEventSample (const Block& block, int from, int end) const n
     if (! started || (block.restartRequested && restartRequest.load (std::memory_order_relaxed)))
         return from;
 
-    return (int) (nextClockChange (block, p, block.position + next) - block.position);
+    return (int) (stepClock.nextChange (block.pairLength, block.swing, repeatingDensity (block),
+                                        p, block.position + next) - block.position);
 }
 
-juce::int64 KTRiffClock::nextClockChange (const Block& block, juce::int64 from, juce::int64 end) const noexcept
+int KTRiffClock::repeatingDensity (const Block& block) const noexcept
 {
-    // Within one step the phase only grows, so a step start (the counter changes) and a
-    // density repeat (the phase enters its next segment) are the only changes, and the
-    // first sample of either is found by solving the clock's formula for it. The
-    // solution is an estimate; the search below settles it with stepClockAt itself,
-    // the expression playSample evaluates, so rounding decides as it does there.
-    const double L = block.pairLength;
-    const double w = block.swing;
-    const auto counter = lastStepCounter;
-    const double pairs = (double) (counter / 2);
-    const bool secondOfPair = (counter & 1) != 0;
-
-    const bool watchRepeats = noteDensity >= 2 && ! block.keyboardGateClosed;
-    const double segment = 1.0 / (double) juce::jmax ((uint8_t) 1, noteDensity);
-    const auto segmentNow = watchRepeats ? segmentIndex (lastPhase, segment) : 0;
-
-    const auto changed = [&] (juce::int64 p)
-    {
-        const auto clock = stepClockAt (p, L, w);
-        return clock.counter != counter || (watchRepeats && segmentIndex (clock.phase, segment) != segmentNow);
-    };
-
-    double estimate = secondOfPair ? (pairs + 1.0) * L : std::floor ((pairs + w) * L) + 1.0;
-
-    if (watchRepeats)
-    {
-        const double target = (double) (segmentNow + 1) * segment;
-        const double f = secondOfPair ? w + target * (1.0 - w) : target * w;
-        estimate = juce::jmin (estimate, std::ceil ((pairs + f) * L));
-    }
-
-    // The first changed sample lies in from..end (end: none in this block); changed is
-    // false before it and true from it on.
-    auto lo = from - 1;
-    auto hi = end;
-    const auto guess = positionNear (estimate, from, end);
-
-    if (guess < end && changed (guess))
-    {
-        hi = guess;
-
-        for (juce::int64 step = 1; hi - step > lo; step *= 2)
-        {
-            if (! changed (hi - step))
-            {
-                lo = hi - step;
-                break;
-            }
-
-            hi -= step;
-        }
-    }
-    else
-    {
-        lo = juce::jmax (lo, guess == end ? lo : guess);
-
-        for (juce::int64 step = 1; lo + step < hi; step *= 2)
-        {
-            if (changed (lo + step))
-            {
-                hi = lo + step;
-                break;
-            }
-
-            lo += step;
-        }
-    }
-
-    while (hi - lo > 1)
-    {
-        const auto mid = lo + (hi - lo) / 2;
-
-        if (changed (mid))
-            hi = mid;
-        else
-            lo = mid;
-    }
-
-    return hi;
+    return noteDensity >= 2 && ! block.keyboardGateClosed ? noteDensity : 0;
 }
 
 void KTRiffClock::skipTo (const Block& block, int from, int to) noexcept
 {
     // What playSample does at a sample where nothing happens: the sounding note's age
-    // grows, and the clock remembers where it was.
+    // grows, and the clock moves on.
     if (to <= from)
         return;
 
@@ -263,12 +169,8 @@ void KTRiffClock::skipTo (const Block& block, int from, int to) noexcept
 
     const auto p = block.position + to - 1;
 
-    if (p < 0)
-        return;
-
-    const auto clock = stepClockAt (p, block.pairLength, block.swing);
-    lastPhase = clock.phase;
-    lastStepCounter = clock.counter;
+    if (p >= 0)
+        stepClock.skip (p, block.pairLength, block.swing, repeatingDensity (block));
 }
 
 //==============================================================================
@@ -329,10 +231,11 @@ void KTRiffClock::playSample (const Block& block, int k, KTMidiAppender& out)
     if (p < 0)
         return;
 
-    const auto clock = stepClockAt (p, block.pairLength, block.swing);
+    const auto clock = KTStepClock::readingAt (p, block.pairLength, block.swing);
 
     const bool placing = ! started || (block.restartRequested && restartRequest.load (std::memory_order_relaxed));
-    const bool wrapped = clock.counter != lastStepCounter && clock.phase < lastPhase;
+    const bool wrapped = ! placing && clock.counter != stepClock.getPreviousCounter()
+                           && stepClock.previousPhaseAbove (clock.phase);
 
     if (placing || wrapped)
     {
@@ -346,11 +249,10 @@ void KTRiffClock::playSample (const Block& block, int k, KTMidiAppender& out)
     }
     else if (! block.keyboardGateClosed)
     {
-        repeatForDensity (block, clock.phase, k, out);
+        repeatForDensity (block, clock, k, out);
     }
 
-    lastPhase = clock.phase;
-    lastStepCounter = clock.counter;
+    stepClock.remember (p, block.pairLength, block.swing, clock);
 }
 
 //==============================================================================
@@ -442,7 +344,7 @@ int KTRiffClock::stepAfterAdvance (const Block& block) const noexcept
 }
 
 //==============================================================================
-void KTRiffClock::startStep (const Block& block, const StepClock& clock, int k, KTMidiAppender& out)
+void KTRiffClock::startStep (const Block& block, const KTStepClock::Reading& clock, int k, KTMidiAppender& out)
 {
     samplesIntoStep = truncateToSamples (clock.share * clock.phase * block.pairLength);
 
@@ -486,13 +388,14 @@ void KTRiffClock::startStep (const Block& block, const StepClock& clock, int k, 
         sendNote (block, block.channel, k, out);
 }
 
-void KTRiffClock::startNewNote (const Block& block, const KTStep& cur, const StepClock& clock,
+void KTRiffClock::startNewNote (const Block& block, const KTStep& cur, const KTStepClock::Reading& clock,
                                 int k, KTMidiAppender& out)
 {
     // The byte keeps the low 7 bits of a pitch from outside 0..127 (a damaged state).
     notePitch = (uint8_t) (cur.pitch & 0x7f);
     noteDensity = cur.density;
     noteVelocity = (float) cur.volume * 0.01f;
+    velocityToSend = (juce::uint8) velocityByte (noteVelocity);
 
     if (noteDensity > 1 || riff.sustain || (riff.tie && nextStepContinuesTie (block, cur)))
     {
@@ -519,11 +422,12 @@ bool KTRiffClock::nextStepContinuesTie (const Block& block, const KTStep& cur) c
 
 void KTRiffClock::sendNote (const Block& block, int channel, int k, KTMidiAppender& out)
 {
-    const juce::MidiMessage noteOn (0x90 + juce::jlimit (1, 16, channel) - 1,
-                                    noteNumberToSend (block),
-                                    velocityByte (noteVelocity));
-    out.add (noteOn, k);
-    lastNoteOn = noteOn;
+    const juce::uint8 noteOn[] { (juce::uint8) (0x90 + juce::jlimit (1, 16, channel) - 1),
+                                 (juce::uint8) noteNumberToSend (block),
+                                 velocityToSend };
+    out.add (noteOn, 3, k);
+    lastNoteOn = juce::MidiMessage (noteOn[0], noteOn[1], noteOn[2]);
+    lastNoteOff = noteOffFor (noteOn, 3);
     samplesSinceNoteOn = 0;
     noteSounding = true;
 }
@@ -541,40 +445,35 @@ int KTRiffClock::noteNumberToSend (const Block& block) const noexcept
     return note & 0x7f;
 }
 
-void KTRiffClock::repeatForDensity (const Block& block, double phase, int k, KTMidiAppender& out)
+void KTRiffClock::repeatForDensity (const Block& block, const KTStepClock::Reading& clock, int k, KTMidiAppender& out)
 {
     // A step whose length is a whole number of samples reaches phase 1 exactly on its
     // last sample (the clock's f > w is strict); that is the end of the step, not
     // another repeat, which would sound for one sample only.
-    if (noteDensity < 2 || phase >= 1.0)
+    if (noteDensity < 2 || clock.phase >= 1.0)
         return;
 
-    const double segment = 1.0 / (double) noteDensity;
-
-    if (! (std::fmod (lastPhase, segment) > std::fmod (phase, segment)))
+    if (! stepClock.entersNextSegment (block.position + k, block.pairLength, block.swing, clock, noteDensity))
         return;
 
     if (noteSounding)
         writeNoteOff (k, out);
 
     noteLength = heldNoteLength;
-    sendNote (block, lastNoteOn.getChannel(), k, out);
+    sendNote (block, (lastNoteOff[0] & 0x0f) + 1, k, out);     // the channel the note started on
 }
 
 //==============================================================================
 void KTRiffClock::writeNoteOff (int k, KTMidiAppender& out)
 {
-    out.add (buildNoteOff(), k);
+    out.add (lastNoteOff.data(), (int) lastNoteOff.size(), k);
     noteSounding = false;
 }
 
 juce::MidiMessage KTRiffClock::buildNoteOff() const noexcept
 {
-    // Built from the last note-on so that a note ends on the channel and note it
-    // started with; a message that is no channel message counts as channel 1.
-    const int channel = juce::jlimit (1, 16, lastNoteOn.getChannel());
-    const int note = lastNoteOn.getRawDataSize() >= 2 ? (lastNoteOn.getRawData()[1] & 0x7f) : 0;
-    return juce::MidiMessage (0x80 + channel - 1, note, 0);
+    const auto noteOff = noteOffFor (lastNoteOn.getRawData(), lastNoteOn.getRawDataSize());
+    return juce::MidiMessage (noteOff[0], noteOff[1], noteOff[2]);
 }
 
 void KTRiffClock::stopAtEndOfBlock (const Block& block, int lastSample, KTMidiAppender& out)
@@ -601,11 +500,11 @@ void KTRiffClock::updateDisplayStep (const Block& block) noexcept
     // host's output latency.
     const auto ahead = (juce::int64) (blockSize > 0 ? blockSize : 0);
     const auto p = juce::jmax ((juce::int64) 0, block.position + 2 * ahead);
-    const auto clock = stepClockAt (p, block.pairLength, block.swing);
+    const auto clock = KTStepClock::readingAt (p, block.pairLength, block.swing);
 
     int shown = currentStep;
 
-    if (clock.counter != lastStepCounter && lastPhase > clock.phase)
+    if (clock.counter != stepClock.getPreviousCounter() && stepClock.previousPhaseAbove (clock.phase))
         shown = stepAfterAdvance (block);
 
     displayStep.store ((uint8_t) juce::jlimit (0, KTGlobal::maxSteps - 1, shown), std::memory_order_relaxed);

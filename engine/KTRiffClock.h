@@ -2,9 +2,11 @@
 
 #include "KTGlobal.h"
 #include "KTMidiAppender.h"
+#include "KTStepClock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 
 class KTSequencer;
@@ -16,9 +18,11 @@ class KTSequencer;
     says what happens at one sample). Most samples change nothing but counters, so a
     block jumps from one sample at which something can happen to the next: a note's
     end, a step start, a density repeat, the transport reaching position 0, the block's
-    first sample. Each of those is found by solving the clock's formula for the sample
-    and then confirming it with the very expression playSample evaluates, so the
-    rounding at a boundary comes out exactly as if every sample had been visited.
+    first sample when the transport may have jumped. The step clock (KTStepClock) finds
+    the next step start or repeat from where its formula puts them, never later than
+    the first sample at which one can happen, and playSample then decides there with
+    the very arithmetic of the sample-by-sample rules, so every event comes out exactly
+    as if every sample had been visited.
 
     Owned by its riff; every call is made with the riff's lock held. */
 class KTRiffClock
@@ -54,17 +58,6 @@ public:
         int channel = 1;
         bool restartRequested = false;
     };
-
-    /** Where transport sample p lies: two steps per pair, the phase inside the step
-        from 0 up to just below 1, and the step's share of its pair. */
-    struct StepClock
-    {
-        uint64_t counter = 0;
-        double phase = 0.0;
-        double share = 0.5;
-    };
-
-    static StepClock stepClockAt (juce::int64 position, double pairLength, double swing) noexcept;
 
     // The parts of a block, for a caller that steps through every sample itself (the
     // tests' sample-by-sample reference): readBlock, playSample for each sample, then
@@ -104,35 +97,37 @@ private:
     int32_t blockSize = 0;
     bool noteSounding = false;
     juce::MidiMessage lastNoteOn;
+    std::array<juce::uint8, 3> lastNoteOff;   // lastNoteOn's note-off, made once per note
     uint64_t noteLength = 0;
     uint64_t samplesSinceNoteOn = 0;
     int8_t direction = 1;
     std::atomic<int32_t> pingPongLeg { 0 };   // read without the riff lock by the step grid's tie connectors
     int8_t currentStep = 0;
     int8_t previousStep = 0;
-    double lastPhase = 0.0;
-    uint64_t lastStepCounter = 0;
+    KTStepClock stepClock;
     uint64_t samplesIntoStep = 0;
     std::atomic<uint8_t> displayStep { 0 };
     uint8_t notePitch = 60;
     float noteVelocity = 1.0f;
+    juce::uint8 velocityToSend = 127;           // noteVelocity as the note-on's byte
     uint8_t noteDensity = 1;
     std::atomic<bool> restartRequest { false };
 
     int nextEventSample (const Block&, int from, int end) const noexcept;
-    juce::int64 nextClockChange (const Block&, juce::int64 from, juce::int64 end) const noexcept;
+    int repeatingDensity (const Block&) const noexcept;
     void skipTo (const Block&, int from, int to) noexcept;
 
     void placeFromTransport (const Block&, uint64_t stepCounter);
     void advance (const Block&);
     int stepAfterAdvance (const Block&) const noexcept;
-    void startStep (const Block&, const StepClock&, int sample, KTMidiAppender& out);
-    void startNewNote (const Block&, const KTStep& cur, const StepClock&, int sample, KTMidiAppender& out);
+    void startStep (const Block&, const KTStepClock::Reading&, int sample, KTMidiAppender& out);
+    void startNewNote (const Block&, const KTStep& cur, const KTStepClock::Reading&, int sample, KTMidiAppender& out);
     bool nextStepContinuesTie (const Block&, const KTStep& cur) const noexcept;
     void sendNote (const Block&, int channel, int sample, KTMidiAppender& out);
     int noteNumberToSend (const Block&) const noexcept;
-    void repeatForDensity (const Block&, double phase, int sample, KTMidiAppender& out);
+    void repeatForDensity (const Block&, const KTStepClock::Reading&, int sample, KTMidiAppender& out);
     void writeNoteOff (int sample, KTMidiAppender& out);
+    static std::array<juce::uint8, 3> noteOffFor (const juce::uint8* noteOn, int size) noexcept;
     void stopAtEndOfBlock (const Block&, int lastSample, KTMidiAppender& out);
     void updateDisplayStep (const Block&) noexcept;
     const KTStep& stepAt (int index) const noexcept;

@@ -29,12 +29,6 @@ using namespace zotune::test::state;
 
 namespace
 {
-    int envValue (const char* name, int fallback)
-    {
-        const auto* text = std::getenv (name);
-        return text != nullptr && *text != 0 ? juce::String (text).getIntValue() : fallback;
-    }
-
     int inputsPerReader()     { return juce::jmax (1, envValue ("ZOTUNE_MUTATION_INPUTS", 40)); }
     juce::int64 runSeed()     { return envValue ("ZOTUNE_MUTATION_SEED", 20261216); }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -13,6 +14,10 @@
 // same samples, the same step, display step and sounding note after every block. Two
 // riffs of one manager get the same random set-up; the first plays through the riff's
 // own block call, the second sample by sample as the reference does.
+//
+// ZOTUNE_CLOCK_CASES sets how many random cases run (1,000 by default; far more before a
+// change to the clock lands), ZOTUNE_CLOCK_FIRST_SEED the seed of the first. A failure
+// names its seed, which replays it.
 
 namespace
 {
@@ -141,12 +146,35 @@ namespace
 
         const int numBlocks = random.between (40, 160);
 
+        // A stream of its own for what the draws above never covered, so that they stay
+        // as they were: some cases play at tempos where a whole note lasts only 64 to 3,000
+        // samples (steps and repeats a few samples long, or shorter than one) or far
+        // along the timeline, and edits come while the transport runs on.
+        Random edits (seed * 7919u + 17u);
+        const bool tinySteps = edits.chance (0.15);
+        const auto tinyTempo = [&] { return 240.0 * t.sampleRate / edits.real (64.0, 3000.0); };
+
+        if (tinySteps)
+            t.bpm = tinyTempo();
+
+        if (edits.chance (0.05))
+            t.position = (juce::int64) edits.real (0x1.0p30, 0x1.0p52);
+
+        const auto bothRiffs = [&] (const std::function<void (KTSequencer&)>& edit)
+        {
+            edit (jumping);
+            edit (everySample);
+        };
+
         for (int blockIndex = 0; blockIndex < numBlocks; ++blockIndex)
         {
             // Between blocks: tempo changes, stops and starts, relocations, a restart,
             // a key pressed or released, a riff switched off and on.
             if (random.chance (0.1))
                 t.bpm = random.real (30.0, 300.0);
+
+            if (tinySteps && t.bpm <= 300.0)
+                t.bpm = tinyTempo();
 
             if (random.chance (0.05))
                 t.playing = ! t.playing;
@@ -177,6 +205,25 @@ namespace
                 const bool on = ! jumping.isActive();
                 jumping.setActive (on);
                 everySample.setActive (on);
+            }
+
+            // Edits while the transport runs on: a new note length or shuffle, a step
+            // changed.
+            if (edits.chance (0.03))
+                bothRiffs ([q = edits.between (0, KTGlobal::numNoteLengths - 1)] (KTSequencer& r) { r.setQuantization ((KTNoteLength) q, false); });
+
+            if (edits.chance (0.03))
+                bothRiffs ([shuffle = edits.real (0.0, 100.0)] (KTSequencer& r) { r.setShuffle (shuffle, false); });
+
+            if (edits.chance (0.05))
+            {
+                KTStep step;
+                step.initialized = edits.chance (0.8);
+                step.pitch = edits.between (58, 62);
+                step.duration = (uint8_t) edits.between (1, 100);
+                step.density = (uint8_t) edits.between (1, 8);
+                const auto index = (uint8_t) edits.between (0, jumping.getStepsCount() - 1);
+                bothRiffs ([&] (KTSequencer& r) { r.setStep (index, step); });
             }
 
             const int n = random.chance (0.2) ? random.between (1, 16) : random.between (1, 4096);
@@ -218,7 +265,10 @@ TEST (RiffClock, PlaysExactlyWhatAClockVisitingEverySamplePlays)
 {
     int failures = 0;
 
-    for (unsigned seed = 1; seed <= 1000 && failures < 5; ++seed)
+    const auto firstSeed = (unsigned) juce::jmax (1, zotune::test::envValue ("ZOTUNE_CLOCK_FIRST_SEED", 1));
+    const auto numCases = (unsigned) juce::jmax (1, zotune::test::envValue ("ZOTUNE_CLOCK_CASES", 1000));
+
+    for (unsigned seed = firstSeed; seed < firstSeed + numCases && failures < 5; ++seed)
     {
         const auto difference = playCase (seed);
 

@@ -22,6 +22,14 @@ namespace zotune::test
         return s;
     }
 
+    /** A whole number from the environment (a test's size or seed), or fallback when
+        the variable is not set. */
+    inline int envValue (const char* name, int fallback)
+    {
+        const auto* text = std::getenv (name);
+        return text != nullptr && *text != 0 ? juce::String (text).getIntValue() : fallback;
+    }
+
     /** Pumps the message loop until condition() holds or the timeout passes.
         Returns the final value of condition(). */
     inline bool pumpUntil (std::function<bool()> condition, int timeoutMs = 2000)
