@@ -3,12 +3,9 @@
 
 namespace
 {
-    // Room kept at the end of a block: the note-off of one note per riff (a riff sounds
-    // one note at a time) and the panic's note-off and all-notes-off per riff.
-    constexpr int reservedEvents = KTGlobal::numRiffs + 2 * KTGlobal::numRiffs;
-
-    bool isNoteOn (const juce::uint8* bytes) noexcept    { return (bytes[0] & 0xf0) == 0x90; }
-    bool isNoteOff (const juce::uint8* bytes) noexcept   { return (bytes[0] & 0xf0) == 0x80; }
+    // Room kept at the end of a block: every riff's share (its sounding note's note-off
+    // and the panic's events).
+    constexpr int reservedEvents = KTGlobal::numRiffs * KTNoteAdmission::reservedEventsPerRiff;
 }
 
 int KTHostMidiOutput::eventLimitFor (juce::AudioProcessor::WrapperType wrapper) noexcept
@@ -31,7 +28,7 @@ void KTHostMidiOutput::prepare (int maxEventsPerRiff) noexcept
 
 bool KTHostMidiOutput::hostHeardSoundingNote (int riff) const noexcept
 {
-    return ! juce::isPositiveAndBelow (riff, KTGlobal::numRiffs) || ! noteLeftOut[(size_t) riff];
+    return ! juce::isPositiveAndBelow (riff, KTGlobal::numRiffs) || ! admissions[(size_t) riff].isSoundingNoteLeftOut();
 }
 
 void KTHostMidiOutput::addRiffEvents (juce::MidiBuffer& host, const RiffEvents& riffs)
@@ -86,21 +83,7 @@ void KTHostMidiOutput::addRiffEvents (juce::MidiBuffer& host, const RiffEvents& 
 
 bool KTHostMidiOutput::admit (int riff, const juce::uint8* bytes, int numEventsSoFar) noexcept
 {
-    auto& leftOut = noteLeftOut[(size_t) riff];
-
-    if (isNoteOn (bytes))
-    {
-        // Once a note-on finds no room no later one of the block does (the count only
-        // grows), so the reserve holds every note-off still to come.
-        leftOut = (juce::int64) numEventsSoFar + 1 + reservedEvents > (juce::int64) eventLimit;
-        return ! leftOut;
-    }
-
-    if (isNoteOff (bytes) && leftOut)
-    {
-        leftOut = false;
-        return false;
-    }
-
-    return true;
+    // Once a note-on finds no room no later one of the block does (the count only grows),
+    // so the reserve holds every note-off still to come.
+    return admissions[(size_t) riff].admit (bytes, (juce::int64) eventLimit - numEventsSoFar, reservedEvents);
 }

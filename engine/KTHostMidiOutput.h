@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KTGlobal.h"
+#include "KTNoteAdmission.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -54,8 +55,7 @@ private:
     int eventLimit = noEventLimit;
     size_t preparedBytes = 0;
 
-    // Per riff: the note-on of its sounding note was left out, so its note-off must be.
-    std::array<bool, KTGlobal::numRiffs> noteLeftOut {};
+    std::array<KTNoteAdmission, KTGlobal::numRiffs> admissions;
 
     bool admit (int riff, const juce::uint8* bytes, int numEventsSoFar) noexcept;
 };
