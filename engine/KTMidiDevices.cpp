@@ -1,35 +1,20 @@
 #include "KTMidiDevices.h"
+#include "KTMidiOutputSender.h"
 
 namespace
 {
-    class SystemMidiOutput final : public KTMidiOutputDevice
+    /** The device the sender writes to: the framework's output, whose own background
+        thread is never started. */
+    class SystemMidiOutput final : public KTMidiOutputSender::Sink
     {
     public:
         explicit SystemMidiOutput (std::unique_ptr<juce::MidiOutput> deviceToUse)
             : device (std::move (deviceToUse)) {}
 
-        ~SystemMidiOutput() override
-        {
-            device->stopBackgroundThread();
-        }
-
         void sendMessageNow (const juce::MidiMessage& message) override
         {
             device->sendMessageNow (message);
         }
-
-        void sendBlockOfMessages (const juce::MidiBuffer& buffer,
-                                  double millisecondCounterToStartAt,
-                                  double samplesPerSecond) override
-        {
-            // The framework only queues while its sending thread runs; without it the
-            // events would wait for ever.
-            if (device->isBackgroundThreadRunning() && samplesPerSecond > 0.0)
-                device->sendBlockOfMessages (buffer, millisecondCounterToStartAt, samplesPerSecond);
-        }
-
-        void startBackgroundThread() override   { device->startBackgroundThread(); }
-        void stopBackgroundThread() override    { device->stopBackgroundThread(); }
 
     private:
         std::unique_ptr<juce::MidiOutput> device;
@@ -54,7 +39,7 @@ namespace
                 return {};
 
             if (auto device = juce::MidiOutput::openDevice (identifier))
-                return std::make_unique<SystemMidiOutput> (std::move (device));
+                return std::make_unique<KTMidiOutputSender> (std::make_unique<SystemMidiOutput> (std::move (device)));
 
             return {};
         }

@@ -4,25 +4,28 @@
 
 #include <memory>
 
-/** An open external MIDI output. The real one wraps juce::MidiOutput with its
-    background sending thread; tests use a fake that records what it was given. */
+/** An open external MIDI output. The real one is a KTMidiOutputSender writing to a
+    juce::MidiOutput; tests use a fake that records what it was given, or a sender
+    writing to a fake device. */
 class KTMidiOutputDevice
 {
 public:
     virtual ~KTMidiOutputDevice() = default;
 
-    /** Sends at once, from the calling thread. */
+    /** Sends at once: as soon as the events queued before it have gone, never ahead of
+        them, so a note-off never overtakes the note-on it ends. */
     virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
 
     /** Queues a block's events on the output's own sending thread, each stamped
-        millisecondCounterToStartAt + samplePosition * 1000 / samplesPerSecond. */
+        millisecondCounterToStartAt + samplePosition * 1000 / samplesPerSecond. Audio
+        thread: allocates nothing. */
     virtual void sendBlockOfMessages (const juce::MidiBuffer& buffer,
                                       double millisecondCounterToStartAt,
                                       double samplesPerSecond) = 0;
 
     virtual void startBackgroundThread() = 0;
 
-    /** Stops the sending thread (may wait for it). */
+    /** Stops the sending thread (may wait for it); no note it sent is left sounding. */
     virtual void stopBackgroundThread() = 0;
 };
 

@@ -2,9 +2,15 @@
 
 #include "KTMidiDevices.h"
 #include "KTMidiInputSwitches.h"
+#include "KTMidiOutputSender.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -47,6 +53,80 @@ namespace zotune::test
         std::shared_ptr<FakeOutputRecord> record;
     };
 
+    /** What the device behind a sender was sent, each message with the clock reading at
+        which it went. Written by the sending thread, read by the test. A held device
+        takes nothing until released: the sending thread waits in it, as on a device
+        that can't keep up. */
+    class SinkRecord
+    {
+    public:
+        struct Sent
+        {
+            juce::MidiMessage message;      // time stamp = when it was due (ms)
+            double sentAt;
+        };
+
+        void add (const juce::MidiMessage& message)
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            ++numEntered;
+            changed.notify_all();
+            changed.wait (lock, [this] { return ! held; });
+            sent.push_back ({ message, juce::Time::getMillisecondCounterHiRes() });
+            changed.notify_all();
+        }
+
+        std::vector<Sent> getSent() const
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            return sent;
+        }
+
+        void hold (bool shouldHold)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            held = shouldHold;
+            changed.notify_all();
+        }
+
+        /** Waits until the sending thread has brought this many messages (sent or waiting
+            in a held device); false when they did not come in a time far beyond any the
+            test needs (a hang, not a slow machine). */
+        bool waitUntilEntered (size_t count)
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            return changed.wait_for (lock, std::chrono::seconds (60), [&] { return numEntered >= count; });
+        }
+
+        /** Waits until a message went that matches; false as waitUntilEntered. */
+        bool waitUntilSent (std::function<bool (const juce::MidiMessage&)> matches)
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            return changed.wait_for (lock, std::chrono::seconds (60), [&]
+            {
+                return std::any_of (sent.begin(), sent.end(), [&] (const Sent& s) { return matches (s.message); });
+            });
+        }
+
+    private:
+        mutable std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<Sent> sent;
+        size_t numEntered = 0;
+        bool held = false;
+    };
+
+    /** The device behind a sender, recording what reaches it. */
+    class RecordingSink : public KTMidiOutputSender::Sink
+    {
+    public:
+        explicit RecordingSink (std::shared_ptr<SinkRecord> r) : record (std::move (r)) {}
+        void sendMessageNow (const juce::MidiMessage& message) override   { record->add (message); }
+
+    private:
+        std::shared_ptr<SinkRecord> record;
+    };
+
     /** Device lists, outputs and clock under the test's control. Outputs open when their
         identifier is listed in `outputs` and not in `refusing`. */
     class FakeMidiDevices : public KTMidiDeviceSource
@@ -56,9 +136,17 @@ namespace zotune::test
         juce::StringArray refusing;
         double clockMs = 1000.0;
 
+        /** Outputs open as the system's do, a KTMidiOutputSender writing to a device
+            that records (sinkFor), and the clock is the one the senders wait by. */
+        bool throughSenders = false;
+
         juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override    { return inputs; }
         juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override   { return outputs; }
-        double getMillisecondCounterHiRes() override                      { return clockMs; }
+
+        double getMillisecondCounterHiRes() override
+        {
+            return throughSenders ? juce::Time::getMillisecondCounterHiRes() : clockMs;
+        }
 
         std::unique_ptr<KTMidiOutputDevice> openOutput (const juce::String& identifier) override
         {
@@ -68,25 +156,37 @@ namespace zotune::test
             if (! listed || refusing.contains (identifier))
                 return {};
 
+            if (throughSenders)
+                return std::make_unique<KTMidiOutputSender> (std::make_unique<RecordingSink> (sinkFor (identifier)));
+
             return std::make_unique<FakeMidiOutput> (recordFor (identifier));
         }
 
+        /** What the device behind the sender of this identifier was sent, over all its
+            openings (created empty when unused). */
+        std::shared_ptr<SinkRecord> sinkFor (const juce::String& identifier)           { return entryFor (sinks, identifier); }
+
         /** The record of the output with this identifier (created empty when unused). */
-        std::shared_ptr<FakeOutputRecord> recordFor (const juce::String& identifier)
-        {
-            auto& r = records[identifier];
-
-            if (r == nullptr)
-                r = std::make_shared<FakeOutputRecord>();
-
-            return r;
-        }
+        std::shared_ptr<FakeOutputRecord> recordFor (const juce::String& identifier)   { return entryFor (records, identifier); }
 
         void addOutput (const juce::String& name, const juce::String& identifier)   { outputs.add ({ name, identifier }); }
         void addInput (const juce::String& name, const juce::String& identifier)    { inputs.add ({ name, identifier }); }
 
     private:
         std::map<juce::String, std::shared_ptr<FakeOutputRecord>> records;
+        std::map<juce::String, std::shared_ptr<SinkRecord>> sinks;
+
+        template <typename Record>
+        static std::shared_ptr<Record> entryFor (std::map<juce::String, std::shared_ptr<Record>>& map,
+                                                 const juce::String& identifier)
+        {
+            auto& r = map[identifier];
+
+            if (r == nullptr)
+                r = std::make_shared<Record>();
+
+            return r;
+        }
     };
 
     /** The standalone program's MIDI input switches, remembering only which identifiers

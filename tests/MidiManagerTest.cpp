@@ -100,6 +100,10 @@ namespace
             return riff (k).isNoteSounding();
         }
 
+        /** Block processing on a thread of its own while this thread changes the routing
+            and the map. */
+        void routeWhileBlocksRun();
+
         juce::MidiBuffer takePending()
         {
             juce::MidiBuffer host;
@@ -642,7 +646,18 @@ TEST_F (MidiManagerTest, RoutingAndMapChangesRunBesideBlockProcessing)
 {
     // Block processing on its own thread, as the processor runs it, while the message
     // thread reroutes, reconnects and relearns: every lock is taken in one order, so
-    // this ends.
+    // this ends. Then again with outputs opened as the system opens them, whose sending
+    // threads both sides hand events to.
+    for (const bool throughSenders : { false, true })
+    {
+        SCOPED_TRACE (throughSenders);
+        devices.throughSenders = throughSenders;
+        routeWhileBlocksRun();
+    }
+}
+
+void MidiManagerTest::routeWhileBlocksRun()
+{
     for (int k = 0; k < KTGlobal::numRiffs; ++k)
         ASSERT_TRUE (makeSound (k, 60 + k));
 
@@ -698,5 +713,4 @@ TEST_F (MidiManagerTest, RoutingAndMapChangesRunBesideBlockProcessing)
 
     audio.join();
     drainMessages();
-    SUCCEED();
 }

@@ -527,6 +527,53 @@ TEST_F (ProcessorTest, WithoutAnEventLimitAHugeBlockReachesTheHostWholeInRiffOrd
     EXPECT_EQ (describe (midi), describe (expected));
 }
 
+TEST_F (ProcessorTest, AnExternalOutputHearsItsRiffInOrderAtItsTimesAndNoNoteOutlivesIt)
+{
+    // Outputs as the system opens them: a sender with its own thread, waiting for each
+    // event's time stamp by the real clock. Riff 0 alone plays, so the host hears what
+    // its device should, the channel change's note-off included.
+    devices.throughSenders = true;
+    tempo = 999.0;
+    makeBusy (0);
+    midiManager().setOutputConnectionDevice (0, 1);
+    const auto sink = devices.sinkFor ("a");
+
+    std::vector<std::string> expected;
+
+    for (int i = 0; i < 400 && (i < 200 || ! riff (0).isNoteSounding()); ++i)
+    {
+        if (i == 100)
+            midiManager().setOutputConnectionChannel (0, 9);
+
+        midi.clear();
+        block ((juce::int64) i * blockSize);
+
+        for (const auto meta : midi)
+            expected.push_back (describe (0, meta.getMessage()));
+    }
+
+    ASSERT_TRUE (riff (0).isNoteSounding());
+    ASSERT_TRUE (sink->waitUntilEntered (expected.size()));
+
+    // Closed while a note sounds: the device hears it end.
+    expected.push_back (describe (0, riff (0).getNoteOffForSoundingNote()));
+    midiManager().setOutputConnectionDevice (0, 0);
+
+    const auto sent = sink->getSent();
+    std::vector<std::string> heard;
+
+    for (size_t i = 0; i < sent.size(); ++i)
+    {
+        heard.push_back (describe (0, sent[i].message));
+        EXPECT_GE (sent[i].sentAt, sent[i].message.getTimeStamp()) << "event " << i;
+
+        EXPECT_GE (sent[i].sentAt, sent[i > 0 ? i - 1 : 0].sentAt) << "event " << i;
+    }
+
+    EXPECT_GT (expected.size(), 1000u);
+    EXPECT_EQ (heard, expected);
+}
+
 //==============================================================================
 TEST_F (ProcessorTest, LearnedControllerFromTheHostInputRunsItsCommand)
 {

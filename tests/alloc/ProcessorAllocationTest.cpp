@@ -132,6 +132,56 @@ TEST (ProcessorAllocation, HugeBlocksAllocateNothingAfterTheFirst)
     }
 }
 
+TEST (ProcessorAllocation, PlayingIntoOpenExternalOutputsAllocatesNothingAfterWarmUp)
+{
+    // Every riff into an output of its own, as the system opens them (a sender with its
+    // own thread), with the panic now and then: ordinary blocks, and huge ones at 999 BPM
+    // that hand thousands of events to each output and run its queue full.
+    struct Case { int samplesPerBlock; double bpm; int warmUpBlocks, countedBlocks; };
+
+    for (const auto& c : { Case { blockSize, 120.0, 400, 4000 }, Case { 65536, 999.0, 2, 20 } })
+    {
+        SCOPED_TRACE (c.samplesPerBlock);
+        BusyProcessor busy (c.samplesPerBlock, c.bpm);
+        auto& midi = busy.processor.getMidiManager();
+        busy.devices.throughSenders = true;
+
+        for (int k = 0; k < KTGlobal::numRiffs; ++k)
+            busy.devices.addOutput ("Synth " + juce::String (k), "out-" + juce::String (k));
+
+        midi.refreshDeviceLists();
+
+        for (int k = 0; k < KTGlobal::numRiffs; ++k)
+            midi.setOutputConnectionDevice ((uint8_t) k, (uint8_t) (k + 1));
+
+        const auto playBlock = [&] (int i)
+        {
+            if (i % 5 == 0)
+                midi.requestAllNotesOff();
+
+            busy.processBlock (i % 3 == 0);
+        };
+
+        for (int i = 0; i < c.warmUpBlocks; ++i)
+            playBlock (i);
+
+        size_t allocations = 0;
+        {
+            const zotune::test::ScopedAllocationCounter counter;
+
+            for (int i = 0; i < c.countedBlocks; ++i)
+                playBlock (i);
+
+            allocations = counter.getCount();
+        }
+
+        EXPECT_EQ (allocations, 0u);
+
+        for (int k = 0; k < KTGlobal::numRiffs; ++k)
+            ASSERT_TRUE (busy.devices.sinkFor ("out-" + juce::String (k))->waitUntilEntered (1000)) << k;
+    }
+}
+
 TEST (ProcessorAllocation, StandalonePreviewSynthAllocatesNothingAfterWarmUp)
 {
     const auto previous = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
