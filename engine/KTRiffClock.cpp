@@ -5,18 +5,8 @@
 #include <cmath>
 
 KTRiffClock::KTRiffClock (KTSequencer& owner)
-    : riff (owner),
-      lastNoteOff (noteOffFor (lastNoteOn.getRawData(), lastNoteOn.getRawDataSize()))
+    : riff (owner)
 {
-}
-
-/** A note ends on the channel and note it started with; a message that is no channel
-    message counts as channel 1. */
-std::array<juce::uint8, 3> KTRiffClock::noteOffFor (const juce::uint8* noteOn, int size) noexcept
-{
-    const int channel = size >= 1 && (noteOn[0] & 0xf0) != 0xf0 ? (noteOn[0] & 0x0f) + 1 : 1;
-    const int note = size >= 2 ? (noteOn[1] & 0x7f) : 0;
-    return { (juce::uint8) (0x80 + channel - 1), (juce::uint8) note, 0 };
 }
 
 namespace
@@ -394,8 +384,7 @@ void KTRiffClock::startNewNote (const Block& block, const KTStep& cur, const KTS
     // The byte keeps the low 7 bits of a pitch from outside 0..127 (a damaged state).
     notePitch = (uint8_t) (cur.pitch & 0x7f);
     noteDensity = cur.density;
-    noteVelocity = (float) cur.volume * 0.01f;
-    velocityToSend = (juce::uint8) velocityByte (noteVelocity);
+    noteVelocity = (juce::uint8) velocityByte ((float) cur.volume * 0.01f);
 
     if (noteDensity > 1 || riff.sustain || (riff.tie && nextStepContinuesTie (block, cur)))
     {
@@ -424,10 +413,11 @@ void KTRiffClock::sendNote (const Block& block, int channel, int k, KTMidiAppend
 {
     const juce::uint8 noteOn[] { (juce::uint8) (0x90 + juce::jlimit (1, 16, channel) - 1),
                                  (juce::uint8) noteNumberToSend (block),
-                                 velocityToSend };
+                                 noteVelocity };
     out.add (noteOn, 3, k);
-    lastNoteOn = juce::MidiMessage (noteOn[0], noteOn[1], noteOn[2]);
-    lastNoteOff = noteOffFor (noteOn, 3);
+
+    // The note ends on the channel and note it started with.
+    lastNoteOff = { (juce::uint8) (0x80 | (noteOn[0] & 0x0f)), noteOn[1], 0 };
     samplesSinceNoteOn = 0;
     noteSounding = true;
 }
@@ -472,8 +462,7 @@ void KTRiffClock::writeNoteOff (int k, KTMidiAppender& out)
 
 juce::MidiMessage KTRiffClock::buildNoteOff() const noexcept
 {
-    const auto noteOff = noteOffFor (lastNoteOn.getRawData(), lastNoteOn.getRawDataSize());
-    return juce::MidiMessage (noteOff[0], noteOff[1], noteOff[2]);
+    return juce::MidiMessage (lastNoteOff[0], lastNoteOff[1], lastNoteOff[2]);
 }
 
 void KTRiffClock::stopAtEndOfBlock (const Block& block, int lastSample, KTMidiAppender& out)

@@ -96,8 +96,7 @@ private:
     bool started = false;
     int32_t blockSize = 0;
     bool noteSounding = false;
-    juce::MidiMessage lastNoteOn;
-    std::array<juce::uint8, 3> lastNoteOff;   // lastNoteOn's note-off, made once per note
+    std::array<juce::uint8, 3> lastNoteOff { 0x80, 0, 0 };   // the sounding note's note-off, made with its note-on
     uint64_t noteLength = 0;
     uint64_t samplesSinceNoteOn = 0;
     int8_t direction = 1;
@@ -108,8 +107,7 @@ private:
     uint64_t samplesIntoStep = 0;
     std::atomic<uint8_t> displayStep { 0 };
     uint8_t notePitch = 60;
-    float noteVelocity = 1.0f;
-    juce::uint8 velocityToSend = 127;           // noteVelocity as the note-on's byte
+    juce::uint8 noteVelocity = 127;           // the note-on's velocity byte
     uint8_t noteDensity = 1;
     std::atomic<bool> restartRequest { false };
 
@@ -127,7 +125,6 @@ private:
     int noteNumberToSend (const Block&) const noexcept;
     void repeatForDensity (const Block&, const KTStepClock::Reading&, int sample, KTMidiAppender& out);
     void writeNoteOff (int sample, KTMidiAppender& out);
-    static std::array<juce::uint8, 3> noteOffFor (const juce::uint8* noteOn, int size) noexcept;
     void stopAtEndOfBlock (const Block&, int lastSample, KTMidiAppender& out);
     void updateDisplayStep (const Block&) noexcept;
     const KTStep& stepAt (int index) const noexcept;

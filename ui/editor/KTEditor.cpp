@@ -243,6 +243,12 @@ juce::Rectangle<int> KTEditor::getLayoutArea() const
     return { juce::jmax (getWidth(), KTGlobal::editorMinWidth), juce::jmax (getHeight(), KTGlobal::editorMinHeight) };
 }
 
+KTEditorLayout KTEditor::layout() const
+{
+    const auto area = getLayoutArea();
+    return { area.getWidth(), area.getHeight() };
+}
+
 void KTEditor::layOutExtraPanels (const KTEditorLayout& l)
 {
     sidePanelBounds = l.sidePanelShown;
@@ -264,8 +270,9 @@ void KTEditor::paint (juce::Graphics& g)
 {
     g.fillAll (KTColours::editorBackground);
 
-    const auto W = getLayoutArea().getWidth();
-    const auto H = getLayoutArea().getHeight();
+    const auto area = getLayoutArea();
+    const auto W = area.getWidth();
+    const auto H = area.getHeight();
     const auto seq = layout().sequencers;
 
     const int slabInset = P::pixels (W, 0.78f);
@@ -285,8 +292,9 @@ void KTEditor::paint (juce::Graphics& g)
     shape with two notches is laid over it. */
 void KTEditor::paintControlTabs (juce::Graphics& g, juce::Rectangle<int> slab)
 {
-    const auto W = getLayoutArea().getWidth();
-    const auto H = getLayoutArea().getHeight();
+    const auto area = getLayoutArea();
+    const auto W = area.getWidth();
+    const auto H = area.getHeight();
     const auto fit = controlPanel->fitToScaleButton->getBounds();
     const auto scale = controlPanel->scaleCombo->getBounds();
     const auto active = controlPanel->activeNotesBox->getBounds();

@@ -134,7 +134,7 @@ private:
         every panel into a few pixels. */
     juce::Rectangle<int> getLayoutArea() const;
 
-    KTEditorLayout layout() const                       { return { getLayoutArea().getWidth(), getLayoutArea().getHeight() }; }
+    KTEditorLayout layout() const;
 
     /** Sets the state; the mask shows exactly while a side panel, popup or the info
         panel is open. */
