@@ -41,11 +41,19 @@ namespace
     for a 512-sample block (52 events) as for a 65,536-sample one (6,554), with no queue
     walked and nothing allocated. Only the hand-over is timed; the events are stamped as
     due, and the next block is handed over once the sending thread has sent them all, so
-    every one goes into the queue and none is left out for want of room. */
+    every one goes into the queue and none is left out for want of room.
+
+    The sender's clock stands still, and the block is stamped 100 ms before it at a rate
+    that packs it into a fraction of a millisecond: every event is due and none is late
+    enough to be left out, however long the machine keeps the sending thread waiting. */
 static void BM_ExternalOutputHandOverCostPerEvent (benchmark::State& state)
 {
+    constexpr double now = 1.0e6, stampedFrom = now - 100.0, packedRate = 1.0e9;
+
     std::atomic<int64_t> sent { 0 };
-    KTMidiOutputSender sender (std::make_unique<CountingSink> (sent));
+    auto options = KTMidiOutputSender::defaultOptions();
+    options.clock = [] { return now; };
+    KTMidiOutputSender sender (std::make_unique<CountingSink> (sent), options);
     sender.startBackgroundThread();
 
     const auto block = busyRiffBlock ((int) state.range (0));
@@ -54,7 +62,7 @@ static void BM_ExternalOutputHandOverCostPerEvent (benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        sender.sendBlockOfMessages (block, 0.0, 44100.0);
+        sender.sendBlockOfMessages (block, stampedFrom, packedRate);
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime (std::chrono::duration<double> (end - start).count());
 

@@ -12,8 +12,10 @@ class KTMidiOutputDevice
 public:
     virtual ~KTMidiOutputDevice() = default;
 
-    /** Sends at once: as soon as the events queued before it have gone, never ahead of
-        them, so a note-off never overtakes the note-on it ends. */
+    /** Sends at once, to end notes now (the panic, the transport's stop, a rerouting):
+        ahead of everything queued. What was handed over before it and not yet sent is
+        dropped, and every note the device still sounds gets its note-off first, so a
+        note-off never overtakes the note-on it ends and no note is left sounding. */
     virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
 
     /** Queues a block's events on the output's own sending thread, each stamped
@@ -25,7 +27,9 @@ public:
 
     virtual void startBackgroundThread() = 0;
 
-    /** Stops the sending thread (may wait for it); no note it sent is left sounding. */
+    /** Stops the sending thread, waiting for it a bounded time at most: one held in a
+        device that hangs is left to end on its own, never killed. No note it sent is
+        left sounding. */
     virtual void stopBackgroundThread() = 0;
 };
 

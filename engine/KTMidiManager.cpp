@@ -204,7 +204,7 @@ void KTMidiManager::setSampleRate (double newSampleRate) noexcept
 }
 
 //==============================================================================
-void KTMidiManager::sendOutputBuffer (uint8_t riff, const juce::MidiBuffer& events) const
+void KTMidiManager::sendOutputBuffer (uint8_t riff, const juce::MidiBuffer& events, bool transportPlays) const
 {
     if (! isRiff (riff) || events.isEmpty())
         return;
@@ -215,7 +215,28 @@ void KTMidiManager::sendOutputBuffer (uint8_t riff, const juce::MidiBuffer& even
     if (output == nullptr)
         return;
 
-    output->sendBlockOfMessages (events, devices.getMillisecondCounterHiRes(), sampleRate.load());
+    if (transportPlays)
+    {
+        output->sendBlockOfMessages (events, devices.getMillisecondCounterHiRes(), sampleRate.load());
+        return;
+    }
+
+    // A message of three bytes lives inside juce::MidiMessage: nothing is allocated.
+    for (const auto metadata : events)
+        output->sendMessageNow (metadata.getMessage());
+}
+
+void KTMidiManager::endSoundingNotesAtOutputs()
+{
+    for (int k = 0; k < KTGlobal::numRiffs; ++k)
+    {
+        const juce::ScopedLock sl (lock);
+        juce::MidiMessage noteOff;
+
+        if (auto* output = outputConnections[(size_t) k].output.get())
+            if (getSoundingNoteOff (k, noteOff, false))
+                output->sendMessageNow (noteOff);
+    }
 }
 
 void KTMidiManager::sendNowToOutput (uint8_t riff, const juce::MidiMessage& message) const

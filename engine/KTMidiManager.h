@@ -61,8 +61,16 @@ public:
     void setMidiInputChannel (uint8_t channel) noexcept;
     void setSampleRate (double newSampleRate) noexcept;
 
-    /** Audio thread: hands one riff's events of the current block to its device. */
-    void sendOutputBuffer (uint8_t riff, const juce::MidiBuffer& events) const;
+    /** Audio thread: hands one riff's events of the current block to its device. While
+        the transport stands a riff only ends its note (the transport's stop): that goes
+        ahead of whatever the device still has queued, as the panic does. */
+    void sendOutputBuffer (uint8_t riff, const juce::MidiBuffer& events, bool transportPlays = true) const;
+
+    /** Ends, at once and ahead of anything queued, the note each riff sounds at its
+        external output: for a driver that stopped delivering blocks, so that no block
+        will end them. The riffs still count their notes as sounding, and end them
+        themselves when blocks come again. */
+    void endSoundingNotesAtOutputs();
 
     /** Audio thread: sends one message at once to the riff's device, if one is open. */
     void sendNowToOutput (uint8_t riff, const juce::MidiMessage& message) const;

@@ -1,51 +1,34 @@
 #pragma once
 
 #include "KTMidiDevices.h"
-#include "KTNoteAdmission.h"
+#include "KTMidiOutputQueue.h"
 
-#include <array>
 #include <memory>
-#include <vector>
+#include <thread>
 
 /** An external output's sending thread: sends the events handed to it at their time
-    stamps, each with the device's sendMessageNow.
+    stamps, each with the device's sendMessageNow. What the thread works with, and how
+    events are queued, late ones left out and messages sent ahead of the queue, is in
+    KTMidiOutputQueue.
 
-    Block processing hands a riff's events over on the audio thread, so handing over
-    only copies them into a queue made with the sender, without a lock (one thread hands
-    over, the sending thread takes): nothing is allocated, the sending thread is never
-    waited for, and a block costs in proportion to its events. Waking the sending
-    thread takes its event's mutex, which that thread holds only to look at the event's
-    flag, never while it sends.
+    The thread asks for real-time scheduling where the system grants it, so that events
+    go out on time on a busy machine, and runs under ordinary scheduling where not.
 
-    Events go out in the order they were handed over, each at its time stamp or, when
-    one handed over before it is still to go, right after that one. A block that comes
-    early (audio callbacks jitter) has its first events stamped before the last of the
-    block before: they go late rather than ahead, so a note-off never overtakes the
-    note-on it ends. sendMessageNow queues too, due at once: the device is written by
-    the sending thread alone, and a note-off sent "now" still follows its note-on.
-
-    A queue that runs full leaves out later note-ons, each with its note-off, and keeps
-    room for what must follow a note that got in: its note-off, and the panic's note-off
-    and all-notes-off (KTNoteAdmission).
-
-    Stopping wakes the thread at once, however far off the next event is. What is still
-    queued is dropped, and every note the device was sent and not yet ended gets its
-    note-off, so no note is left sounding on the device.
+    Stopping wakes the thread at once, however far off its next event is; what is still
+    queued is dropped and every note the device was sent and not yet ended gets its
+    note-off. A device that hangs in a send keeps its thread there: stopping waits for it
+    stopTimeoutMs at most, then the output counts as closed and the thread is left to
+    end on its own when the device lets go. It is never killed: a thread killed inside
+    a device driver takes the process with it, and the user's unsaved work.
 
     Events are handed over by one thread at a time (the MIDI manager's lock sees to it),
     and they are one riff's: the room kept for note-offs is one riff's. Start and stop
     are called while nothing hands over. */
-class KTMidiOutputSender final : public KTMidiOutputDevice,
-                                 private juce::Thread
+class KTMidiOutputSender final : public KTMidiOutputDevice
 {
 public:
-    /** Where due messages go. Called from the sending thread only. */
-    class Sink
-    {
-    public:
-        virtual ~Sink() = default;
-        virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
-    };
+    using Sink = KTMidiOutputQueue::Sink;
+    using Clock = KTMidiOutputQueue::Clock;
 
     /** The busiest riff (64ths with density 8 at 999 BPM) makes about 4,300 events a
         second, and the queue holds what is handed over ahead of its time: about one
@@ -53,48 +36,47 @@ public:
         blocks a host asks for (65,536 samples at 44,100 Hz), at 16 bytes an event. */
     static constexpr int defaultCapacity = 16384;
 
-    /** The riffs send note-ons, note-offs and controllers: three bytes at most. Longer
-        messages are not sent. */
-    static constexpr int maxMessageBytes = 3;
+    /** How long stopping waits for a thread held in its device, as the framework's own
+        output does before it gives up on it. */
+    static constexpr int defaultStopTimeoutMs = 5000;
 
-    explicit KTMidiOutputSender (std::unique_ptr<Sink> sink, int capacity = defaultCapacity);
+    static constexpr int maxMessageBytes = KTMidiOutputQueue::maxMessageBytes;
+
+    struct Options
+    {
+        int capacity;
+        Clock clock;                    // the clock the time stamps are on
+        double maxNoteOnLatenessMs;
+        int stopTimeoutMs;
+    };
+
+    /** The system's outputs: the framework's high-resolution millisecond counter,
+        defaultCapacity, KTMidiOutputQueue::maxNoteOnLatenessMs, defaultStopTimeoutMs. */
+    static Options defaultOptions();
+
+    explicit KTMidiOutputSender (std::unique_ptr<Sink> sink);
+    KTMidiOutputSender (std::unique_ptr<Sink> sink, Options options);
     ~KTMidiOutputSender() override;
 
+    /** Ahead of everything queued, ending what was handed over before it (see
+        KTMidiOutputQueue). */
     void sendMessageNow (const juce::MidiMessage& message) override;
     void sendBlockOfMessages (const juce::MidiBuffer& buffer, double millisecondCounterToStartAt,
                               double samplesPerSecond) override;
 
-    /** Drops whatever was handed over while stopped, then starts the sending thread. */
+    /** Drops whatever was handed over while stopped, then starts the sending thread.
+        An output whose thread was left behind in its device stays closed. */
     void startBackgroundThread() override;
     void stopBackgroundThread() override;
 
+    /** True once a stop gave up waiting for a thread held in its device. */
+    bool wasThreadLeftBehind() const noexcept                  { return threadLeftBehind; }
+
 private:
-    struct Event
-    {
-        double time = 0.0;
-        std::array<juce::uint8, maxMessageBytes> bytes {};
-        juce::uint8 numBytes = 0;
-    };
-
-    class Handover;
-
-    std::unique_ptr<Sink> sink;
-
-    // The queue: written at its end by whoever hands over, read at its start by the
-    // sending thread.
-    std::vector<Event> queue;
-    juce::AbstractFifo fifo;
-    KTNoteAdmission admission;
-
-    // Sending thread only: which notes (channel * 128 + note) the device is sounding.
-    std::array<bool, 16 * 128> sounding {};
-
-    void run() override;
-    const Event* nextEvent() const noexcept;
-    bool waitUntil (double time);
-    void send (const Event& event);
-    void dropQueuedEvents() noexcept;
-    void endSoundingNotes();
+    std::shared_ptr<KTMidiOutputQueue> queue;
+    std::thread thread;
+    int stopTimeoutMs;
+    bool threadLeftBehind = false;
 
     JUCE_DECLARE_NON_COPYABLE (KTMidiOutputSender)
 };

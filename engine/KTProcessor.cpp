@@ -85,6 +85,7 @@ void KTProcessor::playRiffs (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
                              int start, bool toAllRiffs)
 {
     const juce::AudioSourceChannelInfo span (&buffer, start, buffer.getNumSamples() - start);
+    const auto transportPlays = playhead.playing.load();
     KTHostMidiOutput::RiffEvents toHost {};
 
     for (int k = 0; k < KTGlobal::numRiffs; ++k)
@@ -96,7 +97,7 @@ void KTProcessor::playRiffs (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         if (events.isEmpty())
             continue;
 
-        midiManager->sendOutputBuffer ((uint8_t) k, events);
+        midiManager->sendOutputBuffer ((uint8_t) k, events, transportPlays);
 
         if (toAllRiffs || midiManager->isRiffRoutedToPlugin (k))
             toHost[(size_t) k] = &events;

@@ -140,6 +140,11 @@ namespace zotune::test
             that records (sinkFor), and the clock is the one the senders wait by. */
         bool throughSenders = false;
 
+        /** How late the senders' note-ons may go. Tests that look at the order of what
+            the device hears leave none out, however long a busy machine keeps the
+            sending thread waiting; the rule for late notes has tests of its own. */
+        double senderLatenessMs = KTMidiOutputQueue::neverTooLate;
+
         juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override    { return inputs; }
         juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override   { return outputs; }
 
@@ -157,7 +162,11 @@ namespace zotune::test
                 return {};
 
             if (throughSenders)
-                return std::make_unique<KTMidiOutputSender> (std::make_unique<RecordingSink> (sinkFor (identifier)));
+            {
+                auto options = KTMidiOutputSender::defaultOptions();
+                options.maxNoteOnLatenessMs = senderLatenessMs;
+                return std::make_unique<KTMidiOutputSender> (std::make_unique<RecordingSink> (sinkFor (identifier)), options);
+            }
 
             return std::make_unique<FakeMidiOutput> (recordFor (identifier));
         }

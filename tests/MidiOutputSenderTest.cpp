@@ -1,6 +1,8 @@
 #include "KTMidiOutputSender.h"
 #include "FakeMidiDevices.h"
 #include "HeardNotes.h"
+#include "KTRealtimeScheduling.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,13 @@ namespace
         return block;
     }
 
+    juce::MidiBuffer single (const juce::MidiMessage& message)
+    {
+        juce::MidiBuffer block;
+        block.addEvent (message, 0);
+        return block;
+    }
+
     std::vector<Bytes> bytesOf (const juce::MidiBuffer& block)
     {
         std::vector<Bytes> bytes;
@@ -59,11 +68,21 @@ namespace
         return bytes;
     }
 
-    /** A sender writing to a device that records; the test starts it. */
+    /** A sender writing to a device that records; the test starts it. No note-on is
+        ever too late for it: these tests look at order, however long a busy machine
+        keeps the sending thread waiting. */
     struct RecordedSender
     {
         explicit RecordedSender (int capacity = KTMidiOutputSender::defaultCapacity)
-            : sender (std::make_unique<RecordingSink> (record), capacity) {}
+            : sender (std::make_unique<RecordingSink> (record), optionsWithCapacity (capacity)) {}
+
+        static KTMidiOutputSender::Options optionsWithCapacity (int capacity)
+        {
+            auto options = KTMidiOutputSender::defaultOptions();
+            options.capacity = capacity;
+            options.maxNoteOnLatenessMs = KTMidiOutputQueue::neverTooLate;
+            return options;
+        }
 
         // A test that ends early may leave the device held: the sending thread must get
         // out of it to stop.
@@ -77,9 +96,8 @@ namespace
 //==============================================================================
 TEST (MidiOutputSender, EventsGoOutInTheirOrderNeverBeforeTheirTimeStamps)
 {
-    // Every way events reach the queue: one block, a block that comes before the one
-    // before it has gone (its first events stamped earlier than that one's last), and a
-    // message sent now between blocks, which goes after the events handed over before it.
+    // Both ways blocks reach the queue: one block, and a block that comes before the one
+    // before it has gone (its first events stamped earlier than that one's last).
     struct Case
     {
         const char* name;
@@ -108,21 +126,6 @@ TEST (MidiOutputSender, EventsGoOutInTheirOrderNeverBeforeTheirTimeStamps)
                 return expected;
             } },
 
-        { "a message sent now between blocks", [] (KTMidiOutputSender& s, double start)
-            {
-                const auto first = notePairs (5, 240);
-                const auto second = notePairs (5, 240, 70);
-                const auto panic = juce::MidiMessage::allNotesOff (1);
-                s.sendBlockOfMessages (first, start, sampleRate);
-                s.sendMessageNow (panic);
-                s.sendBlockOfMessages (second, start + 50.0, sampleRate);
-
-                auto expected = bytesOf (first);
-                expected.push_back (bytesOf (panic));
-                const auto more = bytesOf (second);
-                expected.insert (expected.end(), more.begin(), more.end());
-                return expected;
-            } },
     };
 
     for (const auto& c : cases)
@@ -178,10 +181,10 @@ TEST (MidiOutputSender, StopIsPromptAndEndsTheNotesTheDeviceSounds)
 TEST (MidiOutputSender, AFullQueueLeavesOutNoteOnsButNoNoteOffOfANoteThatGotIn)
 {
     // The device can't keep up: the sending thread waits in it with the first note,
-    // while a riff's stream far longer than the queue is handed over, then the panic.
-    // The queue runs full at a note-on or at a note-off, as one controller more or less
-    // puts it; the stream comes in blocks of whole notes, or of 7 events, where a block
-    // can end with a note-on whose note-off comes with the next.
+    // while a riff's stream far longer than the queue is handed over, then a controller
+    // as the last event. The queue runs full at a note-on or at a note-off, as one
+    // controller more or less puts it; the stream comes in blocks of whole notes, or of
+    // 7 events, where a block can end with a note-on whose note-off comes with the next.
     struct Case { int controllersFirst, eventsPerBlock; };
 
     for (const auto c : { Case { 0, 200 }, Case { 1, 200 }, Case { 0, 7 }, Case { 1, 7 } })
@@ -191,16 +194,18 @@ TEST (MidiOutputSender, AFullQueueLeavesOutNoteOnsButNoNoteOffOfANoteThatGotIn)
         auto& sender = output.sender;
         output.record->hold (true);
         sender.startBackgroundThread();
-        sender.sendMessageNow (juce::MidiMessage::noteOn (1, 30, (juce::uint8) 100));
+        const auto start = now();
+        const auto handOverOne = [&] (const juce::MidiMessage& m) { sender.sendBlockOfMessages (single (m), start, sampleRate); };
+
+        handOverOne (juce::MidiMessage::noteOn (1, 30, (juce::uint8) 100));
         ASSERT_TRUE (output.record->waitUntilEntered (1));
-        sender.sendMessageNow (juce::MidiMessage::noteOff (1, 30, (juce::uint8) 0));
+        handOverOne (juce::MidiMessage::noteOff (1, 30, (juce::uint8) 0));
 
         for (int i = 0; i < c.controllersFirst; ++i)
-            sender.sendMessageNow (juce::MidiMessage::controllerEvent (1, 7, 100));
+            handOverOne (juce::MidiMessage::controllerEvent (1, 7, 100));
 
         const auto stream = notePairs (300, 10);
         const auto handedOverNoteOns = 1 + 300;
-        const auto start = now();
         juce::MidiBuffer block;
 
         for (const auto metadata : stream)
@@ -215,11 +220,11 @@ TEST (MidiOutputSender, AFullQueueLeavesOutNoteOnsButNoNoteOffOfANoteThatGotIn)
         }
 
         sender.sendBlockOfMessages (block, start, sampleRate);
-        sender.sendMessageNow (juce::MidiMessage::allNotesOff (1));
+        handOverOne (juce::MidiMessage::allNotesOff (1));
         output.record->hold (false);
 
-        // The panic goes last, so when it is out everything that got in is. Without its
-        // room kept it never comes: what did go out is checked before the test ends.
+        // The controller goes last, so when it is out everything that got in is. Without
+        // the room kept it never comes: what did go out is checked before the test ends.
         const auto panicWentOut = output.record->waitUntilSent (isAllNotesOff);
         const auto sent = output.record->getSent();
         zotune::test::HeardNotes device;
@@ -237,4 +242,204 @@ TEST (MidiOutputSender, AFullQueueLeavesOutNoteOnsButNoNoteOffOfANoteThatGotIn)
         ASSERT_TRUE (panicWentOut);
         EXPECT_TRUE (sent.back().message.isAllNotesOff());
     }
+}
+
+//==============================================================================
+namespace
+{
+    /** A clock that moves only when the device below moves it: time is what the device
+        spends sending, so a test of lateness gives the same result on any machine. */
+    struct TestClock
+    {
+        std::atomic<double> now { 10'000.0 };
+    };
+
+    /** A device that takes 1 ms of the test clock for every message, as a slow serial
+        link does, recording each with the clock reading at which it began. It can be
+        held, as SinkRecord is, to build a backlog. */
+    class SlowDevice : public KTMidiOutputSender::Sink
+    {
+    public:
+        SlowDevice (std::shared_ptr<TestClock> c, std::shared_ptr<SinkRecord> r)
+            : clock (std::move (c)), record (std::move (r)) {}
+
+        void sendMessageNow (const juce::MidiMessage& message) override
+        {
+            const auto at = clock->now.load();
+            record->add (message);
+            startedAt.push_back (at);
+            clock->now.store (clock->now.load() + 1.0);
+        }
+
+        std::vector<double> startedAt;      // sending thread; read once it is stopped
+
+    private:
+        std::shared_ptr<TestClock> clock;
+        std::shared_ptr<SinkRecord> record;
+    };
+
+    struct SlowOutput
+    {
+        SlowOutput()
+        {
+            auto options = KTMidiOutputSender::defaultOptions();
+            options.clock = [c = clock] { return c->now.load(); };
+            auto sink = std::make_unique<SlowDevice> (clock, record);
+            device = sink.get();
+            sender = std::make_unique<KTMidiOutputSender> (std::move (sink), options);
+        }
+
+        ~SlowOutput()   { record->hold (false); }
+
+        /** A riff's stream as the device gets it 2,000 events a second: a note every
+            millisecond, each ending half a millisecond later, from..to on the clock. */
+        void handOverStream (double from, double to)
+        {
+            juce::MidiBuffer block;
+            constexpr double rate = 1000.0;     // one sample per millisecond
+
+            for (int i = 0; from + i < to; ++i)
+            {
+                const auto note = 40 + i % 40;
+                block.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 2 * i);
+                block.addEvent (juce::MidiMessage::noteOff (1, note, (juce::uint8) 0), 2 * i + 1);
+            }
+
+            sender->sendBlockOfMessages (block, from, 2.0 * rate);
+        }
+
+        std::shared_ptr<TestClock> clock = std::make_shared<TestClock>();
+        std::shared_ptr<SinkRecord> record = std::make_shared<SinkRecord>();
+        SlowDevice* device = nullptr;
+        std::unique_ptr<KTMidiOutputSender> sender;
+    };
+}
+
+TEST (MidiOutputSender, ASlowDeviceGetsNoNoteOnTooLateAndEveryNoteOffOfANoteItWasSent)
+{
+    // The device took 3 s for one message while the riff played on: 6,000 events are
+    // due when it lets go, and it takes 1 ms for each. Sending them all would play the
+    // last notes 9 s late.
+    SlowOutput output;
+    output.record->hold (true);
+    output.sender->startBackgroundThread();
+
+    const auto start = output.clock->now.load();
+    output.sender->sendBlockOfMessages (single (juce::MidiMessage::noteOn (1, 30, (juce::uint8) 100)), start, sampleRate);
+    ASSERT_TRUE (output.record->waitUntilEntered (1));
+
+    output.clock->now.store (start + 3000.0);
+    output.handOverStream (start, start + 3000.0);
+    output.sender->sendBlockOfMessages (single (juce::MidiMessage::noteOff (1, 30, (juce::uint8) 0)), start + 3000.0, sampleRate);
+    output.sender->sendBlockOfMessages (single (juce::MidiMessage::allNotesOff (1)), start + 3000.0, sampleRate);
+    output.record->hold (false);
+
+    ASSERT_TRUE (output.record->waitUntilSent (isAllNotesOff));
+    output.sender->stopBackgroundThread();
+
+    const auto sent = output.record->getSent();
+    zotune::test::HeardNotes device;
+    double latest = 0.0;
+
+    for (size_t i = 0; i < sent.size(); ++i)
+    {
+        device.hear (sent[i].message);
+
+        if (sent[i].message.isNoteOn())
+            latest = std::max (latest, output.device->startedAt[i] - sent[i].message.getTimeStamp());
+    }
+
+    // At most 200 ms late when its turn came, and the device took its 1 ms for it.
+    EXPECT_LE (latest, KTMidiOutputQueue::maxNoteOnLatenessMs + 1.0);
+    EXPECT_GT (latest, 0.0);
+    EXPECT_EQ (device.strayNoteOffs, 0);
+    EXPECT_EQ (device.stillSounding(), 0);
+    EXPECT_GE (device.noteOns, 50) << "notes of the last 200 ms, as many as the device keeps up with";
+    EXPECT_LT (device.noteOns, 1000) << "not the 3,000 that came too late";
+}
+
+TEST (MidiOutputSender, AMessageSentNowGoesAheadOfTheQueueAndEndsWhatCameBeforeIt)
+{
+    // The panic while the device is behind: it reaches the device right after the
+    // message under way, the device's sounding note ends before it, and nothing handed
+    // over before it plays after it. What is handed over afterwards plays.
+    SlowOutput output;
+    output.record->hold (true);
+    output.sender->startBackgroundThread();
+
+    const auto start = output.clock->now.load();
+    output.sender->sendBlockOfMessages (single (juce::MidiMessage::noteOn (1, 30, (juce::uint8) 100)), start, sampleRate);
+    ASSERT_TRUE (output.record->waitUntilEntered (1));
+
+    output.handOverStream (start, start + 150.0);
+    output.sender->sendMessageNow (juce::MidiMessage::allNotesOff (1));
+    output.sender->sendBlockOfMessages (single (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 90)), start, sampleRate);
+    output.record->hold (false);
+
+    ASSERT_TRUE (output.record->waitUntilSent ([] (const juce::MidiMessage& m) { return m.isNoteOn() && m.getChannel() == 2; }));
+    output.sender->stopBackgroundThread();
+
+    EXPECT_EQ (bytesOf (output.record->getSent()), (std::vector<Bytes> { { 0x90, 30, 100 },     // under way
+                                                                         { 0x80, 30, 0 },       // ended
+                                                                         { 0xb0, 123, 0 },      // the panic
+                                                                         { 0x91, 50, 90 },      // after it
+                                                                         { 0x81, 50, 0 } }));   // ended by the stop
+}
+
+TEST (MidiOutputSender, ClosingAnOutputWhoseDeviceHangsReturnsAndItsThreadEndsWhenTheDeviceLetsGo)
+{
+    // A device whose send never returns until the test lets go. Closing waits a while,
+    // then counts the output as closed and leaves the thread in the device: killing it
+    // there would end the process. Once the device lets go the thread ends the note it
+    // was sending, and everything it held is freed.
+    struct ClosingSink : RecordingSink
+    {
+        ClosingSink (std::shared_ptr<SinkRecord> r, std::shared_ptr<juce::WaitableEvent> c)
+            : RecordingSink (std::move (r)), closed (std::move (c)) {}
+        ~ClosingSink() override   { closed->signal(); }
+
+        std::shared_ptr<juce::WaitableEvent> closed;
+    };
+
+    auto record = std::make_shared<SinkRecord>();
+    auto closed = std::make_shared<juce::WaitableEvent> (true);
+    auto options = KTMidiOutputSender::defaultOptions();
+    options.stopTimeoutMs = 50;
+    auto sender = std::make_unique<KTMidiOutputSender> (std::make_unique<ClosingSink> (record, closed), options);
+
+    record->hold (true);
+    sender->startBackgroundThread();
+    sender->sendBlockOfMessages (single (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100)), now(), sampleRate);
+    ASSERT_TRUE (record->waitUntilEntered (1));
+
+    sender->stopBackgroundThread();
+    EXPECT_TRUE (sender->wasThreadLeftBehind());
+
+    // Closed for good: starting it again starts nothing, and the output goes.
+    sender->startBackgroundThread();
+    sender.reset();
+    EXPECT_FALSE (closed->wait (0));
+
+    record->hold (false);
+    ASSERT_TRUE (closed->wait (60'000));
+    EXPECT_EQ (bytesOf (record->getSent()), (std::vector<Bytes> { { 0x90, 64, 100 }, { 0x80, 64, 0 } }));
+}
+
+TEST (MidiOutputSender, TheSendingThreadRunsUnderRealtimeSchedulingWhereTheSystemGrantsIt)
+{
+    struct SchedulingSink : KTMidiOutputSender::Sink
+    {
+        explicit SchedulingSink (std::shared_ptr<std::atomic<int>> r) : realtime (std::move (r)) {}
+        void sendMessageNow (const juce::MidiMessage&) override   { realtime->store (KTRealtimeScheduling::isCurrentThreadRealtime() ? 1 : 0); }
+
+        std::shared_ptr<std::atomic<int>> realtime;
+    };
+
+    auto realtime = std::make_shared<std::atomic<int>> (-1);
+    KTMidiOutputSender sender (std::make_unique<SchedulingSink> (realtime));
+    sender.startBackgroundThread();
+    sender.sendMessageNow (juce::MidiMessage::allNotesOff (1));
+
+    ASSERT_TRUE (zotune::test::waitFor ([&] { return realtime->load() >= 0; }));
+    EXPECT_EQ (realtime->load() == 1, zotune::test::systemGrantsRealtimeScheduling());
 }

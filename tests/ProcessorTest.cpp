@@ -479,20 +479,30 @@ TEST_F (ProcessorTest, AtAVst3HostsEventLimitLaterNotesAreLeftOutWithTheirNoteOf
     EXPECT_TRUE (containsEvent (blocks[1], "42379: 923266"));
     EXPECT_TRUE (containsEvent (blocks[1], "63568: 823200"));   // the heard tied note ends
 
-    // The devices hear every note: riff 0's whole stream, riff 3's note 71 with its end
-    // at the panic.
+    // The devices hear every note: riff 0's whole stream, ended at once when the
+    // transport stops; riff 3's note 71 with its end at the panic, and again (step 2 of
+    // the next round, 63,569) with its end at the stop.
     zotune::test::HeardNotes deviceA;
 
     for (const auto& m : devices.recordFor ("a")->queued)
         deviceA.hear (m);
+
+    // At once: the panic's two, then the stop's note-off.
+    const auto& sentNowToA = devices.recordFor ("a")->sentNow;
+    ASSERT_EQ (sentNowToA.size(), 3u);
+    EXPECT_EQ (describe (0, sentNowToA[1]), "0: b07b00");
+    EXPECT_TRUE (sentNowToA[2].isNoteOff());
+    deviceA.hear (sentNowToA[2]);
 
     EXPECT_GT (deviceA.noteOns, 3000);
     EXPECT_EQ (deviceA.strayNoteOffs, 0);
     EXPECT_EQ (deviceA.stillSounding(), 0);
 
     const auto& sentNowToB = devices.recordFor ("b")->sentNow;
-    ASSERT_EQ (sentNowToB.size(), 2u);
+    ASSERT_EQ (sentNowToB.size(), 3u);
     EXPECT_EQ (describe (0, sentNowToB[0]), "0: 834700");
+    EXPECT_EQ (describe (0, sentNowToB[1]), "0: b37b00");
+    EXPECT_EQ (describe (0, sentNowToB[2]), "0: 834700");
 }
 
 TEST_F (ProcessorTest, WithoutAnEventLimitAHugeBlockReachesTheHostWholeInRiffOrder)
@@ -531,7 +541,8 @@ TEST_F (ProcessorTest, AnExternalOutputHearsItsRiffInOrderAtItsTimesAndNoNoteOut
 {
     // Outputs as the system opens them: a sender with its own thread, waiting for each
     // event's time stamp by the real clock. Riff 0 alone plays, so the host hears what
-    // its device should, the channel change's note-off included.
+    // its device should, the channel change's note-off included: the device has caught
+    // up when it comes, as the change ends whatever it still has queued.
     devices.throughSenders = true;
     tempo = 999.0;
     makeBusy (0);
@@ -543,7 +554,10 @@ TEST_F (ProcessorTest, AnExternalOutputHearsItsRiffInOrderAtItsTimesAndNoNoteOut
     for (int i = 0; i < 400 && (i < 200 || ! riff (0).isNoteSounding()); ++i)
     {
         if (i == 100)
+        {
+            ASSERT_TRUE (sink->waitUntilEntered (expected.size()));
             midiManager().setOutputConnectionChannel (0, 9);
+        }
 
         midi.clear();
         block ((juce::int64) i * blockSize);

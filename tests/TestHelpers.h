@@ -6,9 +6,11 @@
 #include <juce_core/juce_core.h>
 
 #include "KTGlobal.h"
+#include "KTRealtimeScheduling.h"
 
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 namespace zotune::test
 {
@@ -45,6 +47,34 @@ namespace zotune::test
         }
 
         return true;
+    }
+
+    /** Waits, without pumping the message loop, until condition() holds or a time far
+        beyond any a test needs has passed (a hang, not a slow machine). Returns the
+        final value of condition(). */
+    inline bool waitFor (std::function<bool()> condition, int timeoutMs = 60'000)
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+                return condition();
+
+            juce::Thread::sleep (1);
+        }
+
+        return true;
+    }
+
+    /** Whether this machine grants a new thread of this process real-time scheduling,
+        as the threads that ask for it get it or not. */
+    inline bool systemGrantsRealtimeScheduling()
+    {
+        bool granted = false;
+        std::thread probe ([&] { granted = KTRealtimeScheduling::requestForCurrentThread (KTRealtimeScheduling::timeCriticalPriority); });
+        probe.join();
+        return granted;
     }
 
     /** Delivers every notification that is already raised, and every message already

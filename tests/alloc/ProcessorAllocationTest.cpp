@@ -177,8 +177,14 @@ TEST (ProcessorAllocation, PlayingIntoOpenExternalOutputsAllocatesNothingAfterWa
 
         EXPECT_EQ (allocations, 0u);
 
+        // Every device heard its riff, and the panic, which goes ahead of whatever the
+        // device still has queued and drops it.
         for (int k = 0; k < KTGlobal::numRiffs; ++k)
-            ASSERT_TRUE (busy.devices.sinkFor ("out-" + juce::String (k))->waitUntilEntered (1000)) << k;
+        {
+            const auto device = busy.devices.sinkFor ("out-" + juce::String (k));
+            ASSERT_TRUE (device->waitUntilSent ([] (const juce::MidiMessage& m) { return m.isNoteOn(); })) << k;
+            ASSERT_TRUE (device->waitUntilSent ([] (const juce::MidiMessage& m) { return m.isAllNotesOff(); })) << k;
+        }
     }
 }
 
