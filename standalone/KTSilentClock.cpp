@@ -1,4 +1,5 @@
 #include "KTSilentClock.h"
+#include "KTRealtimeScheduling.h"
 
 namespace
 {
@@ -91,6 +92,9 @@ void KTSilentClock::stop()
 //==============================================================================
 void KTSilentClock::run()
 {
+    juce::Thread::setCurrentThreadName ("Zotune silent clock");
+    KTRealtimeScheduling::requestForCurrentThread (KTRealtimeScheduling::timeCriticalPriority);
+
     auto origin = Clock::now();
     juce::int64 blocks = 0;
 

@@ -23,6 +23,10 @@
     carries on from the present instead of racing through the blocks it missed, as a
     sound card does.
 
+    Its thread asks for real-time scheduling where the system grants it, as a sound
+    card's driver thread runs: under ordinary scheduling a busy machine can keep it
+    waiting for a core long enough to be heard.
+
     start() and stop() belong to one thread at a time (the caller serialises them);
     the thread allocates nothing once it runs. */
 class KTSilentClock final : public juce::AudioIODevice

@@ -90,7 +90,8 @@ KTStandaloneHolder::KTStandaloneHolder()
 }
 
 KTStandaloneHolder::KTStandaloneHolder (Environment environment)
-    : silentClockCallback (std::make_unique<SilentClockCallback> (*this))
+    : silentClockCallback (std::make_unique<SilentClockCallback> (*this)),
+      soundCardStallLimitMs (juce::jmax (1, environment.soundCardStallLimitMs))
 {
     processor = createStandaloneProcessor (environment.createProcessor);
     processor->disableNonMainBuses();
@@ -129,10 +130,14 @@ KTStandaloneHolder::KTStandaloneHolder (Environment environment)
 
     if (auto* client = dynamic_cast<KTStandaloneClient*> (editor.get()))
         client->setStandaloneHolder (getMidiInputSwitches());
+
+    // Looks several times per stall limit, so a silent sound card is noticed soon after.
+    startTimer (juce::jlimit (10, 250, soundCardStallLimitMs / 4));
 }
 
 KTStandaloneHolder::~KTStandaloneHolder()
 {
+    stopTimer();
     stopSilentClockForGood();
 
     // The editor detaches itself from the processor as it goes.
@@ -261,6 +266,60 @@ void KTStandaloneHolder::handleAsyncUpdate()
 }
 
 //==============================================================================
+void KTStandaloneHolder::timerCallback()
+{
+    if (hasSoundCardGoneSilent())
+        handOverFromSilentSoundCard();
+    else if (soundCardLost && juce::Time::getMillisecondCounterHiRes() >= nextReopenMs)
+        reopenLostSoundCard();
+}
+
+bool KTStandaloneHolder::hasSoundCardGoneSilent()
+{
+    double blockMs = 0.0;
+
+    {
+        const std::lock_guard<std::mutex> lock (driverLock);
+
+        if (! soundCardRuns)
+            return false;
+
+        if (auto* device = deviceManager.getCurrentAudioDevice())
+            if (const auto rate = device->getCurrentSampleRate(); rate > 0.0)
+                blockMs = device->getCurrentBufferSizeSamples() * 1000.0 / rate;
+    }
+
+    const auto limit = juce::jmax ((double) soundCardStallLimitMs, 4.0 * blockMs);
+    return juce::Time::getMillisecondCounterHiRes() - lastSoundCardBlockMs.load() > limit;
+}
+
+void KTStandaloneHolder::handOverFromSilentSoundCard()
+{
+    // No block will come to end what the riffs sound at the external outputs: ended
+    // here, ahead of whatever the outputs still have queued.
+    manager->getMidiManager().endSoundingNotesAtOutputs();
+
+    // Closing reports the stop, which hands over to the silent clock; a sound card that
+    // opens again takes over before the clock has started. The framework forgets a
+    // device that failed to open, so the holder keeps the one that went.
+    soundCardLost = true;
+    lostSoundCard = deviceManager.getAudioDeviceSetup();
+    deviceManager.closeAudioDevice();
+    reopenLostSoundCard();
+}
+
+void KTStandaloneHolder::reopenLostSoundCard()
+{
+    nextReopenMs = juce::Time::getMillisecondCounterHiRes() + soundCardRetryIntervalMs;
+
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+        deviceManager.setAudioDeviceSetup (lostSoundCard, false);
+
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+        soundCardLost = ! device->isPlaying();
+}
+
+//==============================================================================
 void KTStandaloneHolder::prepareToDrive (juce::AudioIODevice& device)
 {
     // Sized here, on the thread that starts the driver, never in the audio callback.
@@ -309,6 +368,7 @@ void KTStandaloneHolder::audioDeviceAboutToStart (juce::AudioIODevice* device)
     const std::lock_guard<std::mutex> lock (driverLock);
     silentClock.stop();
     soundCardRuns = true;
+    lastSoundCardBlockMs.store (juce::Time::getMillisecondCounterHiRes());
     prepareToDrive (*device);
 }
 
@@ -316,6 +376,7 @@ void KTStandaloneHolder::audioDeviceIOCallbackWithContext (const float* const*, 
                                                           float* const* outputs, int numOutputs, int numSamples,
                                                           const juce::AudioIODeviceCallbackContext& context)
 {
+    lastSoundCardBlockMs.store (juce::Time::getMillisecondCounterHiRes());
     driveOneBlock (numInputs, outputs, numOutputs, numSamples, context);
 }
 

@@ -8,6 +8,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,14 +25,33 @@
     of the two drives at a time: a sound card that starts stops the clock first, and
     the clock takes over again once the sound card has stopped.
 
+    A sound card can also stop without a word: a driver whose thread ends on a failed
+    write (a USB interface unplugged while playing) never reports the stop. A watchdog
+    on the message thread counts a sound card that should run and has delivered no
+    block for far longer than a working one ever pauses as gone: it ends every note the
+    riffs sound at the external outputs (no block will end them), closes the sound card,
+    which hands over to the silent clock, and opens it again, now and every few seconds
+    after, until it comes back and takes over.
+
     Whatever editor the processor makes is kept here; the window shows it without owning
     it. An editor that is a KTStandaloneClient is handed the holder's MIDI input switches
     once the devices are open (the settings panel lists and switches inputs through
     them). */
 class KTStandaloneHolder : private juce::AudioIODeviceCallback,
-                           private juce::AsyncUpdater
+                           private juce::AsyncUpdater,
+                           private juce::Timer
 {
 public:
+    /** How long a running sound card may deliver no block before it counts as gone,
+        unless its blocks are longer (then four of them). A working driver calls back
+        once a block, and even on a loaded machine it was never seen to pause for half
+        a second; one second is twice that, and short enough that a note the dead card
+        left sounding ends before the user reaches for the panic. */
+    static constexpr int defaultSoundCardStallLimitMs = 1000;
+
+    /** How often a sound card that went is opened again until it comes back. */
+    static constexpr int soundCardRetryIntervalMs = 2000;
+
     /** What the holder connects to. The defaults are the program's own: the plug-in's
         creation function and the system's audio and MIDI devices. */
     struct Environment
@@ -46,6 +66,10 @@ public:
 
         /** The MIDI input switches; the device manager's when null. */
         KTMidiInputSwitches* midiInputs = nullptr;
+
+        /** See defaultSoundCardStallLimitMs. Tests whose fake sound card plays only
+            when they ask raise it. */
+        int soundCardStallLimitMs = defaultSoundCardStallLimitMs;
     };
 
     KTStandaloneHolder();
@@ -102,11 +126,24 @@ private:
     std::unique_ptr<SilentClockCallback> silentClockCallback;
     KTSilentClock silentClock;
 
+    // The watchdog: when the sound card last delivered a block (its own thread writes
+    // it), and, once it went silent, when it is next opened again (message thread).
+    int soundCardStallLimitMs = defaultSoundCardStallLimitMs;
+    std::atomic<double> lastSoundCardBlockMs { 0.0 };
+    bool soundCardLost = false;
+    juce::AudioDeviceManager::AudioDeviceSetup lostSoundCard;
+    double nextReopenMs = 0.0;
+
     void restoreState (const std::function<void (juce::AudioDeviceManager&)>& addAudioDeviceTypes);
     void enableStoredMidiInputs (const juce::XmlElement& inputsElement);
 
     void startSilentClockUnlessASoundCardRuns();
     void stopSilentClockForGood();
+
+    bool hasSoundCardGoneSilent();
+    void handOverFromSilentSoundCard();
+    void reopenLostSoundCard();
+    void timerCallback() override;
 
     // The one path every driver takes, the sound card and the silent clock alike.
     void prepareToDrive (juce::AudioIODevice& device);

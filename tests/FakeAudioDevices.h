@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace zotune::test
@@ -105,6 +106,17 @@ namespace zotune::test
             old->audioDeviceStopped();
         }
 
+        /** As a driver whose thread ends on a failed write (the interface unplugged):
+            no more blocks, and no word to the callback, so the device still counts as
+            playing. Closing it reports the stop then, as the framework's ALSA device
+            does. */
+        void dieWithoutAWord()
+        {
+            signalThreadShouldExit();
+            go.signal();
+            waitForThreadToExit (-1);
+        }
+
         bool isPlaying() override                            { return callback != nullptr; }
         juce::String getLastError() override                 { return {}; }
         int getCurrentBufferSizeSamples() override           { return bufferSize; }
@@ -171,10 +183,12 @@ namespace zotune::test
     public:
         enum class Machine { withSoundCard, withoutSoundCard, withBusySoundCard };
 
+        /** unplugged: while it holds true the listed device does not open, as a sound
+            card that was pulled out and may come back. */
         FakeAudioDeviceType (double rate = 48000.0, int blockSize = 256, int activeInputs = 0,
-                             Machine m = Machine::withSoundCard)
+                             Machine m = Machine::withSoundCard, std::shared_ptr<std::atomic<bool>> unpluggedFlag = {})
             : juce::AudioIODeviceType ("Fake"), sampleRate (rate), bufferSize (blockSize), alwaysActiveInputs (activeInputs),
-              machine (m) {}
+              machine (m), unplugged (std::move (unpluggedFlag)) {}
 
         void scanForDevices() override {}
         bool hasSeparateInputsAndOutputs() const override                { return false; }
@@ -189,7 +203,8 @@ namespace zotune::test
 
         juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String&) override
         {
-            if (machine == Machine::withoutSoundCard || (outputName.isNotEmpty() && outputName != "Fake Output"))
+            if (machine == Machine::withoutSoundCard || (outputName.isNotEmpty() && outputName != "Fake Output")
+                 || (unplugged != nullptr && unplugged->load()))
                 return nullptr;
 
             auto* device = new FakeAudioDevice (sampleRate, bufferSize, alwaysActiveInputs);
@@ -199,11 +214,12 @@ namespace zotune::test
 
         /** Adds a fresh fake type to the device manager; for the holder's environment. */
         static std::function<void (juce::AudioDeviceManager&)> registrar (double rate = 48000.0, int blockSize = 256, int activeInputs = 0,
-                                                                         Machine machine = Machine::withSoundCard)
+                                                                         Machine machine = Machine::withSoundCard,
+                                                                         std::shared_ptr<std::atomic<bool>> unplugged = {})
         {
             return [=] (juce::AudioDeviceManager& dm)
             {
-                dm.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> (rate, blockSize, activeInputs, machine));
+                dm.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> (rate, blockSize, activeInputs, machine, unplugged));
             };
         }
 
@@ -211,5 +227,6 @@ namespace zotune::test
         double sampleRate;
         int bufferSize, alwaysActiveInputs;
         Machine machine;
+        std::shared_ptr<std::atomic<bool>> unplugged;
     };
 }

@@ -27,6 +27,11 @@ namespace zotune::test
         FakeMidiInputs midiInputs;
         int activeDeviceInputs = 0;
         FakeAudioDeviceType::Machine machine = FakeAudioDeviceType::Machine::withSoundCard;
+        std::shared_ptr<std::atomic<bool>> soundCardUnplugged = std::make_shared<std::atomic<bool>> (false);
+
+        /** The fake sound card plays only when a test asks (runBlocks): an hour without
+            a block is still no stall, unless a test looks at one. */
+        int soundCardStallLimitMs = 3'600'000;
         KTProcessor::EditorFactory editorFactory = [] (KTProcessor& p) { return new KTEditor (p); };
         std::unique_ptr<KTStandaloneHolder> holder;
 
@@ -58,8 +63,10 @@ namespace zotune::test
         {
             KTStandaloneHolder::Environment environment;
             environment.createProcessor = [this] { return makeProcessor(); };
-            environment.addAudioDeviceTypes = FakeAudioDeviceType::registrar (sampleRate, blockSize, activeDeviceInputs, machine);
+            environment.addAudioDeviceTypes = FakeAudioDeviceType::registrar (sampleRate, blockSize, activeDeviceInputs, machine,
+                                                                               soundCardUnplugged);
             environment.midiInputs = &midiInputs;
+            environment.soundCardStallLimitMs = soundCardStallLimitMs;
             return std::make_unique<KTStandaloneHolder> (std::move (environment));
         }
 

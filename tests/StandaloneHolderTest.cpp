@@ -215,6 +215,71 @@ TEST_F (StandaloneHolderTest, ASoundCardTakesOverFromTheSilentClockAndHandsBackW
     }
 }
 
+TEST_F (StandaloneHolderTest, ASoundCardThatStopsWithoutAWordEndsItsNotesAndTheSilentClockPlaysOnUntilItComesBack)
+{
+    // Riff 0 plays whole notes at 20 BPM (12 s each) into "Synth A" through a sender,
+    // as the system's outputs are opened.
+    soundCardStallLimitMs = 200;
+    midiDevices.throughSenders = true;
+    start();
+    riffZeroIntoSynthA();
+    manager().getRiff (0).setQuantization (noteLength1_1, false);
+    const auto synth = midiDevices.sinkFor ("out-a");
+
+    const auto count = [&] (std::function<bool (const juce::MidiMessage&)> matches)
+    {
+        const auto sent = synth->getSent();
+        return std::count_if (sent.begin(), sent.end(), [&] (const auto& s) { return matches (s.message); });
+    };
+
+    const auto noteOns = [&] { return count ([] (const juce::MidiMessage& m) { return m.isNoteOn(); }); };
+    const auto noteOffs = [&] { return count ([] (const juce::MidiMessage& m) { return m.isNoteOff(); }); };
+
+    {
+        const juce::ScopedLock sl (holder->getProcessor().getCallbackLock());
+        transport().setBPM (20.0, false);
+    }
+
+    play (true);
+    ASSERT_TRUE (device().runBlocks (4));
+    ASSERT_TRUE (zotune::test::waitFor ([&] { return noteOns() == 1; }));
+
+    // The interface is pulled out while its note sounds: its driver's thread ends, and
+    // nobody is told.
+    soundCardUnplugged->store (true);
+    device().dieWithoutAWord();
+
+    // The note ends at the synth long before the riff would end it, and the silent
+    // clock plays on from where the sound card stopped.
+    ASSERT_TRUE (zotune::test::pumpUntil ([&] { return holder->isOnSilentClock(); }, 10'000));
+    ASSERT_TRUE (zotune::test::waitFor ([&] { return noteOffs() == 1; }));
+    EXPECT_LT (transport().getTimeInSamples(), 12 * 44100);
+    EXPECT_EQ (holder->getDeviceManager().getCurrentAudioDevice(), nullptr);
+
+    const auto takenOverAt = transport().getTimeInSamples();
+    ASSERT_TRUE (zotune::test::pumpUntil ([&] { return transport().getTimeInSamples() >= takenOverAt + 4 * 512; }));
+
+    // Stop, then Play starts a note again; Stop ends it; the panic reaches the synth.
+    play (false);
+    ASSERT_TRUE (zotune::test::pumpUntil ([&] { return transport().getTimeInSamples() >= 512; }));
+    play (true);
+    ASSERT_TRUE (zotune::test::waitFor ([&] { return noteOns() == 2; }));
+    play (false);
+    ASSERT_TRUE (zotune::test::waitFor ([&] { return noteOffs() == 2; }));
+    midiManager().requestAllNotesOff();
+    ASSERT_TRUE (synth->waitUntilSent ([] (const juce::MidiMessage& m) { return m.isAllNotesOff(); }));
+
+    // Plugged in again, the sound card is found and takes over; only it drives.
+    soundCardUnplugged->store (false);
+    ASSERT_TRUE (zotune::test::pumpUntil ([&] { return ! holder->isOnSilentClock(); }, 10'000));
+    const auto handedBackAt = transport().getTimeInSamples();
+    ASSERT_TRUE (device().runBlocks (3));
+    EXPECT_EQ (transport().getTimeInSamples(), handedBackAt + 3 * blockSize);
+
+    holder.reset();
+    EXPECT_EQ (noteOns(), noteOffs());
+}
+
 TEST_F (StandaloneHolderTest, TheEditorsSettingsPanelSwitchesTheProgramsMidiInputs)
 {
     midiDevices.addInput ("Keys", "in-keys");
