@@ -291,6 +291,24 @@ namespace
 
         ~SlowOutput()   { record->hold (false); }
 
+        /** Started with the device held in the first message, note 30 on channel 1;
+            returns the clock reading it was due at. */
+        double startHeldInFirstNote()
+        {
+            record->hold (true);
+            sender->startBackgroundThread();
+
+            const auto start = clock->now.load();
+            handOverOne (juce::MidiMessage::noteOn (1, 30, (juce::uint8) 100), start);
+            EXPECT_TRUE (record->waitUntilEntered (1));
+            return start;
+        }
+
+        void handOverOne (const juce::MidiMessage& message, double at)
+        {
+            sender->sendBlockOfMessages (single (message), at, sampleRate);
+        }
+
         /** A riff's stream as the device gets it 2,000 events a second: a note every
             millisecond, each ending half a millisecond later, from..to on the clock. */
         void handOverStream (double from, double to)
@@ -321,17 +339,12 @@ TEST (MidiOutputSender, ASlowDeviceGetsNoNoteOnTooLateAndEveryNoteOffOfANoteItWa
     // due when it lets go, and it takes 1 ms for each. Sending them all would play the
     // last notes 9 s late.
     SlowOutput output;
-    output.record->hold (true);
-    output.sender->startBackgroundThread();
-
-    const auto start = output.clock->now.load();
-    output.sender->sendBlockOfMessages (single (juce::MidiMessage::noteOn (1, 30, (juce::uint8) 100)), start, sampleRate);
-    ASSERT_TRUE (output.record->waitUntilEntered (1));
+    const auto start = output.startHeldInFirstNote();
 
     output.clock->now.store (start + 3000.0);
     output.handOverStream (start, start + 3000.0);
-    output.sender->sendBlockOfMessages (single (juce::MidiMessage::noteOff (1, 30, (juce::uint8) 0)), start + 3000.0, sampleRate);
-    output.sender->sendBlockOfMessages (single (juce::MidiMessage::allNotesOff (1)), start + 3000.0, sampleRate);
+    output.handOverOne (juce::MidiMessage::noteOff (1, 30, (juce::uint8) 0), start + 3000.0);
+    output.handOverOne (juce::MidiMessage::allNotesOff (1), start + 3000.0);
     output.record->hold (false);
 
     ASSERT_TRUE (output.record->waitUntilSent (isAllNotesOff));
@@ -364,16 +377,11 @@ TEST (MidiOutputSender, AMessageSentNowGoesAheadOfTheQueueAndEndsWhatCameBeforeI
     // message under way, the device's sounding note ends before it, and nothing handed
     // over before it plays after it. What is handed over afterwards plays.
     SlowOutput output;
-    output.record->hold (true);
-    output.sender->startBackgroundThread();
-
-    const auto start = output.clock->now.load();
-    output.sender->sendBlockOfMessages (single (juce::MidiMessage::noteOn (1, 30, (juce::uint8) 100)), start, sampleRate);
-    ASSERT_TRUE (output.record->waitUntilEntered (1));
+    const auto start = output.startHeldInFirstNote();
 
     output.handOverStream (start, start + 150.0);
     output.sender->sendMessageNow (juce::MidiMessage::allNotesOff (1));
-    output.sender->sendBlockOfMessages (single (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 90)), start, sampleRate);
+    output.handOverOne (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 90), start);
     output.record->hold (false);
 
     ASSERT_TRUE (output.record->waitUntilSent ([] (const juce::MidiMessage& m) { return m.isNoteOn() && m.getChannel() == 2; }));
