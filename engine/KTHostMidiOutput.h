@@ -19,7 +19,7 @@
     out. The riffs' own playback and their external outputs are not touched: the riff
     still plays the note, only the host does not hear it.
 
-    Audio thread only, inside block processing. */
+    Audio thread only, inside block processing, but for prepare(). */
 class KTHostMidiOutput
 {
 public:
@@ -36,8 +36,15 @@ public:
     void setEventLimit (int maxEventsPerBlock) noexcept;
     int getEventLimit() const noexcept                         { return eventLimit; }
 
-    /** The most events one riff can write in the longest block (prepareToPlay). */
-    void prepare (int maxEventsPerRiff) noexcept;
+    /** Sizes the host's buffer for the longest block, while no block runs
+        (prepareToPlay): for what the host takes of one block, its limit, or where it
+        takes all, every event the riffs can write (maxEventsPerRiff each) with the
+        note-offs that routing changes leave and the panic's events. */
+    void prepare (int maxEventsPerRiff);
+
+    /** Empties the host's buffer for the block's output, holding the storage that
+        prepare() sized: nothing a block adds grows it. */
+    void startBlock (juce::MidiBuffer& host);
 
     /** One riff's events of the block in time order, or null when the riff does not feed
         the host. */
@@ -54,6 +61,11 @@ public:
 private:
     int eventLimit = noEventLimit;
     size_t preparedBytes = 0;
+
+    // The storage sized for the host's buffer, until a block hands it over, and then the
+    // storage the host's buffer had. Only compared, never read: which of the two holds it.
+    juce::MidiBuffer spare;
+    const juce::uint8* sizedStorage = nullptr;
 
     std::array<KTNoteAdmission, KTGlobal::numRiffs> admissions;
 

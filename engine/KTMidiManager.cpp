@@ -319,9 +319,10 @@ void KTMidiManager::takePendingEvents (juce::MidiBuffer& dest)
 {
     const juce::ScopedLock sl (lock);
 
-    // Swapping hands the audio thread the queued events and keeps dest's storage here
-    // for the next ones, so nothing is allocated on the audio thread.
-    dest.swapWith (pendingBuffer);
+    // Copied, not swapped: dest keeps the storage sized for it, and the pending events
+    // keep theirs, which only the routing setters grow.
+    dest.clear();
+    dest.addEvents (pendingBuffer, 0, -1, 0);
     pendingBuffer.clear();
 }
 

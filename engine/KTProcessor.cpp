@@ -64,6 +64,7 @@ void KTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     // The input first: in the standalone program a key may start the transport, and the
     // step it starts must sound in this block, so the transport is read after it.
     midiManager->handleMidiInput (midi);
+    hostOutput.startBlock (midi);
     midiManager->takePendingEvents (midi);
 
     // Without a play head (a host that sets none) or without a usable position or tempo,
