@@ -52,9 +52,11 @@ void KTHostMidiOutput::startBlock (juce::MidiBuffer& host)
     host.clear();
 }
 
-bool KTHostMidiOutput::hostHeardSoundingNote (int riff) const noexcept
+void KTHostMidiOutput::addNoteOffAheadOfRiff (juce::MidiBuffer& host, int riff, const juce::MidiMessage& noteOff, int sample)
 {
-    return ! juce::isPositiveAndBelow (riff, KTGlobal::numRiffs) || ! admissions[(size_t) riff].isSoundingNoteLeftOut();
+    if (juce::isPositiveAndBelow (riff, KTGlobal::numRiffs) && noteOff.getRawDataSize() > 0
+         && admit (riff, noteOff.getRawData(), host.getNumEvents()))
+        host.addEvent (noteOff, sample);
 }
 
 void KTHostMidiOutput::addRiffEvents (juce::MidiBuffer& host, const RiffEvents& riffs)

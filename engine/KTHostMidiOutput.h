@@ -50,13 +50,15 @@ public:
         the host. */
     using RiffEvents = std::array<const juce::MidiBuffer*, KTGlobal::numRiffs>;
 
-    /** Adds the riffs' events after what host already holds (the pending note-offs); at
+    /** Adds the riffs' events after what host already holds (the note-offs ahead); at
         equal sample positions riff 0's events come first, then riff 1's, and so on, each
         riff's in its own order. */
     void addRiffEvents (juce::MidiBuffer& host, const RiffEvents& riffs);
 
-    /** False while the riff's sounding note is one whose note-on the host never got. */
-    bool hostHeardSoundingNote (int riff) const noexcept;
+    /** Adds a note-off that ends the riff's sounding note at the host before the riff
+        does (a routing change, the panic), at the sample, when the host heard that note
+        and has not had its end yet. The riff's own note-off of that note then stays out. */
+    void addNoteOffAheadOfRiff (juce::MidiBuffer& host, int riff, const juce::MidiMessage& noteOff, int sample);
 
 private:
     int eventLimit = noEventLimit;
