@@ -20,22 +20,49 @@ void KTHostMidiOutput::setEventLimit (int maxEventsPerBlock) noexcept
     eventLimit = juce::jmax (reservedEvents + 1, maxEventsPerBlock);
 }
 
-void KTHostMidiOutput::prepare (int maxEventsPerRiff) noexcept
+void KTHostMidiOutput::prepare (int maxEventsPerRiff)
 {
-    const auto mostEvents = (juce::int64) KTGlobal::numRiffs * juce::jmax (0, maxEventsPerRiff) + reservedEvents;
-    preparedBytes = (size_t) juce::jmin (mostEvents, (juce::int64) eventLimit) * KTMidiAppender::bytesPerNoteEvent;
+    // A block brings each riff's events, at most one note-off a riff that routing changes
+    // left, and the panic's events.
+    const auto mostEvents = (juce::int64) KTGlobal::numRiffs * (juce::jmax (0, maxEventsPerRiff) + 1) + reservedEvents;
+    const auto bytes = (size_t) juce::jmin (mostEvents, (juce::int64) eventLimit) * KTMidiAppender::bytesPerNoteEvent;
+
+    // Storage already sized for this many, wherever it is now, still serves.
+    if (sizedStorage != nullptr && bytes <= preparedBytes)
+        return;
+
+    spare.ensureSize (bytes);
+    sizedStorage = spare.data.begin();
+    preparedBytes = bytes;
 }
 
-bool KTHostMidiOutput::hostHeardSoundingNote (int riff) const noexcept
+void KTHostMidiOutput::startBlock (juce::MidiBuffer& host)
 {
-    return ! juce::isPositiveAndBelow (riff, KTGlobal::numRiffs) || ! admissions[(size_t) riff].isSoundingNoteLeftOut();
+    // The host's buffer is the host's object, handed in anew each block, so it can't be
+    // sized beforehand. The storage sized in prepare() goes to it by a swap, at the first
+    // block; a host keeps its buffer, so the storage stays there from then on.
+    if (sizedStorage != nullptr && host.data.begin() != sizedStorage)
+    {
+        if (spare.data.begin() == sizedStorage)
+            host.swapWith (spare);
+        else
+            host.ensureSize (preparedBytes);    // a host that changed its buffer: each is sized once
+    }
+
+    host.clear();
+}
+
+void KTHostMidiOutput::addNoteOffAheadOfRiff (juce::MidiBuffer& host, int riff, const juce::MidiMessage& noteOff, int sample)
+{
+    if (juce::isPositiveAndBelow (riff, KTGlobal::numRiffs) && noteOff.getRawDataSize() > 0
+         && admit (riff, noteOff.getRawData(), host.getNumEvents()))
+        host.addEvent (noteOff, sample);
 }
 
 void KTHostMidiOutput::addRiffEvents (juce::MidiBuffer& host, const RiffEvents& riffs)
 {
     // A riff that does not feed the host has nothing waiting: its cursor is its end.
     std::array<juce::MidiBufferIterator, KTGlobal::numRiffs> next {}, end {};
-    int bytesToAdd = 0;
 
     for (size_t k = 0; k < riffs.size(); ++k)
     {
@@ -44,16 +71,7 @@ void KTHostMidiOutput::addRiffEvents (juce::MidiBuffer& host, const RiffEvents& 
 
         next[k] = riffs[k]->cbegin();
         end[k] = riffs[k]->cend();
-        bytesToAdd += riffs[k]->data.size();
     }
-
-    if (bytesToAdd == 0)
-        return;
-
-    // The host's buffer takes the busiest block's size the first time a block brings
-    // events, rather than whenever one outgrows it: after that, playback allocates
-    // nothing.
-    host.ensureSize (juce::jmax (preparedBytes, (size_t) (host.data.size() + bytesToAdd)));
 
     KTMidiAppender out (host);
     auto numEvents = host.getNumEvents();

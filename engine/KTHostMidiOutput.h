@@ -19,7 +19,7 @@
     out. The riffs' own playback and their external outputs are not touched: the riff
     still plays the note, only the host does not hear it.
 
-    Audio thread only, inside block processing. */
+    Audio thread only, inside block processing, but for prepare(). */
 class KTHostMidiOutput
 {
 public:
@@ -36,24 +36,38 @@ public:
     void setEventLimit (int maxEventsPerBlock) noexcept;
     int getEventLimit() const noexcept                         { return eventLimit; }
 
-    /** The most events one riff can write in the longest block (prepareToPlay). */
-    void prepare (int maxEventsPerRiff) noexcept;
+    /** Sizes the host's buffer for the longest block, while no block runs
+        (prepareToPlay): for what the host takes of one block, its limit, or where it
+        takes all, every event the riffs can write (maxEventsPerRiff each) with the
+        note-offs that routing changes leave and the panic's events. */
+    void prepare (int maxEventsPerRiff);
+
+    /** Empties the host's buffer for the block's output, holding the storage that
+        prepare() sized: nothing a block adds grows it. */
+    void startBlock (juce::MidiBuffer& host);
 
     /** One riff's events of the block in time order, or null when the riff does not feed
         the host. */
     using RiffEvents = std::array<const juce::MidiBuffer*, KTGlobal::numRiffs>;
 
-    /** Adds the riffs' events after what host already holds (the pending note-offs); at
+    /** Adds the riffs' events after what host already holds (the note-offs ahead); at
         equal sample positions riff 0's events come first, then riff 1's, and so on, each
         riff's in its own order. */
     void addRiffEvents (juce::MidiBuffer& host, const RiffEvents& riffs);
 
-    /** False while the riff's sounding note is one whose note-on the host never got. */
-    bool hostHeardSoundingNote (int riff) const noexcept;
+    /** Adds a note-off that ends the riff's sounding note at the host before the riff
+        does (a routing change, the panic), at the sample, when the host heard that note
+        and has not had its end yet. The riff's own note-off of that note then stays out. */
+    void addNoteOffAheadOfRiff (juce::MidiBuffer& host, int riff, const juce::MidiMessage& noteOff, int sample);
 
 private:
     int eventLimit = noEventLimit;
     size_t preparedBytes = 0;
+
+    // The storage sized for the host's buffer, until a block hands it over, and then the
+    // storage the host's buffer had. Only compared, never read: which of the two holds it.
+    juce::MidiBuffer spare;
+    const juce::uint8* sizedStorage = nullptr;
 
     std::array<KTNoteAdmission, KTGlobal::numRiffs> admissions;
 

@@ -131,7 +131,7 @@ void KTMidiManager::setOutputConnectionChannel (uint8_t riff, uint8_t channel)
         if (connection.output != nullptr)
             connection.output->sendMessageNow (noteOff);
 
-        pendingBuffer.addEvent (noteOff, 0);
+        pendingNoteOffs[(size_t) riff] = noteOff;
     }
 
     connection.channel.store ((uint8_t) juce::jlimit (1, 16, (int) channel));
@@ -155,12 +155,12 @@ void KTMidiManager::setPluginMidiOutputRiff (uint8_t riff)
     {
         for (int k = 0; k < KTGlobal::numRiffs; ++k)
             if (k != newRiff && getSoundingNoteOff (k, noteOff, false))
-                pendingBuffer.addEvent (noteOff, 0);
+                pendingNoteOffs[(size_t) k] = noteOff;
     }
     else if (newRiff != allRiffs)
     {
         if (getSoundingNoteOff (oldRiff, noteOff, false))
-            pendingBuffer.addEvent (noteOff, 0);
+            pendingNoteOffs[(size_t) oldRiff] = noteOff;
     }
 
     pluginOutputRiff.store (newRiff);
@@ -336,14 +336,21 @@ void KTMidiManager::updateStandalonePlayhead (bool restart)
     transport->setPlayingAndNotify (keyHeld.load());
 }
 
-void KTMidiManager::takePendingEvents (juce::MidiBuffer& dest)
+bool KTMidiManager::takePendingNoteOff (int riff, juce::MidiMessage& noteOff)
 {
-    const juce::ScopedLock sl (lock);
+    if (! isRiff (riff))
+        return false;
 
-    // Swapping hands the audio thread the queued events and keeps dest's storage here
-    // for the next ones, so nothing is allocated on the audio thread.
-    dest.swapWith (pendingBuffer);
-    pendingBuffer.clear();
+    const juce::ScopedLock sl (lock);
+    auto& pending = pendingNoteOffs[(size_t) riff];
+
+    if (! pending.has_value())
+        return false;
+
+    // A note's three bytes live inside the message: copying it allocates nothing.
+    noteOff = *pending;
+    pending.reset();
+    return true;
 }
 
 void KTMidiManager::refreshDeviceLists()

@@ -8,6 +8,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
+#include <optional>
 
 class KTManager;
 
@@ -87,8 +88,9 @@ public:
         under the processor's callback lock, which it takes (recursively) itself. */
     void updateStandalonePlayhead (bool restart);
 
-    /** Audio thread: replaces dest with the pending events and empties them. */
-    void takePendingEvents (juce::MidiBuffer& dest);
+    /** Audio thread: the riff's note-off that routing changes left for the host since
+        the last block, taken once; false when there is none. */
+    bool takePendingNoteOff (int riff, juce::MidiMessage& noteOff);
 
     /** The panic request: raised by the header, taken (and cleared) by block processing. */
     void requestAllNotesOff() noexcept                 { allNotesOffRequested.store (true); }
@@ -132,7 +134,9 @@ public:
 
 private:
     std::atomic<uint8_t> midiInputChannel { 0 };
-    juce::MidiBuffer pendingBuffer;
+    // One a riff at most: between two blocks a riff's sounding note stays the same, so a
+    // second routing change would only queue the same note-off again.
+    std::array<std::optional<juce::MidiMessage>, KTGlobal::numRiffs> pendingNoteOffs;
     std::atomic<bool> allNotesOffRequested { false };
     KTManager& manager;
     KTMidiMapping mapping;

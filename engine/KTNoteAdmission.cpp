@@ -1,5 +1,7 @@
 #include "KTNoteAdmission.h"
 
+#include <utility>
+
 namespace
 {
     bool isNoteOn (const juce::uint8* bytes) noexcept    { return (bytes[0] & 0xf0) == 0x90; }
@@ -10,15 +12,12 @@ bool KTNoteAdmission::admit (const juce::uint8* bytes, juce::int64 roomLeft, juc
 {
     if (isNoteOn (bytes))
     {
-        noteLeftOut = roomLeft < 1 + roomReserved;
-        return ! noteLeftOut;
+        soundsHere = roomLeft >= 1 + roomReserved;
+        return soundsHere;
     }
 
-    if (isNoteOff (bytes) && noteLeftOut)
-    {
-        noteLeftOut = false;
-        return false;
-    }
+    if (isNoteOff (bytes))
+        return std::exchange (soundsHere, false);
 
     return true;
 }

@@ -64,7 +64,7 @@ void KTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     // The input first: in the standalone program a key may start the transport, and the
     // step it starts must sound in this block, so the transport is read after it.
     midiManager->handleMidiInput (midi);
-    midiManager->takePendingEvents (midi);
+    startHostOutput (midi);
 
     // Without a play head (a host that sets none) or without a usable position or tempo,
     // the transport counts as stopped and keeps its last good tempo.
@@ -79,6 +79,18 @@ void KTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
     if (standalone && synthOn.load())
         renderPreview (buffer, midi);
+}
+
+void KTProcessor::startHostOutput (juce::MidiBuffer& midi)
+{
+    // The host's input never goes back out. What does starts with the note-offs that
+    // routing changes left, each only for a note the host heard.
+    hostOutput.startBlock (midi);
+    juce::MidiMessage noteOff;
+
+    for (int k = 0; k < KTGlobal::numRiffs; ++k)
+        if (midiManager->takePendingNoteOff (k, noteOff))
+            hostOutput.addNoteOffAheadOfRiff (midi, k, noteOff, 0);
 }
 
 void KTProcessor::playRiffs (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
@@ -131,21 +143,21 @@ void KTProcessor::sendAllNotesOff (juce::MidiBuffer& midi, int numSamples, bool 
         const juce::ScopedLock midiLock (midiManager->getLock());
         const auto toDevice = midiManager->hasOpenOutput ((uint8_t) k);
 
-        const auto send = [&] (const juce::MidiMessage& message, bool toHost)
+        // The host hears the end of a note only if it heard the note.
+        if (sounding)
         {
-            if (toHost)
-                midi.addEvent (message, last);
+            if (routed)
+                hostOutput.addNoteOffAheadOfRiff (midi, k, noteOff, last);
 
             if (toDevice)
-                midiManager->sendNowToOutput ((uint8_t) k, message);
-        };
+                midiManager->sendNowToOutput ((uint8_t) k, noteOff);
+        }
 
-        // A note whose note-on the host never got (its block was full) gets no note-off
-        // there either.
-        if (sounding)
-            send (noteOff, routed && hostOutput.hostHeardSoundingNote (k));
+        if (routed)
+            midi.addEvent (allNotesOff, last);
 
-        send (allNotesOff, routed);
+        if (toDevice)
+            midiManager->sendNowToOutput ((uint8_t) k, allNotesOff);
     }
 }
 

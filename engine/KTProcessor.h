@@ -75,6 +75,7 @@ private:
     std::atomic<bool> synthOn { false };
     EditorFactory editorFactory;
 
+    void startHostOutput (juce::MidiBuffer& midi);
     void playRiffs (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int start, bool toAllRiffs);
     void sendAllNotesOff (juce::MidiBuffer& midi, int numSamples, bool toAllRiffs);
     void renderPreview (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);

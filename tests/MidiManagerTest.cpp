@@ -104,11 +104,16 @@ namespace
             and the map. */
         void routeWhileBlocksRun();
 
+        /** The pending note-offs, each at sample 0, in riff order. */
         juce::MidiBuffer takePending()
         {
             juce::MidiBuffer host;
-            host.addEvent (juce::MidiMessage::noteOn (1, 99, (juce::uint8) 100), 5);   // incoming events never stay
-            midi().takePendingEvents (host);
+            juce::MidiMessage noteOff;
+
+            for (int k = 0; k < KTGlobal::numRiffs; ++k)
+                if (midi().takePendingNoteOff (k, noteOff))
+                    host.addEvent (noteOff, 0);
+
             return host;
         }
 
@@ -431,6 +436,14 @@ TEST_F (MidiManagerTest, RoutingToOneRiffEndsTheNotesOfTheOthers)
 
     midi().setPluginMidiOutputRiff (2);
     EXPECT_TRUE (eventsOf (takePending()).empty()) << "the same value again queues nothing";
+
+    midi().setPluginMidiOutputRiff (KTMidiManager::allRiffs);
+    midi().setPluginMidiOutputRiff (2);
+    midi().setPluginMidiOutputRiff (KTMidiManager::allRiffs);
+    midi().setPluginMidiOutputRiff (2);
+    midi().setOutputConnectionChannel (3, 9);
+    EXPECT_EQ (eventsOf (takePending()), (Events { { 0, noteOff (1, 60) }, { 0, noteOff (2, 61) }, { 0, noteOff (4, 63) } }))
+        << "between two blocks, one note-off a riff however often it is queued";
 }
 
 TEST_F (MidiManagerTest, RoutingFromOneRiffToAnotherOrToAll)
@@ -681,7 +694,11 @@ void MidiManagerTest::routeWhileBlocksRun()
             hostMidi.clear();
             hostMidi.addEvent (juce::MidiMessage::controllerEvent (1, block % 8, 127), 0);
             midi().handleMidiInput (hostMidi);
-            midi().takePendingEvents (hostMidi);
+            juce::MidiMessage noteOff;
+
+            for (int k = 0; k < KTGlobal::numRiffs; ++k)
+                if (midi().takePendingNoteOff (k, noteOff))
+                    hostMidi.addEvent (noteOff, 0);
 
             for (int k = 0; k < KTGlobal::numRiffs; ++k)
             {

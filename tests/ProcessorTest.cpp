@@ -505,6 +505,112 @@ TEST_F (ProcessorTest, AtAVst3HostsEventLimitLaterNotesAreLeftOutWithTheirNoteOf
     EXPECT_EQ (describe (0, sentNowToB[2]), "0: 834700");
 }
 
+TEST_F (ProcessorTest, ARoutingChangeEndsAtTheHostOnlyTheNotesItHeard)
+{
+    // One block of 65,536 samples of four dense riffs at a VST3 host: the host takes
+    // 2,040 events, and each riff ends the block sounding a note that the host never
+    // heard. A state load then routes riff 0 alone to the host, and a later one all four
+    // again, each while riffs sound notes that the host never heard: not one note-off
+    // reaches the host for those, and after the stop nothing it heard is left sounding.
+    createAs (juce::AudioProcessor::wrapperType_VST3);
+    tempo = 999.0;
+    constexpr int n = 65536;
+    processor->prepareToPlay (44100.0, n);
+
+    for (int k = 0; k < 4; ++k)
+        makeBusy (k);
+
+    const auto loadOutputRiff = [this] (int outputRiff)
+    {
+        auto state = juce::parseXML (textOf (chunkOf (*processor)));
+        ASSERT_NE (state, nullptr);
+        state->getChildByName ("Midi")->getChildByName ("Outputs")->setAttribute ("output-riff", outputRiff);
+        setChunk (*processor, chunkAround (KTXml::toText (*state)));
+        ASSERT_EQ (midiManager().getPluginOutputRiff(), outputRiff);
+    };
+
+    zotune::test::HeardNotes host;
+    juce::int64 position = 0;
+
+    const auto playBlock = [&] (bool playing)
+    {
+        midi.clear();
+        block (position, n, playing);
+        host.hear (midi);
+        position += n;
+        return describe (midi);
+    };
+
+    EXPECT_EQ (playBlock (true).size(), 2040u);
+    EXPECT_EQ (host.stillSounding(), 0);
+
+    for (int k = 0; k < 4; ++k)
+        ASSERT_TRUE (riff (k).isNoteSounding()) << k;
+
+    loadOutputRiff (0);
+    const auto afterRouting = playBlock (true);
+    ASSERT_FALSE (afterRouting.empty());
+    EXPECT_EQ (host.strayNoteOffs, 0) << "the block began with " << afterRouting[0];
+
+    for (int k = 1; k < 4; ++k)
+        ASSERT_TRUE (riff (k).isNoteSounding()) << k;
+
+    loadOutputRiff (KTMidiManager::allRiffs);
+    playBlock (true);
+    playBlock (false);
+
+    EXPECT_EQ (host.strayNoteOffs, 0);
+    EXPECT_EQ (host.stillSounding(), 0);
+    EXPECT_GT (host.noteOns, 3000);
+}
+
+TEST_F (ProcessorTest, ANoteEndedAtTheHostAheadOfItsRiffEndsThereOnce)
+{
+    // Riff 1 plays note 64 from 0 to 5,512 and note 66 from 11,025 to 16,537; the host hears
+    // note 64 begin. Ended at the host before the riff ends it, by routing another riff
+    // there and back while the note sounds, or by the panic, it ends there once: the
+    // riff's own note-off stays out, and its next note comes through whole.
+    struct Case { const char* name; std::function<void()> atSecondBlock, atThirdBlock; };
+
+    const Case cases[] {
+        { "routing", [this] { midiManager().setPluginMidiOutputRiff (0); },
+                     [this] { midiManager().setPluginMidiOutputRiff (KTMidiManager::allRiffs); } },
+        { "panic",   [this] { midiManager().requestAllNotesOff(); }, [] {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        create();
+        riff (1).setStep (0, note (64));
+        riff (1).setStep (2, note (66));
+
+        zotune::test::HeardNotes host;
+        std::vector<std::string> noteOffsOf64;
+
+        for (juce::int64 position = 0; position < 17408; position += blockSize)
+        {
+            if (position == blockSize)
+                c.atSecondBlock();
+            else if (position == 2 * blockSize)
+                c.atThirdBlock();
+
+            midi.clear();
+            block (position);
+            host.hear (midi);
+
+            for (const auto& event : describe (midi, position))
+                if (event.find ("814000") != std::string::npos)
+                    noteOffsOf64.push_back (event);
+        }
+
+        EXPECT_EQ (noteOffsOf64.size(), 1u);
+        EXPECT_EQ (host.noteOns, 2);
+        EXPECT_EQ (host.strayNoteOffs, 0);
+        EXPECT_EQ (host.stillSounding(), 0);
+    }
+}
+
 TEST_F (ProcessorTest, WithoutAnEventLimitAHugeBlockReachesTheHostWholeInRiffOrder)
 {
     // A host that takes every event gets all of a huge block, ordered as the riffs'

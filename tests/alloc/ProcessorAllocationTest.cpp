@@ -27,7 +27,7 @@ namespace
         zotune::test::FakePlayHead head;
         const int samplesPerBlock;
         const double bpm;
-        juce::AudioBuffer<float> audio { 2, samplesPerBlock };
+        juce::AudioBuffer<float> audio;
         juce::MidiBuffer midi;
         juce::int64 position = 0;
 
@@ -36,6 +36,11 @@ namespace
             : madeBy (wrapper), samplesPerBlock (numSamples), bpm (tempo)
         {
             juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+            // Sized as every later block sizes it: the framework's constructor keeps a few
+            // bytes less than setSize asks for the same size, so a full-size block after a
+            // smaller one would allocate anew.
+            audio.setSize (2, samplesPerBlock);
 
             for (int r = 0; r < KTGlobal::numRiffs; ++r)
             {
@@ -64,9 +69,13 @@ namespace
             zotune::test::drainMessages();
         }
 
-        void processBlock (bool withInput)
+        void processBlock (bool withInput)     { processBlock (withInput, samplesPerBlock); }
+
+        /** A block of up to the prepared size. */
+        void processBlock (bool withInput, int numSamples)
         {
             head.set (position, bpm, true);
+            audio.setSize (2, numSamples, false, false, true);
             midi.clear();
 
             if (withInput)
@@ -78,7 +87,7 @@ namespace
             }
 
             processor.processBlock (audio, midi);
-            position += samplesPerBlock;
+            position += numSamples;
         }
     };
 }
@@ -108,8 +117,8 @@ TEST (ProcessorAllocation, OrdinaryPlaybackAllocatesNothingAfterWarmUp)
 TEST (ProcessorAllocation, HugeBlocksAllocateNothingAfterTheFirst)
 {
     // At 999 BPM, blocks of 65,536 samples with thousands of events each: the riffs'
-    // buffers are sized before the first block, the host's buffer in the first blocks;
-    // a VST3 host's limit leaves most events out of it.
+    // buffers and the host's are sized before the first block; a VST3 host's limit
+    // leaves most events out of it.
     for (const auto wrapper : { juce::AudioProcessor::wrapperType_Undefined, juce::AudioProcessor::wrapperType_VST3 })
     {
         BusyProcessor busy (65536, 999.0, wrapper);
@@ -129,6 +138,43 @@ TEST (ProcessorAllocation, HugeBlocksAllocateNothingAfterTheFirst)
 
         EXPECT_EQ (allocations, 0u) << juce::AudioProcessor::getWrapperTypeDescription (wrapper);
         EXPECT_GT (busy.midi.getNumEvents(), 1000);
+    }
+}
+
+TEST (ProcessorAllocation, BlocksGrowingToThePreparedSizeAllocateNothing)
+{
+    // A host that played blocks of 512 samples is prepared for blocks of 1,048,576 and
+    // sends ever larger ones, at 999 BPM: the longest holds about 185,000 events. The
+    // host's buffer is sized when the plug-in is prepared, for what the host takes:
+    // 2,048 events at a VST3 host, every event the riffs can write at a host that takes
+    // all. No block allocates, the first included: the host's buffer comes without
+    // storage, and nothing else needs a warm-up.
+    constexpr int mostSamples = 1 << 20;
+
+    for (const auto wrapper : { juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_Undefined })
+    {
+        SCOPED_TRACE (juce::AudioProcessor::getWrapperTypeDescription (wrapper));
+        BusyProcessor busy (blockSize, 999.0, wrapper);
+
+        const auto playBlock = [&busy] (int numSamples)
+        {
+            const zotune::test::ScopedAllocationCounter counter;
+            busy.processBlock (false, numSamples);
+
+            EXPECT_EQ (counter.getCount(), 0u) << numSamples << " samples: " << counter.getBytes() << " bytes";
+            EXPECT_GT (busy.midi.getNumEvents(), 0) << numSamples;
+        };
+
+        playBlock (blockSize);
+
+        busy.audio.setSize (2, mostSamples);
+        busy.processor.setRateAndBufferSizeDetails (44100.0, mostSamples);
+        busy.processor.prepareToPlay (44100.0, mostSamples);
+
+        for (const int numSamples : { 16384, 65536, 262144, mostSamples })
+            playBlock (numSamples);
+
+        EXPECT_GT (busy.midi.getNumEvents(), 2000);
     }
 }
 

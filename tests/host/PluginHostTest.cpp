@@ -97,17 +97,27 @@ namespace
             return *this;
         }
 
+        juce::XmlElement& midi (const char* child)
+        {
+            auto* m = root.getChildByName ("Midi");
+
+            if (m == nullptr)
+                m = root.createNewChildElement ("Midi");
+
+            auto* c = m->getChildByName (child);
+            return c != nullptr ? *c : *m->createNewChildElement (child);
+        }
+
         StateBuilder& mapping (int controller, int commandId)
         {
-            auto* midi = root.getChildByName ("Midi");
+            midi ("Mapping").createNewChildElement ("CC" + juce::String (controller))->setAttribute ("cId", commandId);
+            return *this;
+        }
 
-            if (midi == nullptr)
-            {
-                midi = root.createNewChildElement ("Midi");
-                midi->createNewChildElement ("Mapping");
-            }
-
-            midi->getChildByName ("Mapping")->createNewChildElement ("CC" + juce::String (controller))->setAttribute ("cId", commandId);
+        /** The riff that feeds the host, 4 for all. */
+        StateBuilder& outputRiff (int riff)
+        {
+            midi ("Outputs").setAttribute ("output-riff", riff);
             return *this;
         }
 
@@ -228,6 +238,41 @@ namespace
             plugin->processBlock (audio, midi);
             return midi;
         }
+
+        //==============================================================================
+        // Blocks far larger than a VST3 host takes: four riffs of 64 steps at "1/64"
+        // with density 8 at 999 BPM make about 25,000 events in one block of 65,536
+        // samples, and the host takes at most 2,048.
+
+        static constexpr int hugeBlockSize = 65536;
+        juce::AudioBuffer<float> hugeAudio { 2, hugeBlockSize };
+        juce::int64 hugePosition = 0;
+
+        /** Sets the four busy riffs and prepares the plug-in for huge blocks. */
+        StateBuilder prepareBusyRiffsForHugeBlocks()
+        {
+            StateBuilder state;
+
+            for (int k = 0; k < 4; ++k)
+                state.busy (k, 8);
+
+            setPluginState (state);
+            plugin->releaseResources();
+            plugin->setRateAndBufferSizeDetails (sampleRate, hugeBlockSize);
+            plugin->prepareToPlay (sampleRate, hugeBlockSize);
+            return state;
+        }
+
+        /** The next huge block, which host hears; its events. */
+        std::vector<std::string> playHugeBlock (zotune::test::HeardNotes& host, bool playing = true)
+        {
+            head.set (hugePosition, 999.0, playing);
+            midi.clear();
+            plugin->processBlock (hugeAudio, midi);
+            host.hear (midi);
+            hugePosition += hugeBlockSize;
+            return describe (midi);
+        }
     };
 }
 
@@ -273,38 +318,43 @@ TEST_F (PluginHostTest, PlaysTheTransportWithExactNotePositions)
 
 TEST_F (PluginHostTest, HugeBlocksLeaveNoNoteSoundingAtTheHost)
 {
-    // A VST3 host takes at most 2,048 events per block and drops the rest. Four riffs of
-    // 64 steps at "1/64" with density 8 at 999 BPM make about 25,000 in one block of
-    // 65,536 samples. Whatever the host gets, after the stop every note-on it got has
-    // had its note-off, and no note-off came for a note it never got.
-    StateBuilder state;
-
-    for (int k = 0; k < 4; ++k)
-        state.busy (k, 8);
-
-    setPluginState (state);
-
-    constexpr int hugeBlock = 65536;
-    plugin->releaseResources();
-    plugin->setRateAndBufferSizeDetails (sampleRate, hugeBlock);
-    plugin->prepareToPlay (sampleRate, hugeBlock);
-    juce::AudioBuffer<float> hugeAudio (2, hugeBlock);
-
+    // Whatever the host gets of huge blocks, after the stop every note-on it got has had
+    // its note-off, and no note-off came for a note it never got.
+    prepareBusyRiffsForHugeBlocks();
     zotune::test::HeardNotes host;
-    juce::int64 position = 0;
 
     for (const bool playing : { true, true, false })
-    {
-        head.set (position, 999.0, playing);
-        midi.clear();
-        plugin->processBlock (hugeAudio, midi);
-        host.hear (midi);
-        position += hugeBlock;
-    }
+        playHugeBlock (host, playing);
 
     EXPECT_GT (host.noteOns, 1500);     // the host still hears about as much as it takes
     EXPECT_EQ (host.strayNoteOffs, 0);
     EXPECT_EQ (host.stillSounding(), 0);
+}
+
+TEST_F (PluginHostTest, ARoutingChangeEndsAtTheHostOnlyTheNotesItHeard)
+{
+    // The first huge block fills the host, and each riff ends it sounding a note that
+    // the host never heard. The project then routes riff 0 alone to the host, and later
+    // all four again, each while riffs sound notes that the host never heard: the host
+    // gets no note-off for any of those.
+    auto state = prepareBusyRiffsForHugeBlocks();
+    zotune::test::HeardNotes host;
+
+    EXPECT_EQ (playHugeBlock (host).size(), 2040u);
+    EXPECT_EQ (host.stillSounding(), 0);
+
+    setPluginState (state.outputRiff (0));
+    const auto afterRouting = playHugeBlock (host);
+    ASSERT_FALSE (afterRouting.empty());
+    EXPECT_EQ (host.strayNoteOffs, 0) << "the block began with " << afterRouting[0];
+
+    setPluginState (state.outputRiff (4));
+    playHugeBlock (host);
+    playHugeBlock (host, false);
+
+    EXPECT_EQ (host.strayNoteOffs, 0);
+    EXPECT_EQ (host.stillSounding(), 0);
+    EXPECT_GT (host.noteOns, 3000);
 }
 
 TEST_F (PluginHostTest, StateChunkSetIsReadBack)
