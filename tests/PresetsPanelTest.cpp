@@ -337,13 +337,16 @@ TEST_F (PresetsPanel, ACancelledOrFailedExportWritesNothing)
     EXPECT_EQ (scratchFolder().getNumberOfChildFiles (juce::File::findFiles), 1);
 }
 
-/** A fresh Linux account has a home folder and no documents folder: every dialog opens
-    in the documents folder where there is one, else in the home folder. */
-TEST_F (PresetsPanel, DialogsOpenInTheDocumentsFolderOrElseTheHomeFolder)
+/** A fresh Linux account has a home folder and no documents folder, and a home may be
+    gone or never made (HOME pointing nowhere): every dialog opens in the first of the
+    documents folder, the home folder and the current folder that exists. */
+TEST_F (PresetsPanel, DialogsOpenInTheFirstOfTheDocumentsHomeAndCurrentFolderThatExists)
 {
     const auto home = scratchFolder().getChildFile ("home");
     const auto documents = home.getChildFile ("Documents");
-    ASSERT_TRUE (home.createDirectory());
+    const auto current = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (current.isDirectory());
+    ASSERT_FALSE (home.exists());
 
     struct ScopedHome
     {
@@ -355,16 +358,20 @@ TEST_F (PresetsPanel, DialogsOpenInTheDocumentsFolderOrElseTheHomeFolder)
     givenPresets ({ "Arp" });
     closed.reset();
 
-    for (const auto withDocuments : { false, true })
+    struct Case { const char* name; bool makeHome, makeDocuments; juce::File expected; };
+
+    for (const auto& c : { Case { "without a home", false, false, current },
+                           Case { "without a documents folder", true, false, home },
+                           Case { "with a documents folder", true, true, documents } })
     {
-        SCOPED_TRACE (withDocuments ? "with a documents folder" : "without a documents folder");
+        SCOPED_TRACE (c.name);
 
-        if (withDocuments)
-        {
+        if (c.makeHome)
+            ASSERT_TRUE (home.createDirectory());
+
+        if (c.makeDocuments)
             ASSERT_TRUE (documents.createDirectory());
-        }
 
-        const auto expected = withDocuments ? documents : home;
         panel = std::make_unique<KTPresetsPanel> (manager(), &dialogs);
         panel->setBounds (0, 0, 402, 685);
         panel->setVisible (true);
@@ -379,13 +386,14 @@ TEST_F (PresetsPanel, DialogsOpenInTheDocumentsFolderOrElseTheHomeFolder)
             EXPECT_EQ (dialogs.numLaunched(), launched + 1);
 
             if (dialogs.numLaunched() == launched)
-                return juce::File();
+                return juce::String();
 
             const auto start = dialogs.latest()->request.initialFileOrDirectory;
             EXPECT_TRUE (dialogs.cancel());
-            return suggestsAFile ? start.getParentDirectory() : start;
+            return (suggestsAFile ? start.getParentDirectory() : start).getFullPathName();
         };
 
+        const auto expected = c.expected.getFullPathName();
         EXPECT_EQ (folderShownAfterClickOn (panel->importButton.getBounds().getCentre().toFloat(), false), expected);
         EXPECT_EQ (folderShownAfterClickOn (panel->midiFileButton.getBounds().getCentre().toFloat(), true), expected);
 

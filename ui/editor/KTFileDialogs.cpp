@@ -39,6 +39,15 @@ KTFileDialogs& KTFileDialogs::getSystem()
 
 juce::File KTFileDialogs::getStartFolder()
 {
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const juce::File candidates[] { juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                    juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                                    juce::File::getCurrentWorkingDirectory() };
+
+    for (const auto& folder : candidates)
+        if (folder.isDirectory())
+            return folder;
+
+    // None exists (the program was started in a folder removed since): the dialog lets
+    // the user go on from there to a folder that does.
+    return candidates[std::size (candidates) - 1];
 }

@@ -38,10 +38,10 @@ public:
 
     virtual std::unique_ptr<Dialog> launch (const Request& request, Callback onClosed) = 0;
 
-    /** Where a dialog opens when nothing better is known: the user's documents folder,
-        or the home folder where there is none (a fresh Linux account has no documents
-        folder until something makes it, and a dialog shown a missing folder is
-        empty). */
+    /** Where a dialog opens when nothing better is known: the first of the user's
+        documents folder, the home folder and the current folder that exists (a fresh
+        Linux account has no documents folder until something makes it, a home may be
+        gone or point nowhere, and a dialog shown a missing folder is empty). */
     static juce::File getStartFolder();
 
     /** The platform's dialogs through juce::FileChooser (native where there is one). */
