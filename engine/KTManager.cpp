@@ -747,6 +747,22 @@ void KTManager::loadPresetsFromStorage()
 {
     presets.loadFromFile (getCallbackLock());
     rebuildFastPresets();
+
+    // Another copy of the program may have moved the loaded preset to another slot or
+    // freed its slot: the loaded slot is the file's first slot of that name, or none.
+    // Worked out under the callback lock, as a fast-preset command on the audio thread
+    // sets the loaded preset and its slot together under it.
+    auto changed = false;
+
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        const auto name = getLoadedPreset();
+        const auto slot = name.isEmpty() ? -1 : presets.findFastSlot (name);
+        changed = loadedFastPreset.exchange (slot) != slot;
+    }
+
+    if (changed)
+        postLoadedFastPresetChanged();
 }
 
 //==============================================================================

@@ -113,6 +113,9 @@ public:
     /** An import source larger than this is not a preset and is not read. */
     static constexpr juce::int64 maxImportBytes = KTPresetsTree::maxImportBytes;
     void savePresetsToStorage();
+
+    /** Reads "presets.xml"; the loaded fast preset then becomes the first slot that
+        names the loaded preset, or none (posting loadedFastPresetChanged when it moved). */
     void loadPresetsFromStorage();
 
     /** The exported form of one preset (root "KobaltoneZotune_Preset"), or nullptr. */

@@ -489,6 +489,53 @@ TEST_F (StandaloneHolderTest, ReloadReadsPresetsAndScalesAnotherInstanceWroteAnd
     KTUserScales::getInstance().clear();
 }
 
+/** Another copy of the program moves the loaded preset to another slot, or frees its
+    slot: after the re-read the slot that holds the loaded preset is the lit one, or
+    none is. */
+TEST_F (StandaloneHolderTest, AReloadLightsTheSlotThatNowHoldsTheLoadedPreset)
+{
+    start();
+    manager().savePreset ("Groove");
+    manager().setAssignedFastPresetForPreset (manager().findPresetIndex ("Groove"), 0);
+    manager().loadPreset ("Groove");
+    drainMessages();
+
+    auto& slots = dynamic_cast<KTEditor&> (*holder->getEditor()).getFastPresetsPanel().slotButtons;
+    const auto litSlots = [&slots]
+    {
+        juce::StringArray lit;
+
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (slots[i]->getToggleState())
+                lit.add (juce::String ((int) i));
+
+        return lit.joinIntoString (" ");
+    };
+
+    ASSERT_EQ (manager().getLoadedFastPreset(), 0);
+    ASSERT_EQ (litSlots(), "0");
+
+    for (const auto& [movedTo, lit] : { std::pair { 5, "5" }, { -1, "" } })
+    {
+        SCOPED_TRACE (movedTo);
+
+        {
+            zotune::test::FakeMidiDevices otherDevices;
+            KTProcessor other (KTProcessor::EditorFactory(), &otherDevices);
+            auto& otherManager = other.getManager();
+            otherManager.setAssignedFastPresetForPreset (otherManager.findPresetIndex ("Groove"), movedTo);
+        }
+
+        drainMessages();
+        holder->reloadStorage();
+        drainMessages();
+
+        EXPECT_EQ (manager().getFastPresetName (5), movedTo == 5 ? "Groove" : "");
+        EXPECT_EQ (manager().getLoadedFastPreset(), movedTo);
+        EXPECT_EQ (litSlots(), lit);
+    }
+}
+
 TEST_F (StandaloneHolderTest, AReloadShowsTheFilesPresetsInTheOpenPresetsPanelAndRowsRemoveWhatTheyShow)
 {
     start();
