@@ -90,8 +90,7 @@ void KTManager::setLockMode (KTLockMode mode)
 
 void KTManager::setEditorSize (int width, int height, bool notify)
 {
-    const auto w = juce::jlimit (KTGlobal::editorMinWidth, KTGlobal::editorMaxWidth, width);
-    const auto h = juce::jlimit (KTGlobal::editorMinHeight, KTGlobal::editorMaxHeight, height);
+    const auto [w, h] = KTEditorSize::nearestAllowed (width, height);
     editorWidth.store (w);
     editorHeight.store (h);
 
@@ -324,8 +323,7 @@ void KTManager::saveStateToXml (juce::XmlElement* element, bool isPreset) const
     if (isPreset)
         return;
 
-    element->setAttribute ("editor-width", getEditorWidth());
-    element->setAttribute ("editor-height", getEditorHeight());
+    getEditorSize().writeToXml (*element);
     element->setAttribute ("lock-mode", (int) getLockMode());
     element->setAttribute ("loaded-preset", getLoadedPreset());
 
@@ -355,9 +353,8 @@ void KTManager::loadStateFromXml (const juce::XmlElement* element, bool isPreset
         if (midi->getNumChildElements() > 0)
             midiManager.loadFromXml (midi);
 
-    setEditorSize (KTXml::getInt (e, "editor-width", KTGlobal::editorDefaultWidth, KTGlobal::editorMinWidth, KTGlobal::editorMaxWidth),
-                   KTXml::getInt (e, "editor-height", KTGlobal::editorDefaultHeight, KTGlobal::editorMinHeight, KTGlobal::editorMaxHeight),
-                   true);
+    const auto size = KTEditorSize::readFromXml (e);
+    setEditorSize (size.width, size.height, true);
 
     setLockMode ((KTLockMode) KTXml::getInt (e, "lock-mode", lockModeNone, lockModeNone, lockModeSteps));
 

@@ -388,6 +388,36 @@ TEST_F (StandaloneHolderTest, SavedSettingsComeBackAtTheNextStart)
     EXPECT_FALSE (manager().getRiff (0).getStep (0).initialized);
 }
 
+/** A window resized from outside (no window manager, or one that ignores the editor's
+    size hints) gives the editor its shape; "state.xml" keeps the nearest 4:3 size, and
+    the next start opens the editor at that size. */
+TEST_F (StandaloneHolderTest, AWindowResizedFromOutsideKeepsTheNearestFourToThreeSizeForTheNextStart)
+{
+    struct Case { int width, height, keptWidth, keptHeight; };
+
+    for (const auto& c : { Case { 200, 100, 256, 192 }, Case { 1000, 500, 880, 660 }, Case { 1200, 900, 1200, 900 } })
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        start();
+        holder->getEditor()->setSize (c.width, c.height);
+        holder->saveState();
+        holder.reset();
+        drainMessages();
+
+        const auto saved = KTXml::parseOutsideFile (stateFile());
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getIntAttribute ("editor-width"), c.keptWidth);
+        EXPECT_EQ (saved->getIntAttribute ("editor-height"), c.keptHeight);
+
+        start();
+        drainMessages();
+        EXPECT_EQ (holder->getEditor()->getWidth(), c.keptWidth);
+        EXPECT_EQ (holder->getEditor()->getHeight(), c.keptHeight);
+        holder.reset();
+        drainMessages();
+    }
+}
+
 TEST_F (StandaloneHolderTest, HostileStateFilesLeaveDefaultsOrValuesInRange)
 {
     struct Case { const char* name; std::string content; int width, height, channel; };
@@ -403,9 +433,12 @@ TEST_F (StandaloneHolderTest, HostileStateFilesLeaveDefaultsOrValuesInRange)
         { "entity expansion", "<!DOCTYPE S [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]><S editor-width=\"&b;\"/>", 1024, 768, 0 },
         { "deep nesting", deep, 1024, 768, 0 },
         { "sizes out of range", "<S editor-width=\"99999999999\" editor-height=\"-5\"><Midi><Inputs channel=\"200\"/></Midi></S>",
-          KTGlobal::editorMaxWidth, KTGlobal::editorMinHeight, 16 },
+          3072, KTGlobal::editorMaxHeight, 16 },
         { "not numbers", "<S editor-width=\"wide\" editor-height=\"\"><Midi><Inputs channel=\"x\"/><Outputs output-channel0=\"-1\"/></Midi></S>",
-          KTGlobal::editorMinWidth, KTGlobal::editorMinHeight, 0 },
+          KTGlobal::editorDefaultWidth, KTGlobal::editorDefaultHeight, 0 },
+        { "a height that is not a number", "<S editor-width=\"800\" editor-height=\"tall\"/>", 1024, 768, 0 },
+        { "squashed", "<S editor-width=\"1000\" editor-height=\"500\"/>", 880, 660, 0 },
+        { "squashed below the limits", "<S editor-width=\"200\" editor-height=\"100\"/>", 256, 192, 0 },
     };
 
     for (const auto& c : cases)
