@@ -63,13 +63,17 @@ public:
         File() when it could not be written. */
     juce::File writeToTemporaryFile (const juce::String& name) const;
 
-    /** A name for the exported file: the loaded preset's name (the product's name when
-        none is loaded), followed by " Riff n" when one riff is exported. */
+    /** A legal file name (without ending) for the exported file: the loaded preset's
+        name (the product's name when none is loaded), followed by " Riff n" when one
+        riff is exported. A long preset name is shortened so that the whole stays
+        within maxFileNameLength: the riff's part says what the file holds. */
     juce::String getSuggestedName() const;
 
+    static constexpr int maxFileNameLength = 64;
+
     /** Any text made into a file name every common file system accepts (never empty,
-        at most 64 characters). */
-    static juce::String makeLegalFileName (const juce::String& name);
+        at most maxLength characters, the product's name when nothing is left). */
+    static juce::String makeLegalFileName (const juce::String& name, int maxLength = maxFileNameLength);
 
     /** A folder of this user's own below the system's temporary folder. */
     static juce::File getDefaultExportFolder();

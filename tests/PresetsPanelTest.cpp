@@ -517,3 +517,57 @@ TEST_F (PresetsPanel, SaveAsMidiFileWritesTheRiffsToTheChosenFile)
     EXPECT_EQ (panel->getRememberedFolder(), scratchFolder());
     EXPECT_EQ (scratchFolder().getNumberOfChildFiles (juce::File::findFiles), 1);
 }
+
+/** The dialogs on Linux add no ending: a name typed without ".mid" gets it. A file of
+    that name that exists already was not asked about, so the dialog opens again with
+    it, and asks as it does for any file that exists. */
+TEST_F (PresetsPanel, AMidiFileNameTypedWithoutTheEndingGetsIt)
+{
+    const auto saveAs = [this] (const juce::File& typed)
+    {
+        MouseGesture (*panel).click (panel->midiFileButton.getBounds().getCentre().toFloat());
+        return dialogs.choose (typed);
+    };
+
+    ASSERT_TRUE (saveAs (scratchFolder().getChildFile ("groove")));
+    EXPECT_TRUE (scratchFolder().getChildFile ("groove.mid").existsAsFile());
+    EXPECT_FALSE (scratchFolder().getChildFile ("groove").exists());
+
+    ASSERT_TRUE (saveAs (scratchFolder().getChildFile ("LOUD.MID")));
+    EXPECT_TRUE (scratchFolder().getChildFile ("LOUD.MID").existsAsFile());
+    EXPECT_FALSE (scratchFolder().getChildFile ("LOUD.MID.mid").exists());
+
+    const auto taken = scratchFolder().getChildFile ("taken.mid");
+    ASSERT_TRUE (taken.replaceWithText ("someone's file"));
+    const auto launched = dialogs.numLaunched();
+    ASSERT_TRUE (saveAs (scratchFolder().getChildFile ("taken")));
+    EXPECT_EQ (taken.loadFileAsString(), "someone's file");
+    EXPECT_FALSE (scratchFolder().getChildFile ("taken").exists());
+
+    drainMessages();
+    ASSERT_EQ (dialogs.numLaunched(), launched + 2);
+    const auto& again = dialogs.latest()->request;
+    EXPECT_EQ (again.initialFileOrDirectory, taken);
+    EXPECT_NE (again.flags & juce::FileBrowserComponent::warnAboutOverwriting, 0);
+
+    ASSERT_TRUE (dialogs.choose (taken));    // the user agreed to replace it
+    juce::FileInputStream in (taken);
+    juce::MidiFile midi;
+    EXPECT_TRUE (in.openedOk() && midi.readFrom (in));
+    EXPECT_EQ (scratchFolder().getNumberOfChildFiles (juce::File::findFiles), 3);
+}
+
+TEST_F (PresetsPanel, ALongPresetNameKeepsTheRiffInTheSuggestedMidiFileName)
+{
+    const auto longName = "Evening " + juce::String::repeatedString ("very ", 20) + "long drive";
+    givenPresets ({ longName.toRawUTF8() });
+    manager().loadPreset (longName);
+    manager().setSelectedRiff (1);
+
+    MouseGesture (*panel).click (panel->midiFileButton.getBounds().getCentre().toFloat());
+    ASSERT_EQ (dialogs.numLaunched(), 1);
+    const auto suggested = dialogs.latest()->request.initialFileOrDirectory.getFileName();
+    EXPECT_TRUE (suggested.startsWith ("Evening very")) << suggested;
+    EXPECT_TRUE (suggested.endsWith (" Riff 2.mid")) << suggested;
+    EXPECT_EQ (suggested.length(), 64 + 4);
+}

@@ -31,6 +31,14 @@ namespace
     };
 }
 
+juce::File KTFileDialogs::withEnding (const juce::File& chosen, const juce::String& ending)
+{
+    if (chosen == juce::File() || chosen.getFileName().endsWithIgnoreCase (ending))
+        return chosen;
+
+    return chosen.getSiblingFile (chosen.getFileName() + ending);
+}
+
 KTFileDialogs& KTFileDialogs::getSystem()
 {
     static SystemDialogs dialogs;

@@ -44,6 +44,11 @@ public:
         gone or point nowhere, and a dialog shown a missing folder is empty). */
     static juce::File getStartFolder();
 
+    /** The file a save dialog's answer names, with the ending its filter asks for
+        (".mid") added when the typed name lacks it: the dialogs on Linux add none.
+        File() stays File(). */
+    static juce::File withEnding (const juce::File& chosen, const juce::String& ending);
+
     /** The platform's dialogs through juce::FileChooser (native where there is one). */
     static KTFileDialogs& getSystem();
 };

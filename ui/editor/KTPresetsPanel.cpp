@@ -466,28 +466,53 @@ void KTPresetsPanel::saveMidiFile()
 
     KTFileDialogs::Request request;
     request.title = "Save as MIDI file..";
-    request.initialFileOrDirectory = startFolder().getChildFile (KTMidiFileExporter::makeLegalFileName (exporter.getSuggestedName())
-                                                                 + midiFileEnding);
+    request.initialFileOrDirectory = startFolder().getChildFile (exporter.getSuggestedName() + midiFileEnding);
     request.filePatterns = midiFilePattern;
     request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                   | juce::FileBrowserComponent::warnAboutOverwriting
                   | juce::FileBrowserComponent::doNotClearFileNameOnRootChange;
 
-    fileChooser.reset();
-    fileChooser = dialogs.launch (request, [this] (const juce::Array<juce::URL>& results) { finishMidiFile (results); });
+    launchSaveDialog (request, midiFileEnding, [this] (const juce::File& file) { finishMidiFile (file); });
 }
 
-void KTPresetsPanel::finishMidiFile (const juce::Array<juce::URL>& results)
+void KTPresetsPanel::finishMidiFile (const juce::File& file)
 {
     // A cancelled dialog keeps the remembered folder: nothing was chosen.
-    if (results.isEmpty() || ! results.getReference (0).isLocalFile())
+    if (file == juce::File())
         return;
 
-    const auto file = results.getReference (0).getLocalFile();
     rememberedFolder = file.getParentDirectory();
 
     // Written to a temporary file first, so a failed write leaves no half file behind.
     KTMidiFileExporter (manager).writeTo (file);
+}
+
+void KTPresetsPanel::launchSaveDialog (const KTFileDialogs::Request& request, const juce::String& ending,
+                                       std::function<void (const juce::File&)> onChosen)
+{
+    fileChooser.reset();
+    fileChooser = dialogs.launch (request, [this, request, ending, onChosen] (const juce::Array<juce::URL>& results)
+    {
+        const auto first = results.isEmpty() ? juce::URL() : results.getReference (0);
+        const auto chosen = first.isLocalFile() ? first.getLocalFile() : juce::File();
+        const auto file = KTFileDialogs::withEnding (chosen, ending);
+
+        if (file == chosen || ! file.exists())
+        {
+            onChosen (file);
+            return;
+        }
+
+        // Asked again once the dialog has finished calling back.
+        auto again = request;
+        again.initialFileOrDirectory = file;
+
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<KTPresetsPanel> (this), again, ending, onChosen]
+        {
+            if (safe != nullptr)
+                safe->launchSaveDialog (again, ending, onChosen);
+        });
+    });
 }
 
 //==============================================================================

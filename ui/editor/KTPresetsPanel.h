@@ -77,7 +77,8 @@ public:
     /** Asks for exported preset files and adds their presets. */
     void importPresets();
 
-    /** Asks for a file and writes the four riffs to it as a Standard MIDI File. */
+    /** Asks for a file and writes the exported riffs to it as a Standard MIDI File (a
+        name typed without ".mid" gets it). */
     void saveMidiFile();
 
     /** The folder the next dialog starts in (empty after a cancelled export). */
@@ -116,7 +117,14 @@ private:
     void removePresetNamed (const juce::String& name);
     void finishExport (const juce::String& presetName, const juce::Array<juce::URL>& results);
     void finishImport (const juce::Array<juce::URL>& results);
-    void finishMidiFile (const juce::Array<juce::URL>& results);
+    void finishMidiFile (const juce::File& file);
+
+    /** Opens a save dialog for files with this ending; onChosen gets the file (File()
+        when cancelled). A name typed without the ending gets it; a file of that name
+        that exists already was not asked about by the dialog, so the dialog opens again
+        with it, and its own overwrite question comes. */
+    void launchSaveDialog (const KTFileDialogs::Request& request, const juce::String& ending,
+                           std::function<void (const juce::File&)> onChosen);
     juce::File startFolder() const;
     PresetsListItem* findItem (int row) const;
 
