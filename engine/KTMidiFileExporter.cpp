@@ -271,6 +271,11 @@ std::vector<int> KTMidiFileExporter::getExportedRiffs() const
     return riffs;
 }
 
+bool KTMidiFileExporter::hasRiffsToExport() const
+{
+    return ! getExportedRiffs().empty();
+}
+
 juce::int64 KTMidiFileExporter::getLengthInTicks (const KTManager& manager, const std::vector<int>& riffs)
 {
     std::vector<juce::int64> loops;
@@ -322,6 +327,9 @@ juce::MidiFile KTMidiFileExporter::createMidiFile (const std::vector<int>& reque
 //==============================================================================
 bool KTMidiFileExporter::writeTo (const juce::File& destination) const
 {
+    if (! hasRiffsToExport())
+        return false;
+
     if (destination == juce::File() || destination.isDirectory() || ! destination.getParentDirectory().createDirectory())
         return false;
 

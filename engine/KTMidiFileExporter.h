@@ -38,6 +38,10 @@ public:
         riffs in all-riffs mode (none when all of them are switched off). */
     std::vector<int> getExportedRiffs() const;
 
+    /** False when getExportedRiffs() is empty: then no file is written, as a file with
+        only a tempo track is no riff at all. */
+    bool hasRiffsToExport() const;
+
     /** The whole file in memory, for the riffs of getExportedRiffs(). */
     juce::MidiFile createMidiFile() const;
 
@@ -54,7 +58,8 @@ public:
     static juce::int64 getLengthInTicks (const KTManager& manager, const std::vector<int>& riffs);
 
     /** Writes the file for getExportedRiffs() to destination through a temporary file
-        beside it, which then replaces it. false when nothing could be written. */
+        beside it, which then replaces it. false when nothing could be written, or there
+        is no riff to export (and nothing is written). */
     bool writeTo (const juce::File& destination) const;
 
     /** Writes the file into the export folder under a name no export had before: the

@@ -291,6 +291,30 @@ TEST_F (EditorPanelsTest, SavingAScaleFromThePopup)
     EXPECT_GE (riff.getScale().getType(), KTGlobal::firstUserScaleId);
 }
 
+/** The presets panel tells the user at its button that there is no riff to save, in
+    the editor's tip window: no message box, nothing that waits for the user. */
+TEST_F (EditorPanelsTest, SaveAsMidiFileWithNoRiffToSaveSaysSoAtTheButton)
+{
+    manager().setAllMode (true);
+
+    for (int r = 0; r < KTGlobal::numRiffs; ++r)
+        manager().getRiff (r).setActive (false);
+
+    click (*editor->getHeader().presetsButton);
+    settle();
+
+    auto& button = editor->getPresetsPanel().midiFileButton;
+    auto& tip = editor->getTooltipWindow();
+    ASSERT_FALSE (tip.isVisible());
+
+    click (button);
+    EXPECT_TRUE (tip.isVisible());
+    EXPECT_EQ (tip.getParentComponent(), editor.get());
+    EXPECT_TRUE (editor->getLocalBounds().contains (tip.getBounds()));
+    EXPECT_TRUE (tip.getBounds().expanded (24).contains (editor->getLocalArea (&button, button.getLocalBounds()).getCentre()));
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
 namespace
 {
     /** The real editor in the standalone program, on a play head of its own at 120 BPM

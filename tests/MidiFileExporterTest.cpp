@@ -588,6 +588,29 @@ TEST_F (MidiFileExporterTest, ALongPresetNameIsShortenedAndTheRiffPartKept)
     EXPECT_EQ (exporter.getSuggestedName(), KTMidiFileExporter::makeLegalFileName (dotted));
 }
 
+/** All-riffs mode with every riff switched off exports no riff: no file is written,
+    neither to a chosen file nor for a drag, rather than one with only a tempo track. */
+TEST_F (MidiFileExporterTest, WithNoRiffToExportNothingIsWritten)
+{
+    manager().setAllMode (true);
+
+    for (int r = 0; r < KTGlobal::numRiffs; ++r)
+        manager().getRiff (r).setActive (false);
+
+    KTMidiFileExporter exporter (manager(), folder);
+    EXPECT_FALSE (exporter.hasRiffsToExport());
+
+    const auto target = folder.getChildFile ("nothing.mid");
+    EXPECT_FALSE (exporter.writeTo (target));
+    EXPECT_FALSE (target.exists());
+    EXPECT_EQ (exporter.writeToTemporaryFile ("nothing"), juce::File());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+
+    manager().getRiff (1).setActive (true);
+    EXPECT_TRUE (exporter.hasRiffsToExport());
+    EXPECT_TRUE (exporter.writeTo (target));
+}
+
 TEST_F (MidiFileExporterTest, LongExportStaysWithinATickOfPlayback)
 {
     // 64 steps of 1/2 with shuffle: 32 bars, longer than the export plays at the

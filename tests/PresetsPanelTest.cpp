@@ -518,6 +518,39 @@ TEST_F (PresetsPanel, SaveAsMidiFileWritesTheRiffsToTheChosenFile)
     EXPECT_EQ (scratchFolder().getNumberOfChildFiles (juce::File::findFiles), 1);
 }
 
+/** With no riff to export (all-riffs mode, every riff switched off) the drag exports
+    nothing; so does "Save as MIDI file..": no dialog, no file, and the user is told at
+    the button. Riffs switched off while the dialog is open write nothing either. */
+TEST_F (PresetsPanel, SaveAsMidiFileWithNoRiffToSaveWritesNothingAndSaysSo)
+{
+    std::vector<std::pair<juce::Component*, juce::String>> notices;
+    panel->onNotice = [&notices] (juce::Component& near, const juce::String& text) { notices.push_back ({ &near, text }); };
+
+    const auto switchRiffs = [this] (bool on)
+    {
+        for (int r = 0; r < KTGlobal::numRiffs; ++r)
+            manager().getRiff (r).setActive (on);
+    };
+
+    manager().setAllMode (true);
+    switchRiffs (false);
+
+    MouseGesture (*panel).click (panel->midiFileButton.getBounds().getCentre().toFloat());
+    EXPECT_EQ (dialogs.numLaunched(), 0);
+    ASSERT_EQ (notices.size(), 1u);
+    EXPECT_EQ (notices[0].first, &panel->midiFileButton);
+    EXPECT_EQ (notices[0].second, "No riff to save: all four riffs are switched off.");
+
+    switchRiffs (true);
+    MouseGesture (*panel).click (panel->midiFileButton.getBounds().getCentre().toFloat());
+    ASSERT_EQ (dialogs.numLaunched(), 1);
+    switchRiffs (false);
+    ASSERT_TRUE (dialogs.choose (scratchFolder().getChildFile ("riffs.mid")));
+
+    EXPECT_EQ (scratchFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
+    EXPECT_EQ (notices.size(), 2u);
+}
+
 /** The dialogs on Linux add no ending: a name typed without ".mid" gets it. A file of
     that name that exists already was not asked about, so the dialog opens again with
     it, and asks as it does for any file that exists. */

@@ -148,6 +148,18 @@ void KTEditor::installCallbacks()
     userScalePanel->onSaveScale = [this] (juce::String name) { manager.saveUserScale (name); };
 
     controlPanel->onSaveNewScale = [this] { openUserScalePopup(); };
+
+    presetsPanel->onNotice = [this] (juce::Component& near, const juce::String& text) { showNotice (near, text); };
+}
+
+void KTEditor::showNotice (juce::Component& near, const juce::String& text)
+{
+    // The program shows no message boxes: a modal box would stop the user and, in a
+    // plug-in, the host's own window with it. A tip at the control that was used tells
+    // without taking anything over, inside the editor's own area, and goes at the next
+    // click or when the pointer leaves the window.
+    if (text.isNotEmpty())
+        tooltipWindow->displayTip (near.getScreenBounds().getCentre(), text);
 }
 
 KTEditor::~KTEditor()

@@ -461,8 +461,16 @@ void KTPresetsPanel::finishImport (const juce::Array<juce::URL>& results)
 void KTPresetsPanel::saveMidiFile()
 {
     // The file holds what the bottom panel's drag export holds: the selected riff, or
-    // every active riff in all-riffs mode, looped until the pattern repeats.
+    // every active riff in all-riffs mode, looped until the pattern repeats. With no
+    // riff to export the drag hands over nothing; asking for a file to write nothing to
+    // would only mislead.
     KTMidiFileExporter exporter (manager);
+
+    if (! exporter.hasRiffsToExport())
+    {
+        tellNoRiffToSave();
+        return;
+    }
 
     KTFileDialogs::Request request;
     request.title = "Save as MIDI file..";
@@ -483,8 +491,21 @@ void KTPresetsPanel::finishMidiFile (const juce::File& file)
 
     rememberedFolder = file.getParentDirectory();
 
-    // Written to a temporary file first, so a failed write leaves no half file behind.
-    KTMidiFileExporter (manager).writeTo (file);
+    // The riffs may have been switched off (a MIDI command) while the dialog was open.
+    // Otherwise written to a temporary file first, so a failed write leaves no half file
+    // behind.
+    const KTMidiFileExporter exporter (manager);
+
+    if (! exporter.hasRiffsToExport())
+        tellNoRiffToSave();
+    else
+        exporter.writeTo (file);
+}
+
+void KTPresetsPanel::tellNoRiffToSave()
+{
+    if (onNotice != nullptr)
+        onNotice (midiFileButton, noRiffToSaveText);
 }
 
 void KTPresetsPanel::launchSaveDialog (const KTFileDialogs::Request& request, const juce::String& ending,

@@ -78,8 +78,16 @@ public:
     void importPresets();
 
     /** Asks for a file and writes the exported riffs to it as a Standard MIDI File (a
-        name typed without ".mid" gets it). */
+        name typed without ".mid" gets it). With no riff to export (all-riffs mode with
+        every riff switched off) nothing is written and the user is told so, through
+        onNotice. */
     void saveMidiFile();
+
+    /** What the panel says when there is nothing to save. */
+    static constexpr const char* noRiffToSaveText = "No riff to save: all four riffs are switched off.";
+
+    /** Shows a short message at a control of the panel (the editor's tip window). */
+    std::function<void (juce::Component& near, const juce::String& text)> onNotice;
 
     /** The folder the next dialog starts in (empty after a cancelled export). */
     juce::File getRememberedFolder() const      { return rememberedFolder; }
@@ -118,6 +126,7 @@ private:
     void finishExport (const juce::String& presetName, const juce::Array<juce::URL>& results);
     void finishImport (const juce::Array<juce::URL>& results);
     void finishMidiFile (const juce::File& file);
+    void tellNoRiffToSave();
 
     /** Opens a save dialog for files with this ending; onChosen gets the file (File()
         when cancelled). A name typed without the ending gets it; a file of that name
