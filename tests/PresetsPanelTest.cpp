@@ -297,6 +297,33 @@ TEST_F (PresetsPanel, ExportWritesThePresetToTheChosenFileAndRemembersItsFolder)
     EXPECT_EQ (dialogs.latest()->request.initialFileOrDirectory, scratchFolder().getChildFile ("Arp.kzp"));
 }
 
+/** As for MIDI files: a name typed without ".kzp" gets it (or the import dialog, which
+    shows "*.kzp", would not list the file), and an existing file of that name is asked
+    about first. */
+TEST_F (PresetsPanel, AnExportedPresetNameTypedWithoutTheEndingGetsIt)
+{
+    givenPresets ({ "Bass" });
+
+    MouseGesture (*panel).click (centreOf (row (0).exportButton));
+    ASSERT_TRUE (dialogs.choose (scratchFolder().getChildFile ("bass line")));
+    EXPECT_TRUE (scratchFolder().getChildFile ("bass line.kzp").existsAsFile());
+    EXPECT_FALSE (scratchFolder().getChildFile ("bass line").exists());
+    EXPECT_EQ (panel->getRememberedFolder(), scratchFolder());
+
+    const auto taken = scratchFolder().getChildFile ("taken.kzp");
+    ASSERT_TRUE (taken.replaceWithText ("someone's file"));
+    MouseGesture (*panel).click (centreOf (row (0).exportButton));
+    ASSERT_TRUE (dialogs.choose (scratchFolder().getChildFile ("taken")));
+    EXPECT_EQ (taken.loadFileAsString(), "someone's file");
+
+    drainMessages();
+    ASSERT_EQ (dialogs.numLaunched(), 3);
+    EXPECT_EQ (dialogs.latest()->request.initialFileOrDirectory, taken);
+    ASSERT_TRUE (dialogs.cancel());
+    EXPECT_EQ (taken.loadFileAsString(), "someone's file");
+    EXPECT_EQ (panel->getRememberedFolder(), juce::File());
+}
+
 TEST_F (PresetsPanel, ExportFileNamesAreLegalFileNames)
 {
     struct Case { const char* preset; const char* file; };

@@ -45,8 +45,8 @@ public:
     static juce::File getStartFolder();
 
     /** The file a save dialog's answer names, with the ending its filter asks for
-        (".mid") added when the typed name lacks it: the dialogs on Linux add none.
-        File() stays File(). */
+        (".mid", ".kzp") added when the typed name lacks it: the dialogs on Linux add
+        none. File() stays File(). */
     static juce::File withEnding (const juce::File& chosen, const juce::String& ending);
 
     /** The platform's dialogs through juce::FileChooser (native where there is one). */

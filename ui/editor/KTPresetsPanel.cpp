@@ -401,26 +401,20 @@ void KTPresetsPanel::exportPresetNamed (const juce::String& name)
                   | juce::FileBrowserComponent::warnAboutOverwriting
                   | juce::FileBrowserComponent::doNotClearFileNameOnRootChange;
 
-    fileChooser.reset();
-    fileChooser = dialogs.launch (request, [this, name] (const juce::Array<juce::URL>& results)
-    {
-        finishExport (name, results);
-    });
+    launchSaveDialog (request, presetFileEnding, [this, name] (const juce::File& file) { finishExport (name, file); });
 }
 
-void KTPresetsPanel::finishExport (const juce::String& presetName, const juce::Array<juce::URL>& results)
+void KTPresetsPanel::finishExport (const juce::String& presetName, const juce::File& file)
 {
-    const auto chosen = results.isEmpty() ? juce::URL() : results.getReference (0);
-    const auto isLocal = ! results.isEmpty() && chosen.isLocalFile();
+    const auto chosen = file != juce::File();
+    rememberedFolder = chosen ? file.getParentDirectory() : juce::File();
 
-    rememberedFolder = isLocal ? chosen.getLocalFile().getParentDirectory() : juce::File();
-
-    if (! isLocal || presetName.isEmpty())
+    if (! chosen || presetName.isEmpty())
         return;
 
     // Written to a temporary file first, so a failed write leaves no half file behind.
     if (auto exported = manager.createExportedPreset (presetName))
-        KTXml::writeToFile (*exported, chosen.getLocalFile());
+        KTXml::writeToFile (*exported, file);
 }
 
 void KTPresetsPanel::importPresets()

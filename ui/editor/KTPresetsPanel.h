@@ -67,7 +67,7 @@ public:
 
     //==============================================================================
     /** Asks for a file and writes the preset the row shows to it as an exported preset
-        (nothing when that preset is gone). */
+        (nothing when that preset is gone; a name typed without ".kzp" gets it). */
     void exportPreset (int row);
 
     /** Shows the presets as the manager holds them now, with no row selected: after the
@@ -123,7 +123,7 @@ private:
     void savePresetFromField();
     void exportPresetNamed (const juce::String& name);
     void removePresetNamed (const juce::String& name);
-    void finishExport (const juce::String& presetName, const juce::Array<juce::URL>& results);
+    void finishExport (const juce::String& presetName, const juce::File& file);
     void finishImport (const juce::Array<juce::URL>& results);
     void finishMidiFile (const juce::File& file);
     void tellNoRiffToSave();
