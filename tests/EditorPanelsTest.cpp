@@ -311,7 +311,12 @@ TEST_F (EditorPanelsTest, SaveAsMidiFileWithNoRiffToSaveSaysSoAtTheButton)
     EXPECT_TRUE (tip.isVisible());
     EXPECT_EQ (tip.getParentComponent(), editor.get());
     EXPECT_TRUE (editor->getLocalBounds().contains (tip.getBounds()));
-    EXPECT_TRUE (tip.getBounds().expanded (24).contains (editor->getLocalArea (&button, button.getLocalBounds()).getCentre()));
+    const auto buttonBounds = editor->getLocalArea (&button, button.getLocalBounds());
+    EXPECT_FALSE (tip.getBounds().intersects (buttonBounds));
+    EXPECT_TRUE (tip.getBounds().expanded (20).intersects (buttonBounds));
+    EXPECT_NEAR (tip.getBounds().getCentreY(), buttonBounds.getCentreY(), 1);
+    EXPECT_FALSE (tip.getBounds().intersects (editor->getLocalArea (&editor->getPresetsPanel(),
+                                                                     editor->getPresetsPanel().importButton.getBounds())));
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 

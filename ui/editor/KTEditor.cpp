@@ -157,9 +157,15 @@ void KTEditor::showNotice (juce::Component& near, const juce::String& text)
     // The program shows no message boxes: a modal box would stop the user and, in a
     // plug-in, the host's own window with it. A tip at the control that was used tells
     // without taking anything over, inside the editor's own area, and goes at the next
-    // click or when the pointer leaves the window.
-    if (text.isNotEmpty())
-        tooltipWindow->displayTip (near.getScreenBounds().getCentre(), text);
+    // click or when the pointer leaves the window. It sits level with the control, on
+    // its side towards the editor's middle, so it covers neither the control nor the
+    // controls above and below it.
+    if (text.isEmpty())
+        return;
+
+    const auto control = near.getScreenBounds();
+    const auto towardsMiddle = getScreenBounds().getCentreX() < control.getCentreX() ? control.getX() : control.getRight();
+    tooltipWindow->displayTip ({ towardsMiddle, control.getCentreY() }, text);
 }
 
 KTEditor::~KTEditor()
