@@ -90,8 +90,7 @@ void KTManager::setLockMode (KTLockMode mode)
 
 void KTManager::setEditorSize (int width, int height, bool notify)
 {
-    const auto w = juce::jlimit (KTGlobal::editorMinWidth, KTGlobal::editorMaxWidth, width);
-    const auto h = juce::jlimit (KTGlobal::editorMinHeight, KTGlobal::editorMaxHeight, height);
+    const auto [w, h] = KTEditorSize::nearestAllowed (width, height);
     editorWidth.store (w);
     editorHeight.store (h);
 
@@ -324,8 +323,7 @@ void KTManager::saveStateToXml (juce::XmlElement* element, bool isPreset) const
     if (isPreset)
         return;
 
-    element->setAttribute ("editor-width", getEditorWidth());
-    element->setAttribute ("editor-height", getEditorHeight());
+    getEditorSize().writeToXml (*element);
     element->setAttribute ("lock-mode", (int) getLockMode());
     element->setAttribute ("loaded-preset", getLoadedPreset());
 
@@ -355,9 +353,8 @@ void KTManager::loadStateFromXml (const juce::XmlElement* element, bool isPreset
         if (midi->getNumChildElements() > 0)
             midiManager.loadFromXml (midi);
 
-    setEditorSize (KTXml::getInt (e, "editor-width", KTGlobal::editorDefaultWidth, KTGlobal::editorMinWidth, KTGlobal::editorMaxWidth),
-                   KTXml::getInt (e, "editor-height", KTGlobal::editorDefaultHeight, KTGlobal::editorMinHeight, KTGlobal::editorMaxHeight),
-                   true);
+    const auto size = KTEditorSize::readFromXml (e);
+    setEditorSize (size.width, size.height, true);
 
     setLockMode ((KTLockMode) KTXml::getInt (e, "lock-mode", lockModeNone, lockModeNone, lockModeSteps));
 
@@ -747,6 +744,22 @@ void KTManager::loadPresetsFromStorage()
 {
     presets.loadFromFile (getCallbackLock());
     rebuildFastPresets();
+
+    // Another copy of the program may have moved the loaded preset to another slot or
+    // freed its slot: the loaded slot is the file's first slot of that name, or none.
+    // Worked out under the callback lock, as a fast-preset command on the audio thread
+    // sets the loaded preset and its slot together under it.
+    auto changed = false;
+
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        const auto name = getLoadedPreset();
+        const auto slot = name.isEmpty() ? -1 : presets.findFastSlot (name);
+        changed = loadedFastPreset.exchange (slot) != slot;
+    }
+
+    if (changed)
+        postLoadedFastPresetChanged();
 }
 
 //==============================================================================

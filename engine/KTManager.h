@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KTEditorSize.h"
 #include "KTGlobal.h"
 #include "KTNoticeQueue.h"
 #include "KTPlayhead.h"
@@ -62,7 +63,8 @@ public:
         against deliberate actions. Values outside the enum count as lockModeNone. */
     void setLockMode (KTLockMode mode);
 
-    /** Stores the editor size (kept inside the editor's limits). */
+    /** Stores the nearest size the editor allows (4:3, inside its limits; see
+        KTEditorSize), so that a shape forced on the window from outside is never kept. */
     void setEditorSize (int width, int height, bool notify);
 
     //==============================================================================
@@ -113,6 +115,9 @@ public:
     /** An import source larger than this is not a preset and is not read. */
     static constexpr juce::int64 maxImportBytes = KTPresetsTree::maxImportBytes;
     void savePresetsToStorage();
+
+    /** Reads "presets.xml"; the loaded fast preset then becomes the first slot that
+        names the loaded preset, or none (posting loadedFastPresetChanged when it moved). */
     void loadPresetsFromStorage();
 
     /** The exported form of one preset (root "KobaltoneZotune_Preset"), or nullptr. */
@@ -154,6 +159,7 @@ public:
     KTLockMode getLockMode() const noexcept              { return (KTLockMode) lockMode.load(); }
     int getEditorWidth() const noexcept                  { return editorWidth.load(); }
     int getEditorHeight() const noexcept                 { return editorHeight.load(); }
+    KTEditorSize getEditorSize() const noexcept          { return { getEditorWidth(), getEditorHeight() }; }
     juce::String getLoadedPreset() const;
     int getLoadedFastPreset() const noexcept             { return loadedFastPreset.load(); }
     juce::String getFastPresetName (int slot) const;

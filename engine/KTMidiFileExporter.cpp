@@ -271,6 +271,11 @@ std::vector<int> KTMidiFileExporter::getExportedRiffs() const
     return riffs;
 }
 
+bool KTMidiFileExporter::hasRiffsToExport() const
+{
+    return ! getExportedRiffs().empty();
+}
+
 juce::int64 KTMidiFileExporter::getLengthInTicks (const KTManager& manager, const std::vector<int>& riffs)
 {
     std::vector<juce::int64> loops;
@@ -322,6 +327,9 @@ juce::MidiFile KTMidiFileExporter::createMidiFile (const std::vector<int>& reque
 //==============================================================================
 bool KTMidiFileExporter::writeTo (const juce::File& destination) const
 {
+    if (! hasRiffsToExport())
+        return false;
+
     if (destination == juce::File() || destination.isDirectory() || ! destination.getParentDirectory().createDirectory())
         return false;
 
@@ -369,20 +377,13 @@ void KTMidiFileExporter::removeOldExports() const
 
 juce::String KTMidiFileExporter::getSuggestedName() const
 {
-    auto name = manager.getLoadedPreset().trim();
-
-    if (name.isEmpty())
-        name = KTGlobal::productName;
-
     const auto riffs = getExportedRiffs();
+    const auto riffPart = riffs.size() == 1 ? " Riff " + juce::String (riffs.front() + 1) : juce::String();
 
-    if (riffs.size() == 1)
-        name << " Riff " << (riffs.front() + 1);
-
-    return name;
+    return makeLegalFileName (manager.getLoadedPreset(), maxFileNameLength - riffPart.length()) + riffPart;
 }
 
-juce::String KTMidiFileExporter::makeLegalFileName (const juce::String& name)
+juce::String KTMidiFileExporter::makeLegalFileName (const juce::String& name, int maxLength)
 {
     juce::String cleaned;
 
@@ -391,8 +392,8 @@ juce::String KTMidiFileExporter::makeLegalFileName (const juce::String& name)
             cleaned << juce::String::charToString (c);
 
     // Leading dots hide a file, trailing dots and spaces are dropped by Windows.
-    auto legal = juce::File::createLegalFileName (cleaned).substring (0, 64)
-                    .trimCharactersAtStart (". ").trimCharactersAtEnd (". ");
+    auto legal = juce::File::createLegalFileName (cleaned).trimCharactersAtStart (". ").substring (0, maxLength)
+                    .trimCharactersAtEnd (". ");
 
     return legal.isEmpty() ? juce::String (KTGlobal::productName) : legal;
 }

@@ -38,6 +38,10 @@ public:
         riffs in all-riffs mode (none when all of them are switched off). */
     std::vector<int> getExportedRiffs() const;
 
+    /** False when getExportedRiffs() is empty: then no file is written, as a file with
+        only a tempo track is no riff at all. */
+    bool hasRiffsToExport() const;
+
     /** The whole file in memory, for the riffs of getExportedRiffs(). */
     juce::MidiFile createMidiFile() const;
 
@@ -54,7 +58,8 @@ public:
     static juce::int64 getLengthInTicks (const KTManager& manager, const std::vector<int>& riffs);
 
     /** Writes the file for getExportedRiffs() to destination through a temporary file
-        beside it, which then replaces it. false when nothing could be written. */
+        beside it, which then replaces it. false when nothing could be written, or there
+        is no riff to export (and nothing is written). */
     bool writeTo (const juce::File& destination) const;
 
     /** Writes the file into the export folder under a name no export had before: the
@@ -63,13 +68,17 @@ public:
         File() when it could not be written. */
     juce::File writeToTemporaryFile (const juce::String& name) const;
 
-    /** A name for the exported file: the loaded preset's name (the product's name when
-        none is loaded), followed by " Riff n" when one riff is exported. */
+    /** A legal file name (without ending) for the exported file: the loaded preset's
+        name (the product's name when none is loaded), followed by " Riff n" when one
+        riff is exported. A long preset name is shortened so that the whole stays
+        within maxFileNameLength: the riff's part says what the file holds. */
     juce::String getSuggestedName() const;
 
+    static constexpr int maxFileNameLength = 64;
+
     /** Any text made into a file name every common file system accepts (never empty,
-        at most 64 characters). */
-    static juce::String makeLegalFileName (const juce::String& name);
+        at most maxLength characters, the product's name when nothing is left). */
+    static juce::String makeLegalFileName (const juce::String& name, int maxLength = maxFileNameLength);
 
     /** A folder of this user's own below the system's temporary folder. */
     static juce::File getDefaultExportFolder();

@@ -411,6 +411,16 @@ namespace KTXml
         return (int) juce::jlimit ((juce::int64) lo, (juce::int64) hi, value);
     }
 
+    bool holdsWholeNumber (const juce::XmlElement& element, juce::StringRef name)
+    {
+        auto text = element.getStringAttribute (name).trim();
+
+        if (text.startsWithChar ('-') || text.startsWithChar ('+'))
+            text = text.substring (1);
+
+        return text.isNotEmpty() && text.containsOnly ("0123456789");
+    }
+
     double getDouble (const juce::XmlElement& element, juce::StringRef name, double defaultValue, double lo, double hi)
     {
         auto value = element.getDoubleAttribute (name, defaultValue);

@@ -17,6 +17,10 @@ namespace KTXml
         lo..hi. */
     int getInt (const juce::XmlElement& element, juce::StringRef name, int defaultValue, int lo, int hi);
 
+    /** True when the attribute holds a whole number in decimal digits, with an optional
+        sign and blanks around it ("wide", "", "12px" and "1.5" do not). */
+    bool holdsWholeNumber (const juce::XmlElement& element, juce::StringRef name);
+
     /** A floating-point attribute; not-finite values give the default; limited to lo..hi. */
     double getDouble (const juce::XmlElement& element, juce::StringRef name, double defaultValue, double lo, double hi);
 

@@ -165,11 +165,8 @@ void KTStandaloneHolder::restoreState (const std::function<void (juce::AudioDevi
     if (state == nullptr)
         return;
 
-    manager->setEditorSize (KTXml::getInt (*state, "editor-width", KTGlobal::editorDefaultWidth,
-                                           KTGlobal::editorMinWidth, KTGlobal::editorMaxWidth),
-                            KTXml::getInt (*state, "editor-height", KTGlobal::editorDefaultHeight,
-                                           KTGlobal::editorMinHeight, KTGlobal::editorMaxHeight),
-                            true);
+    const auto size = KTEditorSize::readFromXml (*state);
+    manager->setEditorSize (size.width, size.height, true);
 
     if (auto* midi = KTXml::findChild (state.get(), "Midi"))
     {
@@ -203,8 +200,7 @@ void KTStandaloneHolder::enableStoredMidiInputs (const juce::XmlElement& inputsE
 void KTStandaloneHolder::saveState()
 {
     juce::XmlElement state (stateTagName);
-    state.setAttribute ("editor-width", manager->getEditorWidth());
-    state.setAttribute ("editor-height", manager->getEditorHeight());
+    manager->getEditorSize().writeToXml (state);
 
     auto* midi = state.createNewChildElement ("Midi");
     manager->getMidiManager().saveToXml (midi);

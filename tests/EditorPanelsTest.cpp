@@ -291,6 +291,35 @@ TEST_F (EditorPanelsTest, SavingAScaleFromThePopup)
     EXPECT_GE (riff.getScale().getType(), KTGlobal::firstUserScaleId);
 }
 
+/** The presets panel tells the user at its button that there is no riff to save, in
+    the editor's tip window: no message box, nothing that waits for the user. */
+TEST_F (EditorPanelsTest, SaveAsMidiFileWithNoRiffToSaveSaysSoAtTheButton)
+{
+    manager().setAllMode (true);
+
+    for (int r = 0; r < KTGlobal::numRiffs; ++r)
+        manager().getRiff (r).setActive (false);
+
+    click (*editor->getHeader().presetsButton);
+    settle();
+
+    auto& button = editor->getPresetsPanel().midiFileButton;
+    auto& tip = editor->getTooltipWindow();
+    ASSERT_FALSE (tip.isVisible());
+
+    click (button);
+    EXPECT_TRUE (tip.isVisible());
+    EXPECT_EQ (tip.getParentComponent(), editor.get());
+    EXPECT_TRUE (editor->getLocalBounds().contains (tip.getBounds()));
+    const auto buttonBounds = editor->getLocalArea (&button, button.getLocalBounds());
+    EXPECT_FALSE (tip.getBounds().intersects (buttonBounds));
+    EXPECT_TRUE (tip.getBounds().expanded (20).intersects (buttonBounds));
+    EXPECT_NEAR (tip.getBounds().getCentreY(), buttonBounds.getCentreY(), 1);
+    EXPECT_FALSE (tip.getBounds().intersects (editor->getLocalArea (&editor->getPresetsPanel(),
+                                                                     editor->getPresetsPanel().importButton.getBounds())));
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
 namespace
 {
     /** The real editor in the standalone program, on a play head of its own at 120 BPM
@@ -361,6 +390,56 @@ TEST_F (EditorTempo, FineModeAfterATypedTempoKeepsIt)
     EXPECT_EQ (header.tempoSlider->getMaximum(), 137.46 + 5.0);
     EXPECT_EQ (header.tempoLabel->getButtonText(), "137.46");
     EXPECT_EQ (playhead.getBPM(), 137.46);
+}
+
+/** Undo gives the play head back its tempo, and the header shows that tempo whether or
+    not the fine mode is on: in the fine mode the slider's range moves to it, so the
+    next touch of the slider starts from there, not from the undone tempo. */
+TEST_F (EditorTempo, UndoOfATypedTempoShowsThePlayHeadsTempoWithAndWithoutFineMode)
+{
+    auto& header = editor->getHeader();
+    auto& slider = *header.tempoSlider;
+
+    const auto typeTempo = [&] (const char* text)
+    {
+        click (*header.tempoLabel);
+        editor->getTempoPanel().textField.setText (text, true);
+        editor->getTempoPanel().confirmButton.triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return editor->getExtraPanelState() == KTEditor::noExtraPanel && ! editor->isSliding(); }, 5000));
+    };
+
+    for (const auto fine : { false, true })
+    {
+        SCOPED_TRACE (fine ? "fine mode" : "whole numbers");
+
+        if (header.floatButton->getToggleState() != fine)
+            click (*header.floatButton);
+
+        typeTempo ("90");
+        typeTempo ("200");
+        ASSERT_EQ (playhead.getBPM(), 200.0);
+
+        click (*header.undoButton);
+        drainMessages();
+
+        EXPECT_EQ (playhead.getBPM(), 90.0);
+        EXPECT_EQ (slider.getValue(), 90.0);
+        EXPECT_EQ (header.tempoLabel->getButtonText(), fine ? "90.00" : "90");
+
+        if (fine)
+        {
+            EXPECT_EQ (slider.getMinimum(), 85.0);
+            EXPECT_EQ (slider.getMaximum(), 95.0);
+        }
+
+        // A touch of the slider just right of its thumb sets a tempo just above the
+        // shown one.
+        const auto touch = editor->getLocalPoint (&slider, juce::Point<float> ((float) slider.getPositionOfValue (slider.getValue()) + 4.0f,
+                                                                                 (float) slider.getHeight() / 2.0f));
+        MouseGesture (*editor).click (touch);
+        EXPECT_GT (playhead.getBPM(), 90.0);
+        EXPECT_LT (playhead.getBPM(), fine ? 92.0 : 150.0);
+    }
 }
 
 #endif

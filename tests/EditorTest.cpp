@@ -268,12 +268,12 @@ TEST_F (EditorWheelTest, DoesNothingWhileAPanelIsOpenOrOverASlider)
     EXPECT_EQ (dice().getPitch(), juce::Range<int> (42, 62));
 }
 
-TEST_F (EditorTest, SizesFromOutsideStayInsideTheLimits)
+TEST_F (EditorTest, SizesFromOutsideBecomeTheNearestSizeTheEditorAllows)
 {
     struct Case { int w, h, expectedW, expectedH; };
 
-    for (const auto& c : { Case { 0, 0, 256, 144 }, Case { 100000, 100000, 4096, 2304 }, Case { -5, 900, 256, 900 },
-                           Case { 820, 615, 820, 615 } })
+    for (const auto& c : { Case { 0, 0, 256, 192 }, Case { 100000, 100000, 3072, 2304 }, Case { -5, 900, 429, 322 },
+                           Case { 1000, 500, 880, 660 }, Case { 820, 615, 820, 615 } })
     {
         editor->editorSizeChanged (c.w, c.h);
         EXPECT_EQ (editor->getWidth(), c.expectedW) << c.w << " x " << c.h;
@@ -288,14 +288,19 @@ TEST_F (EditorTest, SizesFromOutsideStayInsideTheLimits)
 
 /** A window forced below the editor's limits (an X server without a window manager
     does not ask for them) sets the editor smaller than its minimum: it keeps the
-    layout of its minimum size, of which the window shows a part. */
+    layout of its minimum size, of which the window shows a part. The size kept for the
+    next start is the nearest 4:3 one to that layout. */
 TEST_F (EditorTest, ForcedBelowItsMinimumItKeepsTheLayoutOfItsMinimumSize)
 {
     EditorHarness smallest;
     auto& reference = smallest.open();
     reference.setSize (256, 144);
 
-    for (const auto& [w, ht, laidOutW, laidOutH] : { std::tuple { 98, 74, 256, 144 }, { 100, 600, 256, 600 }, { 700, 20, 700, 144 } })
+    struct Case { int w, h, laidOutW, laidOutH, keptW, keptH; };
+
+    for (const auto& [w, ht, laidOutW, laidOutH, keptW, keptH] : { Case { 98, 74, 256, 144, 256, 192 },
+                                                                   Case { 100, 600, 256, 600, 452, 339 },
+                                                                   Case { 700, 20, 700, 144, 517, 388 } })
     {
         SCOPED_TRACE (juce::String (w) + " x " + juce::String (ht));
         reference.setSize (laidOutW, laidOutH);
@@ -312,8 +317,8 @@ TEST_F (EditorTest, ForcedBelowItsMinimumItKeepsTheLayoutOfItsMinimumSize)
             EXPECT_EQ (editor->getChildComponent (i)->getBounds(), reference.getChildComponent (i)->getBounds()) << i;
         }
 
-        EXPECT_EQ (h.manager().getEditorWidth(), laidOutW);
-        EXPECT_EQ (h.manager().getEditorHeight(), laidOutH);
+        EXPECT_EQ (h.manager().getEditorWidth(), keptW);
+        EXPECT_EQ (h.manager().getEditorHeight(), keptH);
     }
 }
 
@@ -332,13 +337,13 @@ TEST_F (EditorTest, SizeResetHoldsWhenTheEditorIsLaidOutBeforeTheResetArrives)
     EXPECT_EQ (h.manager().getEditorHeight(), KTHeaderPanel::resetHeight);
 }
 
-TEST (EditorSize, AStoredSizeOutsideTheLimitsOpensClamped)
+TEST (EditorSize, AStoredSizeOutsideTheLimitsOpensAtTheNearestSizeTheEditorAllows)
 {
     EditorHarness h;
-    h.manager().setEditorSize (10, 5000, false);
+    h.manager().setEditorSize (30, 5000, false);
     auto& editor = h.open();
-    EXPECT_EQ (editor.getWidth(), 256);
-    EXPECT_EQ (editor.getHeight(), 2304);
+    EXPECT_EQ (editor.getWidth(), 2419);
+    EXPECT_EQ (editor.getHeight(), 1814);
 }
 
 //==============================================================================

@@ -670,3 +670,46 @@ TEST (DefaultLook, TitleIsCentredButStaysInsideTheTitleSpace)
     }
     EXPECT_EQ (untouched.getPixelAt (5, 5), juce::Colour());
 }
+
+/** A tip (a learn box's command, a panel's notice) is set in the program's own face on
+    its own colours, and its box holds the whole text: the box is measured with the face
+    it is drawn in. */
+TEST (DefaultLook, TipsAreSetInTheProgramsFaceInABoxThatHoldsTheText)
+{
+    KTDefaultLAF look;
+    const juce::String text ("No riff to save: all four riffs are switched off.");
+    const juce::Rectangle<int> parent (0, 0, 1024, 768);
+
+    const auto box = look.getTooltipBounds (text, { 800, 700 }, parent);
+    EXPECT_TRUE (parent.contains (box));
+    EXPECT_LT (box.getRight(), 800);      // left of a point on the right, level with it
+    EXPECT_NEAR (box.getCentreY(), 700, 1);
+    EXPECT_GT (look.getTooltipBounds (text, { 100, 700 }, parent).getX(), 100);
+
+    const auto face = KTFonts::bold (14.0f, 0.1f);
+    EXPECT_GE (box.getWidth(), (int) std::ceil (face.getStringWidthFloat (text)));
+    EXPECT_GE (box.getHeight(), (int) std::ceil (face.getHeight()));
+
+    juce::Image image (juce::Image::ARGB, box.getWidth(), box.getHeight(), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        look.drawTooltip (g, text, box.getWidth(), box.getHeight());
+    }
+
+    EXPECT_TRUE (near (image.getPixelAt (box.getWidth() / 2, 2), KTColours::popupBackground));
+    EXPECT_GT (countExactly (image, image.getBounds(), KTColours::whiteText), 20);
+
+    // The text reaches across the box and no further: nothing of it is cut off.
+    int first = -1, last = -1;
+
+    for (int x = 0; x < image.getWidth(); ++x)
+        if (countExactly (image, { x, 0, 1, image.getHeight() }, KTColours::whiteText) > 0)
+        {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+
+    EXPECT_GT (first, 2);
+    EXPECT_LT (last, image.getWidth() - 3);
+    EXPECT_GT (last - first, image.getWidth() / 2);
+}

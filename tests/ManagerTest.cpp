@@ -226,13 +226,42 @@ TEST_F (ManagerFixture, LockModeAndEditorSize)
     EXPECT_EQ (manager->getEditorWidth(), 820);
     EXPECT_EQ (manager->getEditorHeight(), 615);
     manager->setEditorSize (1000000, -5, true);     // kept inside the editor's limits
-    EXPECT_EQ (manager->getEditorWidth(), KTGlobal::editorMaxWidth);
-    EXPECT_EQ (manager->getEditorHeight(), KTGlobal::editorMinHeight);
+    EXPECT_EQ (manager->getEditorWidth(), 3072);
+    EXPECT_EQ (manager->getEditorHeight(), KTGlobal::editorMaxHeight);
 
     drainMessages();
     EXPECT_EQ (listener.lockModes, (Ints { 0, 0, 0 }));    // read when delivered
     ASSERT_EQ (listener.sizes.size(), 1u);
-    EXPECT_EQ (listener.sizes[0], std::make_pair (KTGlobal::editorMaxWidth, KTGlobal::editorMinHeight));
+    EXPECT_EQ (listener.sizes[0], std::make_pair (3072, KTGlobal::editorMaxHeight));
+}
+
+/** A window resized from outside (no window manager, or one that ignores the editor's
+    size hints) may have any shape; the size kept is the nearest 4:3 one within the
+    limits, and a size the editor's own resizing gives stays as it is. */
+TEST_F (ManagerFixture, TheEditorSizeKeptIsTheNearestFourToThreeSizeWithinTheLimits)
+{
+    struct Case { int width, height, keptWidth, keptHeight; };
+
+    const Case cases[] = {
+        { 200, 100, 256, 192 },         // squashed and too small: the smallest 4:3 size
+        { 1000, 500, 880, 660 },        // squashed
+        { 500, 1000, 800, 600 },        // stretched
+        { -5, 900, 429, 322 },
+        { 100000, 100000, 3072, 2304 }, // too large: the largest 4:3 size
+        { 1024, 768, 1024, 768 },
+        { 820, 615, 820, 615 },
+        { 1023, 767, 1023, 767 },       // as the editor's resizing rounds the heights
+        { 1021, 766, 1021, 766 },
+        { 257, 193, 257, 193 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        manager->setEditorSize (c.width, c.height, false);
+        EXPECT_EQ (manager->getEditorWidth(), c.keptWidth);
+        EXPECT_EQ (manager->getEditorHeight(), c.keptHeight);
+    }
 }
 
 //==============================================================================

@@ -562,6 +562,55 @@ TEST_F (MidiFileExporterTest, SuggestedNameComesFromThePresetAndTheRiff)
     EXPECT_EQ (exporter.getSuggestedName(), "Night Bass");
 }
 
+/** A long preset name gives way to the riff's part, which says what the file holds;
+    the whole stays within the file name length. */
+TEST_F (MidiFileExporterTest, ALongPresetNameIsShortenedAndTheRiffPartKept)
+{
+    KTMidiFileExporter exporter (manager(), folder);
+    const auto longName = "Evening " + juce::String::repeatedString ("very ", 20) + "long drive";
+    manager().savePreset (longName);
+    manager().loadPreset (longName);
+    manager().setSelectedRiff (3);
+
+    const auto suggested = exporter.getSuggestedName();
+    EXPECT_EQ (suggested.length(), KTMidiFileExporter::maxFileNameLength);
+    EXPECT_TRUE (suggested.endsWith ("very Riff 4")) << suggested;
+    EXPECT_TRUE (suggested.startsWith ("Evening very very")) << suggested;
+    EXPECT_EQ (KTMidiFileExporter::makeLegalFileName (suggested), suggested);
+
+    // Shortened where it would end in a space or a dot, as a file name may not.
+    const auto dotted = juce::String::repeatedString ("x", 56) + ". More";
+    manager().savePreset (dotted);
+    manager().loadPreset (dotted);
+    EXPECT_EQ (exporter.getSuggestedName(), juce::String::repeatedString ("x", 56) + " Riff 4");
+
+    manager().setAllMode (true);
+    EXPECT_EQ (exporter.getSuggestedName(), KTMidiFileExporter::makeLegalFileName (dotted));
+}
+
+/** All-riffs mode with every riff switched off exports no riff: no file is written,
+    neither to a chosen file nor for a drag, rather than one with only a tempo track. */
+TEST_F (MidiFileExporterTest, WithNoRiffToExportNothingIsWritten)
+{
+    manager().setAllMode (true);
+
+    for (int r = 0; r < KTGlobal::numRiffs; ++r)
+        manager().getRiff (r).setActive (false);
+
+    KTMidiFileExporter exporter (manager(), folder);
+    EXPECT_FALSE (exporter.hasRiffsToExport());
+
+    const auto target = folder.getChildFile ("nothing.mid");
+    EXPECT_FALSE (exporter.writeTo (target));
+    EXPECT_FALSE (target.exists());
+    EXPECT_EQ (exporter.writeToTemporaryFile ("nothing"), juce::File());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+
+    manager().getRiff (1).setActive (true);
+    EXPECT_TRUE (exporter.hasRiffsToExport());
+    EXPECT_TRUE (exporter.writeTo (target));
+}
+
 TEST_F (MidiFileExporterTest, LongExportStaysWithinATickOfPlayback)
 {
     // 64 steps of 1/2 with shuffle: 32 bars, longer than the export plays at the

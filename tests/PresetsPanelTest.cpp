@@ -297,6 +297,33 @@ TEST_F (PresetsPanel, ExportWritesThePresetToTheChosenFileAndRemembersItsFolder)
     EXPECT_EQ (dialogs.latest()->request.initialFileOrDirectory, scratchFolder().getChildFile ("Arp.kzp"));
 }
 
+/** As for MIDI files: a name typed without ".kzp" gets it (or the import dialog, which
+    shows "*.kzp", would not list the file), and an existing file of that name is asked
+    about first. */
+TEST_F (PresetsPanel, AnExportedPresetNameTypedWithoutTheEndingGetsIt)
+{
+    givenPresets ({ "Bass" });
+
+    MouseGesture (*panel).click (centreOf (row (0).exportButton));
+    ASSERT_TRUE (dialogs.choose (scratchFolder().getChildFile ("bass line")));
+    EXPECT_TRUE (scratchFolder().getChildFile ("bass line.kzp").existsAsFile());
+    EXPECT_FALSE (scratchFolder().getChildFile ("bass line").exists());
+    EXPECT_EQ (panel->getRememberedFolder(), scratchFolder());
+
+    const auto taken = scratchFolder().getChildFile ("taken.kzp");
+    ASSERT_TRUE (taken.replaceWithText ("someone's file"));
+    MouseGesture (*panel).click (centreOf (row (0).exportButton));
+    ASSERT_TRUE (dialogs.choose (scratchFolder().getChildFile ("taken")));
+    EXPECT_EQ (taken.loadFileAsString(), "someone's file");
+
+    drainMessages();
+    ASSERT_EQ (dialogs.numLaunched(), 3);
+    EXPECT_EQ (dialogs.latest()->request.initialFileOrDirectory, taken);
+    ASSERT_TRUE (dialogs.cancel());
+    EXPECT_EQ (taken.loadFileAsString(), "someone's file");
+    EXPECT_EQ (panel->getRememberedFolder(), juce::File());
+}
+
 TEST_F (PresetsPanel, ExportFileNamesAreLegalFileNames)
 {
     struct Case { const char* preset; const char* file; };
@@ -337,13 +364,16 @@ TEST_F (PresetsPanel, ACancelledOrFailedExportWritesNothing)
     EXPECT_EQ (scratchFolder().getNumberOfChildFiles (juce::File::findFiles), 1);
 }
 
-/** A fresh Linux account has a home folder and no documents folder: every dialog opens
-    in the documents folder where there is one, else in the home folder. */
-TEST_F (PresetsPanel, DialogsOpenInTheDocumentsFolderOrElseTheHomeFolder)
+/** A fresh Linux account has a home folder and no documents folder, and a home may be
+    gone or never made (HOME pointing nowhere): every dialog opens in the first of the
+    documents folder, the home folder and the current folder that exists. */
+TEST_F (PresetsPanel, DialogsOpenInTheFirstOfTheDocumentsHomeAndCurrentFolderThatExists)
 {
     const auto home = scratchFolder().getChildFile ("home");
     const auto documents = home.getChildFile ("Documents");
-    ASSERT_TRUE (home.createDirectory());
+    const auto current = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (current.isDirectory());
+    ASSERT_FALSE (home.exists());
 
     struct ScopedHome
     {
@@ -355,16 +385,20 @@ TEST_F (PresetsPanel, DialogsOpenInTheDocumentsFolderOrElseTheHomeFolder)
     givenPresets ({ "Arp" });
     closed.reset();
 
-    for (const auto withDocuments : { false, true })
+    struct Case { const char* name; bool makeHome, makeDocuments; juce::File expected; };
+
+    for (const auto& c : { Case { "without a home", false, false, current },
+                           Case { "without a documents folder", true, false, home },
+                           Case { "with a documents folder", true, true, documents } })
     {
-        SCOPED_TRACE (withDocuments ? "with a documents folder" : "without a documents folder");
+        SCOPED_TRACE (c.name);
 
-        if (withDocuments)
-        {
+        if (c.makeHome)
+            ASSERT_TRUE (home.createDirectory());
+
+        if (c.makeDocuments)
             ASSERT_TRUE (documents.createDirectory());
-        }
 
-        const auto expected = withDocuments ? documents : home;
         panel = std::make_unique<KTPresetsPanel> (manager(), &dialogs);
         panel->setBounds (0, 0, 402, 685);
         panel->setVisible (true);
@@ -379,13 +413,14 @@ TEST_F (PresetsPanel, DialogsOpenInTheDocumentsFolderOrElseTheHomeFolder)
             EXPECT_EQ (dialogs.numLaunched(), launched + 1);
 
             if (dialogs.numLaunched() == launched)
-                return juce::File();
+                return juce::String();
 
             const auto start = dialogs.latest()->request.initialFileOrDirectory;
             EXPECT_TRUE (dialogs.cancel());
-            return suggestsAFile ? start.getParentDirectory() : start;
+            return (suggestsAFile ? start.getParentDirectory() : start).getFullPathName();
         };
 
+        const auto expected = c.expected.getFullPathName();
         EXPECT_EQ (folderShownAfterClickOn (panel->importButton.getBounds().getCentre().toFloat(), false), expected);
         EXPECT_EQ (folderShownAfterClickOn (panel->midiFileButton.getBounds().getCentre().toFloat(), true), expected);
 
@@ -508,4 +543,91 @@ TEST_F (PresetsPanel, SaveAsMidiFileWritesTheRiffsToTheChosenFile)
     ASSERT_TRUE (dialogs.cancel());
     EXPECT_EQ (panel->getRememberedFolder(), scratchFolder());
     EXPECT_EQ (scratchFolder().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+/** With no riff to export (all-riffs mode, every riff switched off) the drag exports
+    nothing; so does "Save as MIDI file..": no dialog, no file, and the user is told at
+    the button. Riffs switched off while the dialog is open write nothing either. */
+TEST_F (PresetsPanel, SaveAsMidiFileWithNoRiffToSaveWritesNothingAndSaysSo)
+{
+    std::vector<std::pair<juce::Component*, juce::String>> notices;
+    panel->onNotice = [&notices] (juce::Component& near, const juce::String& text) { notices.push_back ({ &near, text }); };
+
+    const auto switchRiffs = [this] (bool on)
+    {
+        for (int r = 0; r < KTGlobal::numRiffs; ++r)
+            manager().getRiff (r).setActive (on);
+    };
+
+    manager().setAllMode (true);
+    switchRiffs (false);
+
+    MouseGesture (*panel).click (panel->midiFileButton.getBounds().getCentre().toFloat());
+    EXPECT_EQ (dialogs.numLaunched(), 0);
+    ASSERT_EQ (notices.size(), 1u);
+    EXPECT_EQ (notices[0].first, &panel->midiFileButton);
+    EXPECT_EQ (notices[0].second, "No riff to save: all four riffs are switched off.");
+
+    switchRiffs (true);
+    MouseGesture (*panel).click (panel->midiFileButton.getBounds().getCentre().toFloat());
+    ASSERT_EQ (dialogs.numLaunched(), 1);
+    switchRiffs (false);
+    ASSERT_TRUE (dialogs.choose (scratchFolder().getChildFile ("riffs.mid")));
+
+    EXPECT_EQ (scratchFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
+    EXPECT_EQ (notices.size(), 2u);
+}
+
+/** The dialogs on Linux add no ending: a name typed without ".mid" gets it. A file of
+    that name that exists already was not asked about, so the dialog opens again with
+    it, and asks as it does for any file that exists. */
+TEST_F (PresetsPanel, AMidiFileNameTypedWithoutTheEndingGetsIt)
+{
+    const auto saveAs = [this] (const juce::File& typed)
+    {
+        MouseGesture (*panel).click (panel->midiFileButton.getBounds().getCentre().toFloat());
+        return dialogs.choose (typed);
+    };
+
+    ASSERT_TRUE (saveAs (scratchFolder().getChildFile ("groove")));
+    EXPECT_TRUE (scratchFolder().getChildFile ("groove.mid").existsAsFile());
+    EXPECT_FALSE (scratchFolder().getChildFile ("groove").exists());
+
+    ASSERT_TRUE (saveAs (scratchFolder().getChildFile ("LOUD.MID")));
+    EXPECT_TRUE (scratchFolder().getChildFile ("LOUD.MID").existsAsFile());
+    EXPECT_FALSE (scratchFolder().getChildFile ("LOUD.MID.mid").exists());
+
+    const auto taken = scratchFolder().getChildFile ("taken.mid");
+    ASSERT_TRUE (taken.replaceWithText ("someone's file"));
+    const auto launched = dialogs.numLaunched();
+    ASSERT_TRUE (saveAs (scratchFolder().getChildFile ("taken")));
+    EXPECT_EQ (taken.loadFileAsString(), "someone's file");
+    EXPECT_FALSE (scratchFolder().getChildFile ("taken").exists());
+
+    drainMessages();
+    ASSERT_EQ (dialogs.numLaunched(), launched + 2);
+    const auto& again = dialogs.latest()->request;
+    EXPECT_EQ (again.initialFileOrDirectory, taken);
+    EXPECT_NE (again.flags & juce::FileBrowserComponent::warnAboutOverwriting, 0);
+
+    ASSERT_TRUE (dialogs.choose (taken));    // the user agreed to replace it
+    juce::FileInputStream in (taken);
+    juce::MidiFile midi;
+    EXPECT_TRUE (in.openedOk() && midi.readFrom (in));
+    EXPECT_EQ (scratchFolder().getNumberOfChildFiles (juce::File::findFiles), 3);
+}
+
+TEST_F (PresetsPanel, ALongPresetNameKeepsTheRiffInTheSuggestedMidiFileName)
+{
+    const auto longName = "Evening " + juce::String::repeatedString ("very ", 20) + "long drive";
+    givenPresets ({ longName.toRawUTF8() });
+    manager().loadPreset (longName);
+    manager().setSelectedRiff (1);
+
+    MouseGesture (*panel).click (panel->midiFileButton.getBounds().getCentre().toFloat());
+    ASSERT_EQ (dialogs.numLaunched(), 1);
+    const auto suggested = dialogs.latest()->request.initialFileOrDirectory.getFileName();
+    EXPECT_TRUE (suggested.startsWith ("Evening very")) << suggested;
+    EXPECT_TRUE (suggested.endsWith (" Riff 2.mid")) << suggested;
+    EXPECT_EQ (suggested.length(), 64 + 4);
 }

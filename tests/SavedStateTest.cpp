@@ -148,7 +148,7 @@ TEST (SavedStateRoundTrip, EveryFieldOfTheWholeStateSurvivesTheTextForm)
 
         m.savePreset ("Song");
         m.setAssignedFastPresetForPreset (0, 3);
-        m.setEditorSize (900, 700, false);
+        m.setEditorSize (960, 720, false);
         m.setLockMode (lockModeSteps);
         m.setSelectedRiff (2);
         m.setAllMode (true);
@@ -181,8 +181,8 @@ TEST (SavedStateRoundTrip, EveryFieldOfTheWholeStateSurvivesTheTextForm)
         EXPECT_EQ (midi2.getMapping().getCommandIdForCC (7), 0);
         EXPECT_EQ (midi2.getMapping().getCommandIdForCC (8), KTGlobal::noCommand);
 
-        EXPECT_EQ (b.manager.getEditorWidth(), 900);
-        EXPECT_EQ (b.manager.getEditorHeight(), 700);
+        EXPECT_EQ (b.manager.getEditorWidth(), 960);
+        EXPECT_EQ (b.manager.getEditorHeight(), 720);
         EXPECT_EQ (b.manager.getLockMode(), lockModeSteps);
         EXPECT_EQ (b.manager.getSelectedRiff(), 2);
         EXPECT_TRUE (b.manager.getAllMode());
@@ -590,9 +590,13 @@ TEST_F (SavedStateManagerReading, HostileManagerValuesAreForcedIntoRange)
     struct Case { const char* attributes; int selected, lockMode, width, height; };
 
     const Case cases[] = {
-        { "selectedRiff=\"9\" lock-mode=\"5\" editor-width=\"100000\" editor-height=\"1\"", 3, 2, 4096, 144 },
-        { "selectedRiff=\"-1\" lock-mode=\"-3\" editor-width=\"-5\" editor-height=\"99999999999\"", 0, 0, 256, 2304 },
-        { "selectedRiff=\"x\" lock-mode=\"two\" editor-width=\"wide\" editor-height=\"\"", 0, 0, 256, 144 },
+        { "selectedRiff=\"9\" lock-mode=\"5\" editor-width=\"100000\" editor-height=\"1\"", 3, 2, 3072, 2304 },
+        { "selectedRiff=\"-1\" lock-mode=\"-3\" editor-width=\"-5\" editor-height=\"99999999999\"", 0, 0, 3072, 2304 },
+        { "selectedRiff=\"x\" lock-mode=\"two\" editor-width=\"wide\" editor-height=\"\"", 0, 0, 1024, 768 },
+        { "editor-width=\"1000\" editor-height=\"500\"", 0, 0, 880, 660 },
+        { "editor-width=\"200\" editor-height=\"100\"", 0, 0, 256, 192 },
+        { "editor-width=\" 800 \" editor-height=\"600px\"", 0, 0, 1024, 768 },
+        { "editor-width=\"2048\"", 0, 0, 1679, 1259 },
     };
 
     for (const auto& c : cases)
@@ -705,8 +709,8 @@ TEST_F (SavedStateManagerReading, AFullLoadTellsTheEditorItsSizeAndThePresetsPan
     drainMessages();
     manager().addListener (&recorder);
 
-    load ("<KobaltoneZotune_State editor-width=\"900\" editor-height=\"700\" lock-mode=\"2\" loaded-preset=\"Known\"/>");
-    EXPECT_EQ (recorder.events.joinIntoString ("|"), "size 900x700|lock 2|loaded 'Known'|fast 6");
+    load ("<KobaltoneZotune_State editor-width=\"960\" editor-height=\"720\" lock-mode=\"2\" loaded-preset=\"Known\"/>");
+    EXPECT_EQ (recorder.events.joinIntoString ("|"), "size 960x720|lock 2|loaded 'Known'|fast 6");
 
     // The preset form leaves the editor size, the lock mode and the loaded preset alone.
     recorder.events.clear();

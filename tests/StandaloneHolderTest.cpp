@@ -453,6 +453,36 @@ TEST_F (StandaloneHolderTest, SavedSettingsComeBackAtTheNextStart)
     EXPECT_FALSE (manager().getRiff (0).getStep (0).initialized);
 }
 
+/** A window resized from outside (no window manager, or one that ignores the editor's
+    size hints) gives the editor its shape; "state.xml" keeps the nearest 4:3 size, and
+    the next start opens the editor at that size. */
+TEST_F (StandaloneHolderTest, AWindowResizedFromOutsideKeepsTheNearestFourToThreeSizeForTheNextStart)
+{
+    struct Case { int width, height, keptWidth, keptHeight; };
+
+    for (const auto& c : { Case { 200, 100, 256, 192 }, Case { 1000, 500, 880, 660 }, Case { 1200, 900, 1200, 900 } })
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        start();
+        holder->getEditor()->setSize (c.width, c.height);
+        holder->saveState();
+        holder.reset();
+        drainMessages();
+
+        const auto saved = KTXml::parseOutsideFile (stateFile());
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getIntAttribute ("editor-width"), c.keptWidth);
+        EXPECT_EQ (saved->getIntAttribute ("editor-height"), c.keptHeight);
+
+        start();
+        drainMessages();
+        EXPECT_EQ (holder->getEditor()->getWidth(), c.keptWidth);
+        EXPECT_EQ (holder->getEditor()->getHeight(), c.keptHeight);
+        holder.reset();
+        drainMessages();
+    }
+}
+
 TEST_F (StandaloneHolderTest, HostileStateFilesLeaveDefaultsOrValuesInRange)
 {
     struct Case { const char* name; std::string content; int width, height, channel; };
@@ -468,9 +498,12 @@ TEST_F (StandaloneHolderTest, HostileStateFilesLeaveDefaultsOrValuesInRange)
         { "entity expansion", "<!DOCTYPE S [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]><S editor-width=\"&b;\"/>", 1024, 768, 0 },
         { "deep nesting", deep, 1024, 768, 0 },
         { "sizes out of range", "<S editor-width=\"99999999999\" editor-height=\"-5\"><Midi><Inputs channel=\"200\"/></Midi></S>",
-          KTGlobal::editorMaxWidth, KTGlobal::editorMinHeight, 16 },
+          3072, KTGlobal::editorMaxHeight, 16 },
         { "not numbers", "<S editor-width=\"wide\" editor-height=\"\"><Midi><Inputs channel=\"x\"/><Outputs output-channel0=\"-1\"/></Midi></S>",
-          KTGlobal::editorMinWidth, KTGlobal::editorMinHeight, 0 },
+          KTGlobal::editorDefaultWidth, KTGlobal::editorDefaultHeight, 0 },
+        { "a height that is not a number", "<S editor-width=\"800\" editor-height=\"tall\"/>", 1024, 768, 0 },
+        { "squashed", "<S editor-width=\"1000\" editor-height=\"500\"/>", 880, 660, 0 },
+        { "squashed below the limits", "<S editor-width=\"200\" editor-height=\"100\"/>", 256, 192, 0 },
     };
 
     for (const auto& c : cases)
@@ -552,6 +585,53 @@ TEST_F (StandaloneHolderTest, ReloadReadsPresetsAndScalesAnotherInstanceWroteAnd
     manager().removeListener (&listener);
     zotune::test::storageFolder().getChildFile ("scales.xml").deleteFile();
     KTUserScales::getInstance().clear();
+}
+
+/** Another copy of the program moves the loaded preset to another slot, or frees its
+    slot: after the re-read the slot that holds the loaded preset is the lit one, or
+    none is. */
+TEST_F (StandaloneHolderTest, AReloadLightsTheSlotThatNowHoldsTheLoadedPreset)
+{
+    start();
+    manager().savePreset ("Groove");
+    manager().setAssignedFastPresetForPreset (manager().findPresetIndex ("Groove"), 0);
+    manager().loadPreset ("Groove");
+    drainMessages();
+
+    auto& slots = dynamic_cast<KTEditor&> (*holder->getEditor()).getFastPresetsPanel().slotButtons;
+    const auto litSlots = [&slots]
+    {
+        juce::StringArray lit;
+
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (slots[i]->getToggleState())
+                lit.add (juce::String ((int) i));
+
+        return lit.joinIntoString (" ");
+    };
+
+    ASSERT_EQ (manager().getLoadedFastPreset(), 0);
+    ASSERT_EQ (litSlots(), "0");
+
+    for (const auto& [movedTo, lit] : { std::pair { 5, "5" }, { -1, "" } })
+    {
+        SCOPED_TRACE (movedTo);
+
+        {
+            zotune::test::FakeMidiDevices otherDevices;
+            KTProcessor other (KTProcessor::EditorFactory(), &otherDevices);
+            auto& otherManager = other.getManager();
+            otherManager.setAssignedFastPresetForPreset (otherManager.findPresetIndex ("Groove"), movedTo);
+        }
+
+        drainMessages();
+        holder->reloadStorage();
+        drainMessages();
+
+        EXPECT_EQ (manager().getFastPresetName (5), movedTo == 5 ? "Groove" : "");
+        EXPECT_EQ (manager().getLoadedFastPreset(), movedTo);
+        EXPECT_EQ (litSlots(), lit);
+    }
 }
 
 TEST_F (StandaloneHolderTest, AReloadShowsTheFilesPresetsInTheOpenPresetsPanelAndRowsRemoveWhatTheyShow)

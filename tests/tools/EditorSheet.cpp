@@ -3,6 +3,7 @@
 #include "ContactSheet.h"
 #include "KTEditor.h"
 #include "KTProcessor.h"
+#include "KTStandalonePlayhead.h"
 #include "FakeMidiDevices.h"
 #include "SheetManager.h"
 #include "UiTestHelpers.h"
@@ -24,8 +25,11 @@ namespace
     }
 
     /** Makes an editor, lets the user's action run with its slides to the end, and
-        takes a picture. */
-    juce::Image paintEditorAfter (std::function<void (KTEditor&, KTManager&)> action, bool standalone = false)
+        takes a picture. In the standalone program the editor runs on the program's own
+        play head. settle: false for a picture of what the action shows at once (a tip
+        that the next timer tick would take away, as no pointer is over the editor). */
+    juce::Image paintEditorAfter (std::function<void (KTEditor&, KTManager&)> action, bool standalone = false,
+                                  bool settle = true)
     {
         std::unique_ptr<zotune::test::ScopedStandaloneProgram> standaloneProgram;
 
@@ -36,6 +40,10 @@ namespace
         zotune::test::sheetManager();
         zotune::test::FakeMidiDevices devices;
         KTProcessor processor { KTProcessor::EditorFactory(), &devices };
+        KTStandalonePlayhead playhead (120.0);
+
+        if (standalone)
+            processor.setPlayHead (&playhead);
 
         juce::Image image;
         {
@@ -44,13 +52,25 @@ namespace
             pumpUntilSettled();
 
             action (editor, processor.getManager());
-            pumpUntilSettled();
+
+            if (settle)
+                pumpUntilSettled();
 
             image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
         }
 
         pumpUntilSettled();
+        processor.setPlayHead (nullptr);
         return image;
+    }
+
+    void typeTempo (KTEditor& e, const char* text)
+    {
+        e.getHeader().tempoLabel->triggerClick();
+        pumpUntilSettled();
+        e.getTempoPanel().textField.setText (text, true);
+        e.getTempoPanel().confirmButton.triggerClick();
+        pumpUntilSettled();
     }
 
     void clickOn (juce::Button& b)      { b.triggerClick(); }
@@ -77,9 +97,45 @@ static const ContactSheetSection presets { "editor-2-presets", []
     });
 } };
 
+// "Save as MIDI file.." with every riff switched off: the tip at the button.
+static const ContactSheetSection presetsNoRiffToSave { "editor-2b-presets-no-riff-to-save", []
+{
+    return paintEditorAfter ([] (KTEditor& e, KTManager& m)
+    {
+        m.setAllMode (true);
+
+        for (int r = 0; r < KTGlobal::numRiffs; ++r)
+            m.getRiff (r).setActive (false);
+
+        clickOn (*e.getHeader().presetsButton);
+        pumpUntilSettled();
+
+        // A click of the pointer, which the button takes at once (triggerClick waits for
+        // the message loop, and the tip's timer would take the tip away first).
+        auto& button = e.getPresetsPanel().midiFileButton;
+        zotune::test::MouseGesture (e).click (e.getLocalArea (&button, button.getLocalBounds()).getCentre().toFloat());
+    }, false, false);
+} };
+
 static const ContactSheetSection tempo { "editor-3-tempo-standalone", []
 {
     return paintEditorAfter ([] (KTEditor& e, KTManager&) { clickOn (*e.getHeader().tempoLabel); }, true);
+} };
+
+// The fine tempo after typing 90, then 200, and an undo: the header shows 90.00 with the
+// thumb in the middle of its 85..95 track.
+static const ContactSheetSection tempoFineAfterUndo { "editor-3b-tempo-fine-after-undo", []
+{
+    return paintEditorAfter ([] (KTEditor& e, KTManager&)
+    {
+        e.getHeader().floatButton->triggerClick();
+        typeTempo (e, "90");
+        typeTempo (e, "200");
+        e.getHeader().undoButton->triggerClick();
+
+        // Past the button's flash of its pressed look.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+    }, true);
 } };
 
 static const ContactSheetSection userScale { "editor-4-user-scale", []

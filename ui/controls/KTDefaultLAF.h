@@ -19,6 +19,12 @@ public:
                                      int titleSpaceX, int titleSpaceW,
                                      const juce::Image* icon, bool drawTitleTextOnLeft) override;
 
+    /** Tips (a learn box's command, a panel's notice) in the program's bold face on its
+        popup colour, one line, level with the point and beside it towards the middle. */
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KTDefaultLAF)
 };

@@ -11,8 +11,6 @@ namespace
 {
     using P = KTDrawing;
 
-    constexpr double aspectRatio = 4.0 / 3.0;
-
     // The learn boxes that share the strip at the bottom: the bottom panel's shift,
     // transpose and octave controls while the fast presets are down, the 16 slots
     // while they are up.
@@ -20,12 +18,6 @@ namespace
     constexpr uint8_t firstFastPresetCommand = 100, lastFastPresetCommand = 115;
 
     constexpr size_t fastPresetsSlide = 0;
-
-    juce::Rectangle<int> clampedSize (int width, int height)
-    {
-        return { juce::jlimit (KTGlobal::editorMinWidth, KTGlobal::editorMaxWidth, width),
-                 juce::jlimit (KTGlobal::editorMinHeight, KTGlobal::editorMaxHeight, height) };
-    }
 
     /** The settings and info panels move as images; the others move themselves, so
         that their text fields can take the focus while they come in. */
@@ -71,7 +63,7 @@ KTEditor::KTEditor (KTProcessor& p)
                      KTGlobal::editorMaxWidth, KTGlobal::editorMaxHeight);
 
     if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio (aspectRatio);
+        constrainer->setFixedAspectRatio (KTEditorSize::aspectRatio);
 
     manager.addListener (this);
 }
@@ -156,6 +148,24 @@ void KTEditor::installCallbacks()
     userScalePanel->onSaveScale = [this] (juce::String name) { manager.saveUserScale (name); };
 
     controlPanel->onSaveNewScale = [this] { openUserScalePopup(); };
+
+    presetsPanel->onNotice = [this] (juce::Component& near, const juce::String& text) { showNotice (near, text); };
+}
+
+void KTEditor::showNotice (juce::Component& near, const juce::String& text)
+{
+    // The program shows no message boxes: a modal box would stop the user and, in a
+    // plug-in, the host's own window with it. A tip at the control that was used tells
+    // without taking anything over, inside the editor's own area, and goes at the next
+    // click or when the pointer leaves the window. It sits level with the control, on
+    // its side towards the editor's middle, so it covers neither the control nor the
+    // controls above and below it.
+    if (text.isEmpty())
+        return;
+
+    const auto control = near.getScreenBounds();
+    const auto towardsMiddle = getScreenBounds().getCentreX() < control.getCentreX() ? control.getX() : control.getRight();
+    tooltipWindow->displayTip ({ towardsMiddle, control.getCentreY() }, text);
 }
 
 KTEditor::~KTEditor()
@@ -566,9 +576,9 @@ void KTEditor::setTempoFromPopup (double typed)
 //==============================================================================
 void KTEditor::editorSizeChanged (int width, int height)
 {
-    // A restored state is outside input: the size it carries stays inside the limits.
-    const auto size = clampedSize (width, height);
-    setSize (size.getWidth(), size.getHeight());
+    // A restored state is outside input: the size it carries is one the editor allows.
+    const auto size = KTEditorSize::nearestAllowed (width, height);
+    setSize (size.width, size.height);
 }
 
 void KTEditor::setStandaloneHolder (KTMidiInputSwitches& midiInputs)

@@ -71,6 +71,10 @@ public:
         what it holds. */
     void presetsReloaded() override;
 
+    /** Tells the user something at a control, in the editor's tip window: the way the
+        panels say that an action did nothing, without a message box. */
+    void showNotice (juce::Component& near, const juce::String& text);
+
     /** Slides the open extra panel to its parked place, or leaves learn mode. The state
         stays as it is: the callers set it. */
     void hideCurrentExtraPanel();

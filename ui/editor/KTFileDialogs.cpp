@@ -31,6 +31,14 @@ namespace
     };
 }
 
+juce::File KTFileDialogs::withEnding (const juce::File& chosen, const juce::String& ending)
+{
+    if (chosen == juce::File() || chosen.getFileName().endsWithIgnoreCase (ending))
+        return chosen;
+
+    return chosen.getSiblingFile (chosen.getFileName() + ending);
+}
+
 KTFileDialogs& KTFileDialogs::getSystem()
 {
     static SystemDialogs dialogs;
@@ -39,6 +47,15 @@ KTFileDialogs& KTFileDialogs::getSystem()
 
 juce::File KTFileDialogs::getStartFolder()
 {
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const juce::File candidates[] { juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                    juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                                    juce::File::getCurrentWorkingDirectory() };
+
+    for (const auto& folder : candidates)
+        if (folder.isDirectory())
+            return folder;
+
+    // None exists (the program was started in a folder removed since): the dialog lets
+    // the user go on from there to a folder that does.
+    return candidates[std::size (candidates) - 1];
 }

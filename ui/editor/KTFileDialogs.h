@@ -38,11 +38,16 @@ public:
 
     virtual std::unique_ptr<Dialog> launch (const Request& request, Callback onClosed) = 0;
 
-    /** Where a dialog opens when nothing better is known: the user's documents folder,
-        or the home folder where there is none (a fresh Linux account has no documents
-        folder until something makes it, and a dialog shown a missing folder is
-        empty). */
+    /** Where a dialog opens when nothing better is known: the first of the user's
+        documents folder, the home folder and the current folder that exists (a fresh
+        Linux account has no documents folder until something makes it, a home may be
+        gone or point nowhere, and a dialog shown a missing folder is empty). */
     static juce::File getStartFolder();
+
+    /** The file a save dialog's answer names, with the ending its filter asks for
+        (".mid", ".kzp") added when the typed name lacks it: the dialogs on Linux add
+        none. File() stays File(). */
+    static juce::File withEnding (const juce::File& chosen, const juce::String& ending);
 
     /** The platform's dialogs through juce::FileChooser (native where there is one). */
     static KTFileDialogs& getSystem();

@@ -96,13 +96,13 @@ KTHeaderPanel::KTHeaderPanel (KTProcessor& processorToUse)
         {
             juce::Component::SafePointer<KTHeaderPanel> safe (this);
 
+            // An undo gives the play head back an older tempo, which may lie outside the
+            // fine range: shown as a typed tempo is, or the slider would clamp it and
+            // the next touch would set the clamped value.
             playhead->onBpmChanged = [safe] (double bpm)
             {
-                if (safe == nullptr)
-                    return;
-
-                safe->tempoSlider->setValue (bpm, juce::dontSendNotification);
-                safe->updateTempoLabel();
+                if (safe != nullptr)
+                    safe->showTempo (bpm);
             };
 
             playhead->onBpmChanged (playhead->getBPM());

@@ -40,9 +40,9 @@ public:
     /** Writes the slider's value into the tempo number. */
     void updateTempoLabel();
 
-    /** Shows a tempo set elsewhere (the editor's tempo popup): the slider moves to it
-        without notifying, a fine range follows it while "F" is on, and the number is
-        rewritten. */
+    /** Shows a tempo set elsewhere (the editor's tempo popup, an undo): the slider moves
+        to it without notifying, a fine range follows it while "F" is on, and the number
+        is rewritten. */
     void showTempo (double bpm);
 
     //==============================================================================

@@ -41,7 +41,7 @@ void KTMidiExportButton::exportAndDrag()
 {
     const KTMidiFileExporter exporter (manager, exportFolder);
 
-    if (exporter.getExportedRiffs().empty())
+    if (! exporter.hasRiffsToExport())
         return;
 
     const auto file = exporter.writeToTemporaryFile (exporter.getSuggestedName());

@@ -401,26 +401,20 @@ void KTPresetsPanel::exportPresetNamed (const juce::String& name)
                   | juce::FileBrowserComponent::warnAboutOverwriting
                   | juce::FileBrowserComponent::doNotClearFileNameOnRootChange;
 
-    fileChooser.reset();
-    fileChooser = dialogs.launch (request, [this, name] (const juce::Array<juce::URL>& results)
-    {
-        finishExport (name, results);
-    });
+    launchSaveDialog (request, presetFileEnding, [this, name] (const juce::File& file) { finishExport (name, file); });
 }
 
-void KTPresetsPanel::finishExport (const juce::String& presetName, const juce::Array<juce::URL>& results)
+void KTPresetsPanel::finishExport (const juce::String& presetName, const juce::File& file)
 {
-    const auto chosen = results.isEmpty() ? juce::URL() : results.getReference (0);
-    const auto isLocal = ! results.isEmpty() && chosen.isLocalFile();
+    const auto chosen = file != juce::File();
+    rememberedFolder = chosen ? file.getParentDirectory() : juce::File();
 
-    rememberedFolder = isLocal ? chosen.getLocalFile().getParentDirectory() : juce::File();
-
-    if (! isLocal || presetName.isEmpty())
+    if (! chosen || presetName.isEmpty())
         return;
 
     // Written to a temporary file first, so a failed write leaves no half file behind.
     if (auto exported = manager.createExportedPreset (presetName))
-        KTXml::writeToFile (*exported, chosen.getLocalFile());
+        KTXml::writeToFile (*exported, file);
 }
 
 void KTPresetsPanel::importPresets()
@@ -461,33 +455,79 @@ void KTPresetsPanel::finishImport (const juce::Array<juce::URL>& results)
 void KTPresetsPanel::saveMidiFile()
 {
     // The file holds what the bottom panel's drag export holds: the selected riff, or
-    // every active riff in all-riffs mode, looped until the pattern repeats.
+    // every active riff in all-riffs mode, looped until the pattern repeats. With no
+    // riff to export the drag hands over nothing; asking for a file to write nothing to
+    // would only mislead.
     KTMidiFileExporter exporter (manager);
+
+    if (! exporter.hasRiffsToExport())
+    {
+        tellNoRiffToSave();
+        return;
+    }
 
     KTFileDialogs::Request request;
     request.title = "Save as MIDI file..";
-    request.initialFileOrDirectory = startFolder().getChildFile (KTMidiFileExporter::makeLegalFileName (exporter.getSuggestedName())
-                                                                 + midiFileEnding);
+    request.initialFileOrDirectory = startFolder().getChildFile (exporter.getSuggestedName() + midiFileEnding);
     request.filePatterns = midiFilePattern;
     request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                   | juce::FileBrowserComponent::warnAboutOverwriting
                   | juce::FileBrowserComponent::doNotClearFileNameOnRootChange;
 
-    fileChooser.reset();
-    fileChooser = dialogs.launch (request, [this] (const juce::Array<juce::URL>& results) { finishMidiFile (results); });
+    launchSaveDialog (request, midiFileEnding, [this] (const juce::File& file) { finishMidiFile (file); });
 }
 
-void KTPresetsPanel::finishMidiFile (const juce::Array<juce::URL>& results)
+void KTPresetsPanel::finishMidiFile (const juce::File& file)
 {
     // A cancelled dialog keeps the remembered folder: nothing was chosen.
-    if (results.isEmpty() || ! results.getReference (0).isLocalFile())
+    if (file == juce::File())
         return;
 
-    const auto file = results.getReference (0).getLocalFile();
     rememberedFolder = file.getParentDirectory();
 
-    // Written to a temporary file first, so a failed write leaves no half file behind.
-    KTMidiFileExporter (manager).writeTo (file);
+    // The riffs may have been switched off (a MIDI command) while the dialog was open.
+    // Otherwise written to a temporary file first, so a failed write leaves no half file
+    // behind.
+    const KTMidiFileExporter exporter (manager);
+
+    if (! exporter.hasRiffsToExport())
+        tellNoRiffToSave();
+    else
+        exporter.writeTo (file);
+}
+
+void KTPresetsPanel::tellNoRiffToSave()
+{
+    if (onNotice != nullptr)
+        onNotice (midiFileButton, noRiffToSaveText);
+}
+
+void KTPresetsPanel::launchSaveDialog (const KTFileDialogs::Request& request, const juce::String& ending,
+                                       std::function<void (const juce::File&)> onChosen)
+{
+    fileChooser.reset();
+    fileChooser = dialogs.launch (request, [this, request, ending, onChosen] (const juce::Array<juce::URL>& results)
+    {
+        const auto first = results.isEmpty() ? juce::URL() : results.getReference (0);
+        const auto chosen = first.isLocalFile() ? first.getLocalFile() : juce::File();
+        const auto file = KTFileDialogs::withEnding (chosen, ending);
+
+        if (file == chosen || ! file.exists())
+        {
+            onChosen (file);
+            return;
+        }
+
+        // Asked again once the dialog has finished calling back.
+        auto again = request;
+        again.initialFileOrDirectory = file;
+
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<KTPresetsPanel> (this), again, ending, onChosen]
+        {
+            if (safe != nullptr)
+                safe->launchSaveDialog (again, ending, onChosen);
+        });
+    });
 }
 
 //==============================================================================

@@ -67,7 +67,7 @@ public:
 
     //==============================================================================
     /** Asks for a file and writes the preset the row shows to it as an exported preset
-        (nothing when that preset is gone). */
+        (nothing when that preset is gone; a name typed without ".kzp" gets it). */
     void exportPreset (int row);
 
     /** Shows the presets as the manager holds them now, with no row selected: after the
@@ -77,8 +77,17 @@ public:
     /** Asks for exported preset files and adds their presets. */
     void importPresets();
 
-    /** Asks for a file and writes the four riffs to it as a Standard MIDI File. */
+    /** Asks for a file and writes the exported riffs to it as a Standard MIDI File (a
+        name typed without ".mid" gets it). With no riff to export (all-riffs mode with
+        every riff switched off) nothing is written and the user is told so, through
+        onNotice. */
     void saveMidiFile();
+
+    /** What the panel says when there is nothing to save. */
+    static constexpr const char* noRiffToSaveText = "No riff to save: all four riffs are switched off.";
+
+    /** Shows a short message at a control of the panel (the editor's tip window). */
+    std::function<void (juce::Component& near, const juce::String& text)> onNotice;
 
     /** The folder the next dialog starts in (empty after a cancelled export). */
     juce::File getRememberedFolder() const      { return rememberedFolder; }
@@ -114,9 +123,17 @@ private:
     void savePresetFromField();
     void exportPresetNamed (const juce::String& name);
     void removePresetNamed (const juce::String& name);
-    void finishExport (const juce::String& presetName, const juce::Array<juce::URL>& results);
+    void finishExport (const juce::String& presetName, const juce::File& file);
     void finishImport (const juce::Array<juce::URL>& results);
-    void finishMidiFile (const juce::Array<juce::URL>& results);
+    void finishMidiFile (const juce::File& file);
+    void tellNoRiffToSave();
+
+    /** Opens a save dialog for files with this ending; onChosen gets the file (File()
+        when cancelled). A name typed without the ending gets it; a file of that name
+        that exists already was not asked about by the dialog, so the dialog opens again
+        with it, and its own overwrite question comes. */
+    void launchSaveDialog (const KTFileDialogs::Request& request, const juce::String& ending,
+                           std::function<void (const juce::File&)> onChosen);
     juce::File startFolder() const;
     PresetsListItem* findItem (int row) const;
 
