@@ -445,6 +445,7 @@ TEST_F (StandaloneHolderTest, FailedWriteIsIgnoredAndLeavesWhatWasThere)
 //==============================================================================
 TEST_F (StandaloneHolderTest, ReloadReadsPresetsAndScalesAnotherInstanceWroteAndRefreshesTheFastSlots)
 {
+    const zotune::test::ScopedUserScales keptUserScales;
     start();
     ASSERT_EQ (manager().getNumPresets(), 0);
 
@@ -486,7 +487,6 @@ TEST_F (StandaloneHolderTest, ReloadReadsPresetsAndScalesAnotherInstanceWroteAnd
 
     manager().removeListener (&listener);
     zotune::test::storageFolder().getChildFile ("scales.xml").deleteFile();
-    KTUserScales::getInstance().clear();
 }
 
 TEST_F (StandaloneHolderTest, AReloadShowsTheFilesPresetsInTheOpenPresetsPanelAndRowsRemoveWhatTheyShow)

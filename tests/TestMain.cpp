@@ -1,6 +1,10 @@
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
+#if ! ZOTUNE_TESTS_WITHOUT_ENGINE
+ #include "TestIsolation.h"
+#endif
+
 #include <cstdlib>
 
 namespace
@@ -23,6 +27,9 @@ int main (int argc, char** argv)
     ::setenv ("XDG_CONFIG_HOME", configFolder.getFullPathName().toRawUTF8(), 1);
 
     ::testing::InitGoogleTest (&argc, argv);
+   #if ! ZOTUNE_TESTS_WITHOUT_ENGINE
+    ::testing::UnitTest::GetInstance()->listeners().Append (new zotune::test::ConfigFolderPerTest (configFolder));
+   #endif
 
     int result = 0;
     {
