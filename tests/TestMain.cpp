@@ -28,7 +28,12 @@ int main (int argc, char** argv)
 
     ::testing::InitGoogleTest (&argc, argv);
    #if ! ZOTUNE_TESTS_WITHOUT_ENGINE
-    ::testing::UnitTest::GetInstance()->listeners().Append (new zotune::test::ConfigFolderPerTest (configFolder));
+    // In this order: the check sees each test's own folder at both ends. Appended after
+    // the printer, the check runs before the result is printed (a test's end is told to
+    // the listeners last to first), so a leak is a failure of the test that leaked.
+    auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    listeners.Append (new zotune::test::ConfigFolderPerTest (configFolder));
+    listeners.Append (new zotune::test::ProcessWideStateCheck());
    #endif
 
     int result = 0;
