@@ -59,7 +59,9 @@ with_display() {
 # VST3 hosting test and the standalone-program tests (they need the VST3 bundle and the
 # program, whose framework wrappers and VST3 SDK would be compiled once more; the code
 # they reach is the processor and the holder the unit tests drive directly). No
-# benchmarks and no contact sheet.
+# benchmarks, no contact sheet, and no second run of the whole suite in one process
+# (the normal build's run catches order dependence; here it would repeat the long
+# mutation run).
 run_sanitized_tests() {
     local folder="$1" flags="$2"
     export CCACHE_SLOPPINESS=time_macros
@@ -69,6 +71,7 @@ run_sanitized_tests() {
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
         -DZOTUNE_BUILD_BENCHMARKS=OFF -DZOTUNE_BUILD_PROGRAM_TESTS=OFF -DZOTUNE_BUILD_CONTACT_SHEET=OFF \
+        -DZOTUNE_WHOLE_SUITE_TEST=OFF \
         -DZOTUNE_TEST_TIMEOUT=600
     cmake --build "$folder" --parallel "$(nproc)" --target zotune_tests
     cd "$folder"

@@ -45,6 +45,7 @@ namespace
     class ControlPanelTest : public ::testing::Test
     {
     public:
+        const zotune::test::ScopedUserScales keptUserScales;
         zotune::test::FakeMidiDevices devices;
         std::unique_ptr<zotune::test::ManagerHarness> harness = std::make_unique<zotune::test::ManagerHarness> (&devices);
         std::unique_ptr<KTControlPanel> panel;
@@ -64,7 +65,6 @@ namespace
             panel.reset();
             drainMessages();
             harness.reset();
-            KTUserScales::getInstance().clear();
         }
 
         /** Notes out of the scale, locks on some steps, an uneven pattern. */

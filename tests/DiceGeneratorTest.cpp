@@ -38,6 +38,7 @@ namespace
     class GeneratorTest : public ::testing::Test
     {
     protected:
+        const zotune::test::ScopedUserScales keptUserScales;
         KTPlayhead playhead;
         KTSequencer riff { playhead, nullptr, 0 };
         juce::int64 nextSeed = 1;
@@ -50,7 +51,6 @@ namespace
         void TearDown() override
         {
             zotune::test::drainMessages();
-            KTUserScales::getInstance().clear();
         }
 
         KTDice& dice()   { return riff.getDice(); }

@@ -277,6 +277,7 @@ TEST_F (EditorPanelsTest, FastPresetsToggleSlidesThePanelAndSwapsTheLearnBoxes)
 
 TEST_F (EditorPanelsTest, SavingAScaleFromThePopup)
 {
+    const zotune::test::ScopedUserScales keptUserScales;
     auto& riff = manager().getSelectedSequencer();
     pickSaveNewScale();
     ASSERT_EQ (editor->getExtraPanelState(), KTEditor::userScaleOpen);

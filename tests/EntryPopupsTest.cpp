@@ -103,11 +103,6 @@ namespace
             panel.onSaveScale = [this] (juce::String name) { h.manager.saveUserScale (name); };
         }
 
-        void TearDown() override
-        {
-            KTUserScales::getInstance().clear();
-        }
-
         bool hasScaleNamed (const juce::String& name) const
         {
             for (const auto& s : KTUserScales::getInstance().getScales())
@@ -117,6 +112,7 @@ namespace
             return false;
         }
 
+        const zotune::test::ScopedUserScales keptUserScales;
         ManagerHarness h;
         KTUserScalePanel panel { h.manager };
         ClickCounter closed { panel.closeButton };

@@ -45,6 +45,8 @@ namespace
     /** Every case starts from an empty process-wide list and no "scales.xml". */
     struct ManagerFixture : public ::testing::Test
     {
+        const zotune::test::ScopedUserScales keptUserScales;
+
         ManagerFixture()
         {
             KTUserScales::getInstance().clear();
@@ -58,7 +60,6 @@ namespace
             manager->removeListener (&listener);
             manager.reset();
             drainMessages();
-            KTUserScales::getInstance().clear();
             scalesFile().deleteFile();
         }
 

@@ -259,6 +259,7 @@ TEST_F (DispatcherTest, LockModeCommandsToggle)
 
 TEST_F (DispatcherTest, ScaleTypeReachesFactoryAndUserScalesThenFits)
 {
+    const zotune::test::ScopedUserScales keptUserScales;
     auto step = riff (0).getStep (0);
     step.initialized = true;
     step.pitch = 61;
@@ -275,7 +276,6 @@ TEST_F (DispatcherTest, ScaleTypeReachesFactoryAndUserScalesThenFits)
     const auto userId = KTUserScales::addUserScale ("Mine", { 0, 7 }, 0);
     send (127);
     EXPECT_EQ (riff (0).getScale().getType(), userId);
-    KTUserScales::getInstance().removeUserScale (userId);
 }
 
 TEST_F (DispatcherTest, FastPresetCommandLoadsAssignedSlotOnly)

@@ -475,6 +475,8 @@ namespace
     protected:
         static constexpr int blockSize = 512;
 
+        const ScopedUserScales keptUserScales;
+
         void SetUp() override
         {
             installReport();
@@ -488,7 +490,6 @@ namespace
         {
             processor.reset();
             drainMessages();
-            KTUserScales::getInstance().clear();
             current = {};
         }
 

@@ -82,6 +82,7 @@ namespace
     /** Hands the document to the reader; true when the model took it in. */
     bool readerAccepts (Reader reader, const Bytes& document)
     {
+        const ScopedUserScales keptUserScales;
         removePresetFiles();
         scalesFile().deleteFile();
         KTUserScales::getInstance().clear();
@@ -137,7 +138,6 @@ namespace
         removePresetFiles();
         scalesFile().deleteFile();
         importFile().deleteFile();
-        KTUserScales::getInstance().clear();
         return accepted;
     }
 

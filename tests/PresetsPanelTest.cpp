@@ -375,12 +375,7 @@ TEST_F (PresetsPanel, DialogsOpenInTheFirstOfTheDocumentsHomeAndCurrentFolderTha
     ASSERT_TRUE (current.isDirectory());
     ASSERT_FALSE (home.exists());
 
-    struct ScopedHome
-    {
-        explicit ScopedHome (const juce::File& folder)   { setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1); }
-        ~ScopedHome()                                    { setenv ("HOME", previous.toRawUTF8(), 1); }
-        const juce::String previous { std::getenv ("HOME") };
-    } scopedHome (home);
+    const zotune::test::ScopedEnvironmentVariable scopedHome ("HOME", home.getFullPathName());
 
     givenPresets ({ "Arp" });
     closed.reset();

@@ -4,6 +4,7 @@
 #include "FakeMidiDevices.h"
 #include "FakePlayHead.h"
 #include "HeardNotes.h"
+#include "StandaloneTestSupport.h"
 #include "StateTestSupport.h"
 #include "TestHelpers.h"
 
@@ -86,9 +87,8 @@ namespace
         /** A processor as the framework's wrapper of this kind makes it. */
         void createAs (juce::AudioProcessor::WrapperType wrapper)
         {
-            juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+            const zotune::test::ScopedNextProcessorType madeBy (wrapper);
             create();
-            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         }
 
         KTSequencer& riff (int k)           { return processor->getManager().getRiff (k); }
@@ -709,8 +709,7 @@ TEST_F (ProcessorTest, LearnedControllerFromTheHostInputRunsItsCommand)
 //==============================================================================
 TEST_F (ProcessorTest, StandaloneFeedsEveryRiffToItsOwnStreamAndThePreviewSynth)
 {
-    const auto previous = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+    const zotune::test::ScopedStandaloneProgram standalone;
 
     riff (0).setStep (0, note (60));
     riff (2).setStep (0, note (67));
@@ -739,8 +738,6 @@ TEST_F (ProcessorTest, StandaloneFeedsEveryRiffToItsOwnStreamAndThePreviewSynth)
     midi.clear();
     block (position);
     EXPECT_EQ (audio.getMagnitude (0, blockSize), 0.0f);
-
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
 }
 
 TEST_F (ProcessorTest, SwitchingThePreviewSynthEndsTheVoicesOfEveryRiffsChannel)

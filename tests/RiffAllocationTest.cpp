@@ -43,6 +43,7 @@ void operator delete (void* p, const std::nothrow_t&) noexcept   { std::free (p)
 
 TEST (RiffAllocations, AudioThreadOperationsAllocateNothingNoticesIncluded)
 {
+    const zotune::test::ScopedUserScales keptUserScales;
     KTUserScales::getInstance().clear();
     KTUserScales::addUserScale ("mine", { 0, 3, 7 }, 0);
 
@@ -98,5 +99,4 @@ TEST (RiffAllocations, AudioThreadOperationsAllocateNothingNoticesIncluded)
         EXPECT_EQ (counts[i], 0) << cases[i].what;
 
     zotune::test::drainMessages();
-    KTUserScales::getInstance().clear();
 }

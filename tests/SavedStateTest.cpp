@@ -118,6 +118,7 @@ namespace
 //==============================================================================
 TEST (SavedStateRoundTrip, EveryFieldOfTheWholeStateSurvivesTheTextForm)
 {
+    const ScopedUserScales keptUserScales;
     removePresetFiles();
     const auto userScaleId = KTUserScales::addUserScale ("Round trip", { 0, 3, 7 }, 0);
     juce::String text;
@@ -193,8 +194,6 @@ TEST (SavedStateRoundTrip, EveryFieldOfTheWholeStateSurvivesTheTextForm)
         EXPECT_EQ (KTXml::toText (*fullState (b.manager)), text);
         drainMessages();
     }
-
-    KTUserScales::getInstance().removeUserScale (userScaleId);
 }
 
 TEST (SavedStateForm, ElementsAndAttributesAreWrittenInTheirOrder)

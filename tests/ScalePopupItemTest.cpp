@@ -20,6 +20,7 @@ namespace
     class ScalePopupItemTest : public ::testing::Test
     {
     public:
+        const zotune::test::ScopedUserScales keptUserScales;
         zotune::test::ManagerHarness harness;
         KTScaleComboLAF laf;
         std::unique_ptr<juce::Component> parent = std::make_unique<juce::Component>();
@@ -73,7 +74,6 @@ namespace
 
             combo.reset();
             parent.reset();
-            KTUserScales::getInstance().clear();
             zotune::test::drainMessages();
         }
 

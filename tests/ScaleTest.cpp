@@ -12,12 +12,13 @@ namespace
         void scaleTypeChanged (uint8_t t) override   { types.push_back (t); }
     };
 
-    /** Each test starts from an empty user-scale list and leaves one behind. */
+    /** Each test starts from an empty user-scale list; the list is put back afterwards. */
     class UserScalesTest : public ::testing::Test
     {
     protected:
         void SetUp() override      { KTUserScales::getInstance().clear(); }
-        void TearDown() override   { KTUserScales::getInstance().clear(); }
+
+        const zotune::test::ScopedUserScales keptUserScales;
     };
 
     std::vector<int> idsOf (const std::vector<KTScaleType>& scales)
@@ -230,6 +231,7 @@ TEST (Scale, KeyChangesNotifyOnlyWhenTheKeyChanges)
 
 TEST (Scale, TypeNotificationCarriesTheLowByteOfTheId)
 {
+    const zotune::test::ScopedUserScales keptUserScales;
     KTUserScales::getInstance().clear();
     KTUserScales::addUserScale ("high", { 0, 3 }, 300);
 
@@ -243,7 +245,6 @@ TEST (Scale, TypeNotificationCarriesTheLowByteOfTheId)
     // Read at delivery: the later, silent change is what the listener sees.
     EXPECT_EQ (recorder.types, (std::vector<int> { 5 }));
     scale.removeListener (&recorder);
-    KTUserScales::getInstance().clear();
 }
 
 //==============================================================================
@@ -276,6 +277,7 @@ TEST (NearestPitch, UpwardFirstAndBounded)
 
 TEST (NearestPitch, DegenerateSetsEnd)
 {
+    const zotune::test::ScopedUserScales keptUserScales;
     KTUserScales::getInstance().clear();
     const auto emptyId = KTUserScales::addUserScale ("empty", {}, 0);
     const auto oneId = KTUserScales::addUserScale ("one", { 0, 14 }, 0);
@@ -295,6 +297,4 @@ TEST (NearestPitch, DegenerateSetsEnd)
         EXPECT_EQ (q % 12, 5);
         EXPECT_LE (std::abs (q - p), 7);
     }
-
-    KTUserScales::getInstance().clear();
 }

@@ -282,6 +282,7 @@ TEST_F (RiffTest, FitToScaleMovesNotesInsideTheRangeUpwardFirst)
 
 TEST_F (RiffTest, FitToScaleLeavesNotesWhenTheScaleHoldsNothing)
 {
+    const zotune::test::ScopedUserScales keptUserScales;
     KTUserScales::getInstance().clear();
     const auto id = KTUserScales::addUserScale ("none", { 12, 14, -3 }, 0);
     riff->getScale().setType (id, false);
@@ -290,7 +291,6 @@ TEST_F (RiffTest, FitToScaleLeavesNotesWhenTheScaleHoldsNothing)
     riff->fitToScale();
 
     EXPECT_EQ (pitches (0, 2), (std::vector<int> { 61, 0, 127 }));
-    KTUserScales::getInstance().clear();
 }
 
 //==============================================================================

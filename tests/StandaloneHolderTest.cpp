@@ -543,6 +543,7 @@ TEST_F (StandaloneHolderTest, FailedWriteIsIgnoredAndLeavesWhatWasThere)
 //==============================================================================
 TEST_F (StandaloneHolderTest, ReloadReadsPresetsAndScalesAnotherInstanceWroteAndRefreshesTheFastSlots)
 {
+    const zotune::test::ScopedUserScales keptUserScales;
     start();
     ASSERT_EQ (manager().getNumPresets(), 0);
 
@@ -584,7 +585,6 @@ TEST_F (StandaloneHolderTest, ReloadReadsPresetsAndScalesAnotherInstanceWroteAnd
 
     manager().removeListener (&listener);
     zotune::test::storageFolder().getChildFile ("scales.xml").deleteFile();
-    KTUserScales::getInstance().clear();
 }
 
 /** Another copy of the program moves the loaded preset to another slot, or frees its

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,17 +166,19 @@ TEST_F (StandaloneTransportTest, KeysDriveTheTransportOnlyInKeyboardAndAllRiffsM
                            Case { "plug-in", true, true, false } })
     {
         SCOPED_TRACE (c.name);
-        const auto previous = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
 
-        if (! c.standaloneProgram)
-            juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_VST3;
+        {
+            std::optional<zotune::test::ScopedWrapperType> plugIn;
 
-        keyboardAndAllRiffs (c.keyboard, c.all);
-        block ({ keyDown (0, 64) });
-        EXPECT_FALSE (transport.isPlaying());
-        block ({ keyUp (0, 64) });
+            if (! c.standaloneProgram)
+                plugIn.emplace (juce::AudioProcessor::wrapperType_VST3);
 
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
+            keyboardAndAllRiffs (c.keyboard, c.all);
+            block ({ keyDown (0, 64) });
+            EXPECT_FALSE (transport.isPlaying());
+            block ({ keyUp (0, 64) });
+        }
+
         keyboardAndAllRiffs (false, false);
     }
 

@@ -7,10 +7,13 @@
 
 #include "KTGlobal.h"
 #include "KTRealtimeScheduling.h"
+#include "KTScale.h"
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace zotune::test
 {
@@ -98,4 +101,64 @@ namespace zotune::test
         return juce::File (juce::String (configHome != nullptr ? configHome : "/nonexistent"))
                    .getChildFile ("Kobaltone").getChildFile ("Zotune");
     }
+
+    /** Keeps the process-wide user-scales list for one scope: what a test saves, removes
+        or reads from a scales file stays in the list, shared by every manager of the
+        process, and would reach every later test. */
+    class ScopedUserScales
+    {
+    public:
+        ScopedUserScales() : saved (KTUserScales::getInstance().getScales()) {}
+        ~ScopedUserScales()     { putBack (saved); }
+
+        /** Makes the list hold exactly these scales, with their ids. */
+        static void putBack (const std::vector<KTScaleType>& scales)
+        {
+            KTUserScales::getInstance().clear();
+
+            for (const auto& scale : scales)
+                KTUserScales::addUserScale (scale.name, scale.notes, scale.id);
+        }
+
+    private:
+        const std::vector<KTScaleType> saved;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedUserScales)
+    };
+
+    /** Sets an environment variable for one scope and then puts back its value, or its
+        absence. */
+    class ScopedEnvironmentVariable
+    {
+    public:
+        using Value = std::optional<juce::String>;     // none: unset
+
+        ScopedEnvironmentVariable (const char* nameToSet, const Value& value)
+            : name (nameToSet), previous (get (nameToSet))
+        {
+            set (name, value);
+        }
+
+        ~ScopedEnvironmentVariable()    { set (name, previous); }
+
+        static Value get (const char* name)
+        {
+            const auto* text = std::getenv (name);
+            return text != nullptr ? Value (juce::String::fromUTF8 (text)) : std::nullopt;
+        }
+
+        static void set (const char* name, const Value& value)
+        {
+            if (value.has_value())
+                ::setenv (name, value->toRawUTF8(), 1);
+            else
+                ::unsetenv (name);
+        }
+
+    private:
+        const char* const name;
+        const Value previous;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedEnvironmentVariable)
+    };
 }

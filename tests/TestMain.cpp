@@ -1,6 +1,10 @@
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
+#if ! ZOTUNE_TESTS_WITHOUT_ENGINE
+ #include "TestIsolation.h"
+#endif
+
 #include <cstdlib>
 
 namespace
@@ -23,6 +27,14 @@ int main (int argc, char** argv)
     ::setenv ("XDG_CONFIG_HOME", configFolder.getFullPathName().toRawUTF8(), 1);
 
     ::testing::InitGoogleTest (&argc, argv);
+   #if ! ZOTUNE_TESTS_WITHOUT_ENGINE
+    // In this order: the check sees each test's own folder at both ends. Appended after
+    // the printer, the check runs before the result is printed (a test's end is told to
+    // the listeners last to first), so a leak is a failure of the test that leaked.
+    auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    listeners.Append (new zotune::test::ConfigFolderPerTest (configFolder));
+    listeners.Append (new zotune::test::ProcessWideStateCheck());
+   #endif
 
     int result = 0;
     {

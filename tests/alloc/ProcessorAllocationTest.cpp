@@ -1,28 +1,25 @@
 #include "CountingAllocator.h"
 #include "FakeMidiDevices.h"
 #include "FakePlayHead.h"
+#include "StandaloneTestSupport.h"
 #include "TestHelpers.h"
 #include "KTProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 namespace
 {
     constexpr int blockSize = 512;
 
-    /** Makes the next processor one that the framework's wrapper of this kind made. */
-    struct MadeBy
-    {
-        explicit MadeBy (juce::AudioProcessor::WrapperType wrapper)   { juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper); }
-    };
-
     /** Four busy riffs played through the processor as a host plays them. */
     struct BusyProcessor
     {
         zotune::test::FakeMidiDevices devices;
-        MadeBy madeBy;
+        // Made as the framework's wrapper of this kind makes it.
+        std::optional<zotune::test::ScopedNextProcessorType> madeBy;
         KTProcessor processor { KTProcessor::EditorFactory(), &devices };
         zotune::test::FakePlayHead head;
         const int samplesPerBlock;
@@ -33,9 +30,9 @@ namespace
 
         explicit BusyProcessor (int numSamples = blockSize, double tempo = 120.0,
                                 juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_Undefined)
-            : madeBy (wrapper), samplesPerBlock (numSamples), bpm (tempo)
+            : madeBy (std::in_place, wrapper), samplesPerBlock (numSamples), bpm (tempo)
         {
-            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+            madeBy.reset();
 
             // Sized as every later block sizes it: the framework's constructor keeps a few
             // bytes less than setSize asks for the same size, so a full-size block after a
@@ -236,8 +233,7 @@ TEST (ProcessorAllocation, PlayingIntoOpenExternalOutputsAllocatesNothingAfterWa
 
 TEST (ProcessorAllocation, StandalonePreviewSynthAllocatesNothingAfterWarmUp)
 {
-    const auto previous = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+    const zotune::test::ScopedStandaloneProgram standalone;
 
     {
         BusyProcessor busy;
@@ -259,8 +255,6 @@ TEST (ProcessorAllocation, StandalonePreviewSynthAllocatesNothingAfterWarmUp)
         EXPECT_EQ (allocations, 0u);
         EXPECT_GT (busy.audio.getMagnitude (0, 0, blockSize), 0.0f);
     }
-
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
 }
 
 TEST (ProcessorAllocation, CounterSeesJuceBuffersGrow)

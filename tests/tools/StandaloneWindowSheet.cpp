@@ -7,6 +7,7 @@
 #include "FakeAudioDevices.h"
 #include "FakeMidiDevices.h"
 #include "SheetManager.h"
+#include "StandaloneTestSupport.h"
 
 namespace
 {
@@ -37,14 +38,14 @@ namespace
     {
         zotune::test::useThrowAwayConfigFolder();
 
-        const auto previous = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+        juce::Image large, small, forced;
 
-        const auto large = paintWindowAt (1024, 768);
-        const auto small = paintWindowAt (KTGlobal::editorMinWidth, KTGlobal::editorMinHeight);
-        const auto forced = paintWindowAt (KTGlobal::editorMinWidth, KTGlobal::editorMinHeight, { 140, 100 });
-
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
+        {
+            const zotune::test::ScopedStandaloneProgram standalone;
+            large = paintWindowAt (1024, 768);
+            small = paintWindowAt (KTGlobal::editorMinWidth, KTGlobal::editorMinHeight);
+            forced = paintWindowAt (KTGlobal::editorMinWidth, KTGlobal::editorMinHeight, { 140, 100 });
+        }
 
         juce::Image sheet (juce::Image::ARGB, large.getWidth() + small.getWidth() + 30,
                            juce::jmax (large.getHeight(), small.getHeight() + forced.getHeight() + 10) + 20, true);
