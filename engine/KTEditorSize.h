@@ -27,6 +27,12 @@ struct KTEditorSize
         itself comes back unchanged. */
     static KTEditorSize nearestAllowed (int width, int height) noexcept;
 
+    /** The same, limited to a space of availableWidth x availableHeight as well (a
+        screen smaller than the size asked for): the nearest allowed size that fits it.
+        A size that fits comes back as nearestAllowed gives it. Where not even the
+        smallest allowed size fits, the smallest. */
+    static KTEditorSize nearestAllowedWithin (int width, int height, int availableWidth, int availableHeight) noexcept;
+
     /** The size in an element's "editor-width" and "editor-height" attributes: a
         missing one takes the default's value, and when either is not a whole number
         (a file edited by hand) the whole size is the default. Always allowed. */

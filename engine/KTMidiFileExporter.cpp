@@ -259,13 +259,12 @@ KTMidiFileExporter::KTMidiFileExporter (KTManager& managerToUse, const juce::Fil
 
 std::vector<int> KTMidiFileExporter::getExportedRiffs() const
 {
-    if (! manager.getAllMode())
-        return { (int) manager.getSelectedRiff() };
-
+    const auto allMode = manager.getAllMode();
+    const auto selected = (int) manager.getSelectedRiff();
     std::vector<int> riffs;
 
     for (int r = 0; r < KTGlobal::numRiffs; ++r)
-        if (manager.getRiff (r).isActive())
+        if ((allMode || r == selected) && isActive (manager.getRiff (r)))
             riffs.push_back (r);
 
     return riffs;

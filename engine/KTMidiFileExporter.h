@@ -10,10 +10,10 @@ class KTManager;
 
 /** Turns riffs into a Standard MIDI File (type 1, 960 ticks per quarter note): a tempo
     track with the current tempo and 4/4, then one track per exported riff, named
-    "Riff 1".."Riff 4", on the riff's output channel. A switched-off riff's track holds
-    no notes, as playback sends none.
+    "Riff 1".."Riff 4", on the riff's output channel.
 
-    The exported riffs are the selected riff, or every active riff in all-riffs mode.
+    The exported riffs are the riffs the user hears: the selected riff when it is
+    switched on, or every riff switched on in all-riffs mode.
     The notes are exactly those playback sends from a fresh start: each riff is copied
     into a private riff bound to a private transport, and the copy plays through the
     riff's own block processing; the live riffs are only read (under their lock, for the
@@ -34,8 +34,9 @@ public:
         when it is the default File()). */
     explicit KTMidiFileExporter (KTManager& manager, const juce::File& exportFolder = {});
 
-    /** Riff indices in the export, in index order: the selected riff, or all active
-        riffs in all-riffs mode (none when all of them are switched off). */
+    /** Riff indices in the export, in index order: the selected riff when it is
+        switched on, or every riff switched on in all-riffs mode. None when those are
+        switched off: a switched-off riff sends no notes, so its file would hold none. */
     std::vector<int> getExportedRiffs() const;
 
     /** False when getExportedRiffs() is empty: then no file is written, as a file with
@@ -45,7 +46,8 @@ public:
     /** The whole file in memory, for the riffs of getExportedRiffs(). */
     juce::MidiFile createMidiFile() const;
 
-    /** The same for the given riffs (indices 0..3; others are ignored). */
+    /** The same for the given riffs (indices 0..3; others are ignored). A switched-off
+        riff among them gets a track without notes, as playback sends none. */
     juce::MidiFile createMidiFile (const std::vector<int>& riffs) const;
 
     /** The file's length for these riffs: each riff loops its range once (forward and

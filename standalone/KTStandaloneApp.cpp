@@ -27,7 +27,9 @@ void KTStandaloneApp::initialise (const juce::String&)
     queuedWindowEvents = std::make_unique<KTQueuedWindowEvents>();
 
     mainWindow = std::make_unique<KTStandaloneWindow> (std::make_unique<KTStandaloneHolder>());
-    mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
+    // On the display the window opens on: a size stored on a larger screen must not put
+    // the window's title bar and close button off this one.
+    mainWindow->placeWithin (mainWindow->getParentMonitorArea());
     mainWindow->setVisible (true);
 }
 

@@ -18,6 +18,17 @@ public:
 
     KTStandaloneHolder& getHolder() noexcept           { return *holder; }
 
+    /** Places the window on a display's usable area (its area less task bars and docks):
+        the editor takes the nearest size it allows that fits the area with the window's
+        title bar and borders (a size that fits stays as it is), and the window is
+        centred on the area. On an area smaller than the editor's smallest size the
+        window keeps its title bar and the title bar's buttons on it. With no area (no
+        display known) the window is centred at its size, as before. */
+    void placeWithin (juce::Rectangle<int> usableArea);
+
+    /** The window's title bar and borders around the editor. */
+    juce::BorderSize<int> getFrameAroundEditor();
+
 protected:
     /** The framework reports no "resumed" on Linux, so the window's coming back to the
         front stands for it: presets and scales are read again, and what a plug-in
@@ -27,6 +38,8 @@ protected:
 private:
     std::unique_ptr<KTStandaloneHolder> holder;
     bool hasBeenInactive = false;
+
+    void fitEditorWithin (juce::Rectangle<int> area);
 
     JUCE_DECLARE_NON_COPYABLE (KTStandaloneWindow)
 };

@@ -264,7 +264,12 @@ TEST_F (BottomPanelTest, DraggingTheExportButtonHandsOverAMidiFileAndAClickDoesN
     ASSERT_TRUE (dragged[0].loadFileAsData (bytesNow));
     EXPECT_EQ (bytesNow, firstBytes);
 
-    // All-riffs mode with every riff switched off leaves nothing to hand over.
+    // A switched-off selected riff sends no notes: nothing to hand over.
+    riff (3).setActive (false);
+    mouse.dragFromTo (centre, centre.translated (0.0f, -60.0f));
+    EXPECT_EQ (dragged.size(), 2u);
+
+    // Nor is there in all-riffs mode with every riff switched off.
     manager().setAllMode (true);
 
     for (int r = 0; r < KTGlobal::numRiffs; ++r)

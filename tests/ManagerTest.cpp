@@ -265,6 +265,43 @@ TEST_F (ManagerFixture, TheEditorSizeKeptIsTheNearestFourToThreeSizeWithinTheLim
     }
 }
 
+/** Limited to a space (a smaller screen), the size is the nearest allowed one that fits
+    it, and the editor's own 4:3 height for its width: never a pixel larger than the
+    space, however the ratio rounds. */
+TEST (EditorSize, LimitedToASpaceItIsTheNearestAllowedSizeThatFitsIt)
+{
+    struct Case { const char* name; int width, height, spaceWidth, spaceHeight, keptWidth, keptHeight; };
+
+    const Case cases[] = {
+        { "fits: unchanged",                     1024, 768,   1598, 1172,  1024, 768 },
+        { "the largest on a smaller screen",     3072, 2304,  1598, 1172,  1562, 1172 },
+        { "outside the limits first",            5000, 100,   1598, 1172,  1562, 1172 },
+        { "held by the width",                   3072, 2304,  1000, 2000,  1000, 750 },
+        { "held by the height, rounding up",     3072, 2304,  1278, 956,   1274, 956 },
+        { "a space below the smallest size",     1024, 768,   198,  122,   256,  192 },
+        { "no space at all",                     1024, 768,   -40,  -10,   256,  192 },
+        { "a space larger than the limits",      100000, 100000, 1 << 30, 1 << 30, 3072, 2304 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto size = KTEditorSize::nearestAllowedWithin (c.width, c.height, c.spaceWidth, c.spaceHeight);
+        EXPECT_EQ (size.width, c.keptWidth);
+        EXPECT_EQ (size.height, c.keptHeight);
+        EXPECT_EQ (size, KTEditorSize::nearestAllowed (size.width, size.height));   // allowed as it is
+    }
+
+    // Every space from the smallest size up holds the size given for it.
+    for (int h = 192; h <= 2400; h += 7)
+        for (int w : { 256, 700, 1301, 4000 })
+        {
+            const auto size = KTEditorSize::nearestAllowedWithin (5000, 5000, w, h);
+            EXPECT_LE (size.width, w);
+            EXPECT_LE (size.height, h);
+        }
+}
+
 //==============================================================================
 TEST_F (ManagerFixture, SavedUserScaleTakesTheSelectedRiffsLoopRange)
 {

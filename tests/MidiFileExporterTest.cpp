@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -298,21 +299,86 @@ TEST_F (MidiFileExporterTest, AllRiffsModeExportsEveryActiveRiffUntilAllAreBackA
     EXPECT_NE (noteEvents (*file.getTrack (2)).front().find ("ch10"), std::string::npos);
 
     manager().setAllMode (false);
-    manager().setSelectedRiff (3);
-    EXPECT_EQ (exporter.getExportedRiffs(), std::vector<int> { 3 });   // the selected riff, active or not
+    manager().setSelectedRiff (1);
+    EXPECT_EQ (exporter.getExportedRiffs(), std::vector<int> { 1 });
 }
 
-TEST_F (MidiFileExporterTest, ASwitchedOffSelectedRiffGivesItsTrackWithoutNotesAsPlaybackSendsNone)
+/** The riffs exported are those the user hears: the selected riff only while it is
+    switched on, as in all-riffs mode every riff only while it is. With none of them,
+    nothing is written, neither to a chosen file nor for a drag. */
+TEST_F (MidiFileExporterTest, OnlyRiffsSwitchedOnAreExported)
+{
+    struct Case
+    {
+        const char* name;
+        bool allMode;
+        int selected;
+        std::array<bool, KTGlobal::numRiffs> on;
+        std::vector<int> exported;
+    };
+
+    const Case cases[] {
+        { "selected riff on",                    false, 2, { true, true, true, true },     { 2 } },
+        { "selected riff off, the others on",    false, 2, { true, true, false, true },    {} },
+        { "selected riff on, the others off",    false, 0, { true, false, false, false },  { 0 } },
+        { "all riffs, one off",                  true,  3, { true, true, true, false },    { 0, 1, 2 } },
+        { "all riffs, the selected one off",     true,  1, { true, false, true, true },    { 0, 2, 3 } },
+        { "all riffs, all off",                  true,  0, { false, false, false, false }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        startAfresh (120.0);
+        folder.deleteRecursively();
+
+        for (int r = 0; r < KTGlobal::numRiffs; ++r)
+        {
+            setUpRiff (r, withMixed ({}));
+            manager().getRiff (r).setActive (c.on[(size_t) r]);
+        }
+
+        manager().setAllMode (c.allMode);
+        manager().setSelectedRiff ((uint8_t) c.selected);
+
+        KTMidiFileExporter exporter (manager(), folder);
+        EXPECT_EQ (exporter.getExportedRiffs(), c.exported);
+        EXPECT_EQ (exporter.hasRiffsToExport(), ! c.exported.empty());
+
+        const auto target = folder.getChildFile ("chosen.mid");
+        EXPECT_EQ (exporter.writeTo (target), ! c.exported.empty());
+        EXPECT_EQ (target.existsAsFile(), ! c.exported.empty());
+
+        const auto dragged = exporter.writeToTemporaryFile ("dragged");
+        EXPECT_EQ (dragged.existsAsFile(), ! c.exported.empty());
+
+        if (c.exported.empty())
+        {
+            EXPECT_EQ (dragged, juce::File());
+            EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+            continue;
+        }
+
+        const auto file = readBack (exporter.createMidiFile());
+        ASSERT_EQ (file.getNumTracks(), (int) c.exported.size() + 1);
+
+        for (size_t i = 0; i < c.exported.size(); ++i)
+        {
+            EXPECT_EQ (trackName (*file.getTrack ((int) i + 1)), "Riff " + juce::String (c.exported[i] + 1));
+            EXPECT_FALSE (noteEvents (*file.getTrack ((int) i + 1)).empty());
+        }
+    }
+}
+
+TEST_F (MidiFileExporterTest, ASwitchedOffRiffAskedForByNameGivesItsTrackWithoutNotesAsPlaybackSendsNone)
 {
     setUpRiff (2, withMixed ({}));
     manager().getRiff (2).setActive (false);
     manager().setSelectedRiff (2);
 
     KTMidiFileExporter exporter (manager(), folder);
-    ASSERT_EQ (exporter.getExportedRiffs(), std::vector<int> { 2 });
-
     const auto length = KTMidiFileExporter::getLengthInTicks (manager(), { 2 });
-    const auto file = readBack (exporter.createMidiFile());
+    const auto file = readBack (exporter.createMidiFile ({ 2 }));
     ASSERT_EQ (file.getNumTracks(), 2);
 
     const auto& track = *file.getTrack (1);

@@ -573,6 +573,38 @@ TEST_F (PresetsPanel, SaveAsMidiFileWithNoRiffToSaveWritesNothingAndSaysSo)
     EXPECT_EQ (notices.size(), 2u);
 }
 
+/** Out of all-riffs mode the file holds the selected riff, and a switched-off one sends
+    no notes: no dialog, no file, and the tip says which riff is switched off, also when
+    it was switched off while the dialog was open. The riffs around it change nothing. */
+TEST_F (PresetsPanel, SaveAsMidiFileWithTheSelectedRiffSwitchedOffWritesNothingAndSaysWhich)
+{
+    std::vector<std::pair<juce::Component*, juce::String>> notices;
+    panel->onNotice = [&notices] (juce::Component& near, const juce::String& text) { notices.push_back ({ &near, text }); };
+
+    manager().setAllMode (false);
+    manager().setSelectedRiff (1);
+    manager().getRiff (1).setActive (false);
+
+    const auto clickSave = [this] { MouseGesture (*panel).click (panel->midiFileButton.getBounds().getCentre().toFloat()); };
+
+    clickSave();
+    EXPECT_EQ (dialogs.numLaunched(), 0);
+    ASSERT_EQ (notices.size(), 1u);
+    EXPECT_EQ (notices[0].first, &panel->midiFileButton);
+    EXPECT_EQ (notices[0].second, "No riff to save: Riff 2 is switched off.");
+
+    manager().setSelectedRiff (3);
+    clickSave();
+    ASSERT_EQ (dialogs.numLaunched(), 1);
+    EXPECT_TRUE (dialogs.latest()->request.initialFileOrDirectory.getFileName().contains ("Riff 4"));
+
+    manager().getRiff (3).setActive (false);
+    ASSERT_TRUE (dialogs.choose (scratchFolder().getChildFile ("riffs.mid")));
+    EXPECT_EQ (scratchFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
+    ASSERT_EQ (notices.size(), 2u);
+    EXPECT_EQ (notices[1].second, "No riff to save: Riff 4 is switched off.");
+}
+
 /** The dialogs on Linux add no ending: a name typed without ".mid" gets it. A file of
     that name that exists already was not asked about, so the dialog opens again with
     it, and asks as it does for any file that exists. */

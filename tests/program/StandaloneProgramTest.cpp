@@ -166,6 +166,12 @@ namespace
             XSync (display, False);
         }
 
+        /** The size of the screen the program's windows open on. */
+        std::pair<int, int> screenSize() const
+        {
+            return { DisplayWidth (display, DefaultScreen (display)), DisplayHeight (display, DefaultScreen (display)) };
+        }
+
         XWindowAttributes attributesOf (Window window)
         {
             XWindowAttributes attributes {};
@@ -391,4 +397,39 @@ TEST_F (StandaloneProgramTest, WithoutASoundCardPlayMovesThePlayColumnAcrossTheG
     const auto status = program.waitForExit (std::chrono::seconds (30));
     ASSERT_TRUE (status.has_value());
     EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0);
+}
+
+/** A state file from a larger screen (or edited by hand) asks for an editor larger than
+    this screen: the window opens on it whole, its title bar and close button included,
+    and the size it opened at is the one kept. */
+TEST_F (StandaloneProgramTest, AStoredSizeLargerThanTheScreenOpensAWindowWithinIt)
+{
+    std::ofstream (stateFile, std::ios::trunc) << "<KobaltoneZotune_StandaloneState editor-width=\"5000\" editor-height=\"100\"/>";
+
+    RunningProgram program (configHome);
+    ASSERT_TRUE (program.started());
+
+    Window window = 0;
+    ASSERT_TRUE (waitFor ([&] { return (window = display.findWindow (program.getPid(), "Zotune")) != 0; },
+                          std::chrono::seconds (30)));
+
+    // The editor's size arrives a moment after the window shows: the window must not
+    // grow past the screen then.
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    const auto [screenWidth, screenHeight] = display.screenSize();
+    const auto attributes = display.attributesOf (window);
+
+    EXPECT_GE (attributes.x, 0);
+    EXPECT_GE (attributes.y, 0);
+    EXPECT_LE (attributes.x + attributes.width, screenWidth);
+    EXPECT_LE (attributes.y + attributes.height, screenHeight);
+
+    program.signal (SIGTERM);
+    const auto status = program.waitForExit (std::chrono::seconds (30));
+    ASSERT_TRUE (status.has_value());
+    EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0);
+
+    // The editor filled the window less its border of 1 and title bar.
+    const auto text = readFile (stateFile);
+    EXPECT_NE (text.find ("editor-width=\"" + std::to_string (attributes.width - 2) + "\""), std::string::npos) << text;
 }

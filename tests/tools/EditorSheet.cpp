@@ -117,6 +117,22 @@ static const ContactSheetSection presetsNoRiffToSave { "editor-2b-presets-no-rif
     }, false, false);
 } };
 
+// The same with one riff shown, switched off: the tip names it.
+static const ContactSheetSection presetsSelectedRiffOff { "editor-2c-presets-selected-riff-off", []
+{
+    return paintEditorAfter ([] (KTEditor& e, KTManager& m)
+    {
+        m.setSelectedRiff (2);
+        m.getRiff (2).setActive (false);
+
+        clickOn (*e.getHeader().presetsButton);
+        pumpUntilSettled();
+
+        auto& button = e.getPresetsPanel().midiFileButton;
+        zotune::test::MouseGesture (e).click (e.getLocalArea (&button, button.getLocalBounds()).getCentre().toFloat());
+    }, false, false);
+} };
+
 static const ContactSheetSection tempo { "editor-3-tempo-standalone", []
 {
     return paintEditorAfter ([] (KTEditor& e, KTManager&) { clickOn (*e.getHeader().tempoLabel); }, true);

@@ -4,26 +4,132 @@
 #include "KTDrawing.h"
 #include "KTFonts.h"
 
+#include <cmath>
+
 void KTDefaultLAF::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool, bool isDown)
 {
     KTDrawing::fillPill (g, button.getLocalBounds().toFloat(), isDown ? KTColours::controlDown : KTColours::controlBackground);
 }
 
-juce::Font KTDefaultLAF::getTextButtonFont (juce::TextButton& button, int)
+juce::Font KTDefaultLAF::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
-    return KTDrawing::font (KTDrawing::percent (button.getHeight(), 43.0f));
+    return KTDrawing::font (KTDrawing::percent (buttonHeight, 43.0f));
+}
+
+int KTDefaultLAF::getTextButtonWidthToFitText (juce::TextButton& button, int buttonHeight)
+{
+    const auto textWidth = getTextButtonFont (button, buttonHeight).getStringWidthFloat (button.getButtonText());
+    return (int) std::ceil (textWidth) + juce::jmax (0, buttonHeight);
+}
+
+juce::Colour KTDefaultLAF::getTextButtonLabelColour (const juce::TextButton& button, bool isDown)
+{
+    if (KTDrawing::isOnOrPressed (button, isDown))
+        return KTColours::whiteText;
+
+    // The dim colour says "off" or "not now". A button that acts when clicked (a dialog's
+    // "Save", "Cancel", "Overwrite") is neither, and must be read at a glance.
+    const auto acts = button.isEnabled() && ! button.getClickingTogglesState();
+    return acts ? KTColours::whiteText : KTColours::controlInactive;
 }
 
 void KTDefaultLAF::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool isDown)
 {
     KTDrawing::drawFitted (g, button.getButtonText(), button.getLocalBounds().reduced (2), getTextButtonFont (button, button.getHeight()),
-                           KTDrawing::isOnOrPressed (button, isDown) ? KTColours::whiteText : KTColours::controlInactive, 0.8f);
+                           getTextButtonLabelColour (button, isDown), 0.8f);
 }
 
 void KTDefaultLAF::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
+    // An alert's field (the new folder's name) sets no colour of its own: it takes the
+    // program's field colour, which stands out from the alert's background.
+    const auto inAlert = dynamic_cast<juce::AlertWindow*> (editor.getParentComponent()) != nullptr;
+
     KTDrawing::fillPill (g, KTDrawing::area (0.0f, 0.0f, (float) width, (float) height),
-                         editor.findColour (juce::TextEditor::backgroundColourId));
+                         inAlert ? KTColours::controlBackground : editor.findColour (juce::TextEditor::backgroundColourId));
+}
+
+//==============================================================================
+namespace
+{
+    // The column AlertWindow keeps free for the icon, left of the text, and the top of
+    // the text as the framework's drawing places it.
+    constexpr int alertIconColumn = 80;
+    constexpr int alertTextTop = 30;
+    constexpr float alertIconSide = 52.0f;
+
+    juce::Path alertIconShape (juce::MessageBoxIconType type, juce::Rectangle<float> area)
+    {
+        juce::Path icon;
+        juce::juce_wchar mark = '!';
+
+        if (type == juce::MessageBoxIconType::WarningIcon)
+        {
+            icon.addTriangle (area.getCentreX(), area.getY(), area.getRight(), area.getBottom(), area.getX(), area.getBottom());
+            icon = icon.createPathWithRoundedCorners (area.getWidth() * 0.08f);
+        }
+        else
+        {
+            icon.addEllipse (area);
+            mark = type == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
+        }
+
+        // The mark is cut out of the shape: the window's background shows through it.
+        const auto markArea = type == juce::MessageBoxIconType::WarningIcon
+                                ? area.withTrimmedTop (area.getHeight() * 0.3f).withTrimmedBottom (area.getHeight() * 0.08f)
+                                : area.reduced (area.getWidth() * 0.2f);
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (KTDrawing::font (markArea.getHeight()), juce::String::charToString (mark),
+                              markArea.getX(), markArea.getY(), markArea.getWidth(), markArea.getHeight(),
+                              juce::Justification::centred, 1);
+        glyphs.createPath (icon);
+        icon.setUsingNonZeroWinding (false);
+        return icon;
+    }
+}
+
+juce::Font KTDefaultLAF::getAlertWindowTitleFont()      { return KTFonts::extrabold (18.0f, 0.05f); }
+juce::Font KTDefaultLAF::getAlertWindowMessageFont()    { return KTFonts::book (15.0f, 0.0f); }
+juce::Font KTDefaultLAF::getAlertWindowFont()           { return KTFonts::bold (13.0f, 0.0f); }
+
+juce::Rectangle<float> KTDefaultLAF::getAlertIconArea (const juce::AlertWindow& alert)
+{
+    if (alert.getAlertType() == juce::MessageBoxIconType::NoIcon)
+        return {};
+
+    // Level with the title, centred in its column, and never larger than the window
+    // leaves room for.
+    const auto margin = 8.0f;
+    const auto room = juce::jmin ((float) alertIconColumn - 2.0f * margin, (float) alert.getHeight() - 2.0f * margin);
+    const auto side = juce::jmax (0.0f, juce::jmin (alertIconSide, room));
+    const auto top = juce::jlimit (margin, juce::jmax (margin, (float) alert.getHeight() - margin - side), (float) alertTextTop - 4.0f);
+
+    return { ((float) alertIconColumn - side) * 0.5f, top, side, side };
+}
+
+void KTDefaultLAF::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&, juce::TextLayout& textLayout)
+{
+    // Square: the window is opaque, so rounded corners would show black beneath them.
+    const auto bounds = alert.getLocalBounds();
+    g.fillAll (KTColours::popupBackground);
+    g.setColour (KTColours::controlInactive);
+    g.drawRect (bounds, 1);
+
+    const auto type = alert.getAlertType();
+    const auto iconArea = getAlertIconArea (alert);
+
+    if (! iconArea.isEmpty())
+    {
+        g.setColour (type == juce::MessageBoxIconType::WarningIcon ? KTColours::transportStop : KTColours::blueText);
+        g.fillPath (alertIconShape (type, iconArea));
+    }
+
+    // Where the framework's layout expects it: right of the icon's column, the buttons
+    // and their margin below.
+    const auto left = type == juce::MessageBoxIconType::NoIcon ? 0 : alertIconColumn;
+    const auto textArea = KTDrawing::area (bounds.getX() + left, alertTextTop, bounds.getWidth() - left,
+                                           bounds.getHeight() - getAlertWindowButtonHeight() - 20);
+    textLayout.draw (g, textArea.toFloat());
 }
 
 namespace

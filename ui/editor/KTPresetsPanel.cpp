@@ -454,10 +454,9 @@ void KTPresetsPanel::finishImport (const juce::Array<juce::URL>& results)
 
 void KTPresetsPanel::saveMidiFile()
 {
-    // The file holds what the bottom panel's drag export holds: the selected riff, or
-    // every active riff in all-riffs mode, looped until the pattern repeats. With no
-    // riff to export the drag hands over nothing; asking for a file to write nothing to
-    // would only mislead.
+    // The file holds what the bottom panel's drag export holds: the riffs the user
+    // hears, looped until the pattern repeats. With no riff to export the drag hands
+    // over nothing; asking for a file to write nothing to would only mislead.
     KTMidiFileExporter exporter (manager);
 
     if (! exporter.hasRiffsToExport())
@@ -496,10 +495,19 @@ void KTPresetsPanel::finishMidiFile (const juce::File& file)
         exporter.writeTo (file);
 }
 
+juce::String KTPresetsPanel::getNoRiffToSaveText() const
+{
+    if (manager.getAllMode())
+        return noRiffToSaveText;
+
+    // Named as the settings panel's outputs and the saved file's tracks name it.
+    return "No riff to save: Riff " + juce::String ((int) manager.getSelectedRiff() + 1) + " is switched off.";
+}
+
 void KTPresetsPanel::tellNoRiffToSave()
 {
     if (onNotice != nullptr)
-        onNotice (midiFileButton, noRiffToSaveText);
+        onNotice (midiFileButton, getNoRiffToSaveText());
 }
 
 void KTPresetsPanel::launchSaveDialog (const KTFileDialogs::Request& request, const juce::String& ending,

@@ -78,13 +78,17 @@ public:
     void importPresets();
 
     /** Asks for a file and writes the exported riffs to it as a Standard MIDI File (a
-        name typed without ".mid" gets it). With no riff to export (all-riffs mode with
-        every riff switched off) nothing is written and the user is told so, through
-        onNotice. */
+        name typed without ".mid" gets it). With no riff to export (the selected riff
+        switched off, or every riff in all-riffs mode) nothing is written and the user is
+        told so, through onNotice. */
     void saveMidiFile();
 
-    /** What the panel says when there is nothing to save. */
+    /** What the panel says when there is nothing to save in all-riffs mode. */
     static constexpr const char* noRiffToSaveText = "No riff to save: all four riffs are switched off.";
+
+    /** What the panel says when there is nothing to save: which riff is switched off,
+        or noRiffToSaveText in all-riffs mode. */
+    juce::String getNoRiffToSaveText() const;
 
     /** Shows a short message at a control of the panel (the editor's tip window). */
     std::function<void (juce::Component& near, const juce::String& text)> onNotice;
