@@ -149,6 +149,11 @@ namespace
         }
     };
 
+    void PrintTo (const Case& c, std::ostream* os)
+    {
+        *os << c.script.name;
+    }
+
     std::string nameOf (const ::testing::TestParamInfo<Case>& info)
     {
         return info.param.script.name;
