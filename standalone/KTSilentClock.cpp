@@ -6,12 +6,6 @@ namespace
     // Past this lag the clock gives up the blocks it missed and starts counting again
     // from the present.
     constexpr int maxBlocksBehind = 8;
-
-    std::chrono::steady_clock::duration durationOfBlocks (juce::int64 blocks)
-    {
-        const auto nanoseconds = (double) blocks * KTSilentClock::blockSize * 1.0e9 / KTSilentClock::sampleRate;
-        return std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::nanoseconds ((juce::int64) nanoseconds));
-    }
 }
 
 KTSilentClock::KTSilentClock()
@@ -25,12 +19,44 @@ KTSilentClock::~KTSilentClock()
     stop();
 }
 
+void KTSilentClock::setFormat (Format newFormat)
+{
+    jassert (! isPlaying());
+
+    if (! (newFormat.sampleRate > 0.0))
+        newFormat.sampleRate = defaultSampleRate;
+
+    if (newFormat.blockSize < 1)
+        newFormat.blockSize = defaultBlockSize;
+
+    newFormat.numOutputs = juce::jmax (0, newFormat.numOutputs);
+    format = newFormat;
+
+    outputs.setSize (juce::jmax (1, format.numOutputs), format.blockSize);
+    outputs.clear();
+}
+
+KTSilentClock::Clock::duration KTSilentClock::durationOfBlocks (juce::int64 blocks) const
+{
+    const auto nanoseconds = (double) blocks * format.blockSize * 1.0e9 / format.sampleRate;
+    return std::chrono::duration_cast<Clock::duration> (std::chrono::nanoseconds ((juce::int64) nanoseconds));
+}
+
 //==============================================================================
-juce::StringArray KTSilentClock::getOutputChannelNames()      { return { "Left", "Right" }; }
+juce::StringArray KTSilentClock::getOutputChannelNames()
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < format.numOutputs; ++i)
+        names.add ("Output " + juce::String (i + 1));
+
+    return names;
+}
+
 juce::StringArray KTSilentClock::getInputChannelNames()       { return {}; }
-juce::Array<double> KTSilentClock::getAvailableSampleRates()  { return { sampleRate }; }
-juce::Array<int> KTSilentClock::getAvailableBufferSizes()     { return { blockSize }; }
-int KTSilentClock::getDefaultBufferSize()                     { return blockSize; }
+juce::Array<double> KTSilentClock::getAvailableSampleRates()  { return { format.sampleRate }; }
+juce::Array<int> KTSilentClock::getAvailableBufferSizes()     { return { format.blockSize }; }
+int KTSilentClock::getDefaultBufferSize()                     { return format.blockSize; }
 
 juce::String KTSilentClock::open (const juce::BigInteger&, const juce::BigInteger&, double, int)   { return {}; }
 void KTSilentClock::close()                                   { stop(); }
@@ -38,8 +64,8 @@ bool KTSilentClock::isOpen()                                  { return true; }
 
 bool KTSilentClock::isPlaying()                               { return callback != nullptr; }
 juce::String KTSilentClock::getLastError()                    { return {}; }
-int KTSilentClock::getCurrentBufferSizeSamples()              { return blockSize; }
-double KTSilentClock::getCurrentSampleRate()                  { return sampleRate; }
+int KTSilentClock::getCurrentBufferSizeSamples()              { return format.blockSize; }
+double KTSilentClock::getCurrentSampleRate()                  { return format.sampleRate; }
 int KTSilentClock::getCurrentBitDepth()                       { return 32; }
 int KTSilentClock::getOutputLatencyInSamples()                { return 0; }
 int KTSilentClock::getInputLatencyInSamples()                 { return 0; }
@@ -47,7 +73,7 @@ int KTSilentClock::getInputLatencyInSamples()                 { return 0; }
 juce::BigInteger KTSilentClock::getActiveOutputChannels() const
 {
     juce::BigInteger channels;
-    channels.setRange (0, numOutputs, true);
+    channels.setRange (0, format.numOutputs, true);
     return channels;
 }
 
@@ -120,7 +146,8 @@ void KTSilentClock::run()
 void KTSilentClock::renderBlock()
 {
     outputs.clear();
-    callback.load()->audioDeviceIOCallbackWithContext (nullptr, 0, outputs.getArrayOfWritePointers(), numOutputs, blockSize, {});
+    callback.load()->audioDeviceIOCallbackWithContext (nullptr, 0, outputs.getArrayOfWritePointers(), format.numOutputs,
+                                                       format.blockSize, {});
 }
 
 bool KTSilentClock::waitUntil (Clock::time_point due)

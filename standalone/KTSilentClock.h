@@ -9,9 +9,11 @@
 #include <thread>
 
 /** Keeps the program playing where no sound card does (none present, none that opens,
-    or one that stopped): a thread of its own calls an audio callback with silent
-    buffers, two outputs and no inputs, at 44,100 Hz in blocks of 512 samples, as
-    often as a sound card at that rate would.
+    one that stopped, or one that has not delivered a block yet): a thread of its own
+    calls an audio callback with silent buffers and no inputs, as often as a sound card
+    of its format would: 44,100 Hz in blocks of 512 samples on two outputs, or the
+    format of the sound card it stands in for, so that the transport moves on at the
+    same rate in samples whichever of the two drives it.
 
     It stands in for a sound card towards the callback: start() calls the callback's
     audioDeviceAboutToStart with this clock as the device, then the blocks follow on
@@ -32,12 +34,31 @@
 class KTSilentClock final : public juce::AudioIODevice
 {
 public:
-    static constexpr double sampleRate = 44100.0;
-    static constexpr int blockSize = 512;
-    static constexpr int numOutputs = 2;
+    static constexpr double defaultSampleRate = 44100.0;
+    static constexpr int defaultBlockSize = 512;
+    static constexpr int defaultNumOutputs = 2;
+
+    struct Format
+    {
+        double sampleRate = defaultSampleRate;
+        int blockSize = defaultBlockSize;
+        int numOutputs = defaultNumOutputs;
+
+        bool operator== (const Format& other) const noexcept
+        {
+            return sampleRate == other.sampleRate && blockSize == other.blockSize && numOutputs == other.numOutputs;
+        }
+
+        bool operator!= (const Format& other) const noexcept   { return ! operator== (other); }
+    };
 
     KTSilentClock();
     ~KTSilentClock() override;
+
+    /** Takes another format (a rate or size that is not positive keeps the default's);
+        only while stopped. Sizes the silent buffers here, never on the clock's thread. */
+    void setFormat (Format newFormat);
+    Format getFormat() const noexcept                          { return format; }
 
     //==============================================================================
     juce::StringArray getOutputChannelNames() override;
@@ -74,7 +95,8 @@ private:
     using Clock = std::chrono::steady_clock;
 
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
-    juce::AudioBuffer<float> outputs { numOutputs, blockSize };
+    Format format;
+    juce::AudioBuffer<float> outputs { defaultNumOutputs, defaultBlockSize };
     std::thread thread;
     std::mutex mutex;
     std::condition_variable wakeUp;
@@ -82,6 +104,7 @@ private:
 
     void run();
     void renderBlock();
+    Clock::duration durationOfBlocks (juce::int64 blocks) const;
     bool waitUntil (Clock::time_point due);
 
     JUCE_DECLARE_NON_COPYABLE (KTSilentClock)

@@ -1,6 +1,8 @@
 #include "KTStandaloneHolder.h"
 #include "KTXml.h"
+#include "KTRealtimeScheduling.h"
 
+#include <cmath>
 #include <utility>
 
 // The plug-in's creation function (beside the editor, so that this file never names it).
@@ -57,26 +59,20 @@ private:
 };
 
 //==============================================================================
-/** The silent clock's calls, taken down the holder's one driving path. */
+/** The silent clock's blocks, taken to the holder. What it drives for is prepared by
+    the holder itself, for the clock and the sound card alike. */
 class KTStandaloneHolder::SilentClockCallback : public juce::AudioIODeviceCallback
 {
 public:
     explicit SilentClockCallback (KTStandaloneHolder& h) : holder (h) {}
 
-    void audioDeviceAboutToStart (juce::AudioIODevice* device) override
-    {
-        holder.prepareToDrive (*device);
-    }
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override   {}
+    void audioDeviceStopped() override                            {}
 
-    void audioDeviceIOCallbackWithContext (const float* const*, int numInputs, float* const* outputs, int numOutputs,
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
                                            int numSamples, const juce::AudioIODeviceCallbackContext& context) override
     {
-        holder.driveOneBlock (numInputs, outputs, numOutputs, numSamples, context);
-    }
-
-    void audioDeviceStopped() override
-    {
-        holder.releaseDriver();
+        holder.driveFromSilentClock (outputs, numOutputs, numSamples, context);
     }
 
 private:
@@ -91,7 +87,8 @@ KTStandaloneHolder::KTStandaloneHolder()
 
 KTStandaloneHolder::KTStandaloneHolder (Environment environment)
     : silentClockCallback (std::make_unique<SilentClockCallback> (*this)),
-      soundCardStallLimitMs (juce::jmax (1, environment.soundCardStallLimitMs))
+      soundCardStallLimitMs (juce::jmax (1, environment.soundCardStallLimitMs)),
+      soundCardStartLimitMs (juce::jmax (1, environment.soundCardStartLimitMs))
 {
     processor = createStandaloneProcessor (environment.createProcessor);
     processor->disableNonMainBuses();
@@ -119,8 +116,8 @@ KTStandaloneHolder::KTStandaloneHolder (Environment environment)
 
     restoreState (environment.addAudioDeviceTypes);
 
-    // Where no sound card started, the clock prepares the player as one would have.
-    startSilentClockUnlessASoundCardRuns();
+    // It plays until a sound card delivers, in the card's format where one opened.
+    startSilentClock();
 
     processor->setPlayHead (&playhead);
     player.setProcessor (processor.get());
@@ -138,7 +135,7 @@ KTStandaloneHolder::KTStandaloneHolder (Environment environment)
 KTStandaloneHolder::~KTStandaloneHolder()
 {
     stopTimer();
-    stopSilentClockForGood();
+    stopDriversForGood();
 
     // The editor detaches itself from the processor as it goes.
     editor.reset();
@@ -235,90 +232,77 @@ void KTStandaloneHolder::setMidiInputEnabled (const juce::String& identifier, bo
 }
 
 //==============================================================================
-bool KTStandaloneHolder::isOnSilentClock()
+bool KTStandaloneHolder::isOnSilentClock() const noexcept
 {
-    const std::lock_guard<std::mutex> lock (driverLock);
-    return silentClock.isPlaying();
+    return driver.load() == Driver::silentClock;
 }
 
-void KTStandaloneHolder::startSilentClockUnlessASoundCardRuns()
+void KTStandaloneHolder::startSilentClock()
 {
-    const std::lock_guard<std::mutex> lock (driverLock);
+    const std::lock_guard<std::mutex> lock (formatLock);
 
-    if (! soundCardRuns && ! closing)
-        silentClock.start (silentClockCallback.get());
+    if (closing)
+        return;
+
+    // No sound card opened: the player is prepared for the clock's own format.
+    if (! prepared)
+        standInFor (silentClock);
+
+    silentClock.start (silentClockCallback.get());
 }
 
-void KTStandaloneHolder::stopSilentClockForGood()
+void KTStandaloneHolder::stopDriversForGood()
 {
-    const std::lock_guard<std::mutex> lock (driverLock);
+    const std::lock_guard<std::mutex> lock (formatLock);
     closing = true;
+
+    {
+        const std::lock_guard<std::mutex> block (blockLock);
+        driver.store (Driver::none);
+    }
+
     silentClock.stop();
 }
 
-void KTStandaloneHolder::handleAsyncUpdate()
+void KTStandaloneHolder::standInFor (juce::AudioIODevice& device)
 {
-    startSilentClockUnlessASoundCardRuns();
+    const KTSilentClock::Format format { device.getCurrentSampleRate(), device.getCurrentBufferSizeSamples(),
+                                         device.getActiveOutputChannels().countNumberOfSetBits() };
+    const auto numInputs = device.getActiveInputChannels().countNumberOfSetBits();
+
+    if (prepared && format == silentClock.getFormat() && numInputs == mutedInput.getNumChannels())
+        return;
+
+    // The clock is between blocks while it changes; the card, only opened, drives none.
+    const auto wasRunning = silentClock.isPlaying();
+    silentClock.stop();
+
+    if (prepared)
+        keepMusicalPosition (silentClock.getFormat().sampleRate, format.sampleRate);
+
+    silentClock.setFormat (format);
+    prepareToDrive (device);
+    prepared = true;
+
+    if (wasRunning)
+        silentClock.start (silentClockCallback.get());
 }
 
-//==============================================================================
-void KTStandaloneHolder::timerCallback()
+void KTStandaloneHolder::keepMusicalPosition (double oldSampleRate, double newSampleRate)
 {
-    if (hasSoundCardGoneSilent())
-        handOverFromSilentSoundCard();
-    else if (soundCardLost && juce::Time::getMillisecondCounterHiRes() >= nextReopenMs)
-        reopenLostSoundCard();
+    // The riffs read their place from the position in samples at the rate they run at:
+    // at a new rate the same place is another count of samples.
+    if (! (oldSampleRate > 0.0) || ! (newSampleRate > 0.0) || oldSampleRate == newSampleRate)
+        return;
+
+    const juce::ScopedLock sl (processor->getCallbackLock());
+    const auto position = (double) playhead.getTimeInSamples() * newSampleRate / oldSampleRate;
+    playhead.setTimeInSamples ((juce::int64) std::llround (position));
 }
 
-bool KTStandaloneHolder::hasSoundCardGoneSilent()
-{
-    double blockMs = 0.0;
-
-    {
-        const std::lock_guard<std::mutex> lock (driverLock);
-
-        if (! soundCardRuns)
-            return false;
-
-        if (auto* device = deviceManager.getCurrentAudioDevice())
-            if (const auto rate = device->getCurrentSampleRate(); rate > 0.0)
-                blockMs = device->getCurrentBufferSizeSamples() * 1000.0 / rate;
-    }
-
-    const auto limit = juce::jmax ((double) soundCardStallLimitMs, 4.0 * blockMs);
-    return juce::Time::getMillisecondCounterHiRes() - lastSoundCardBlockMs.load() > limit;
-}
-
-void KTStandaloneHolder::handOverFromSilentSoundCard()
-{
-    // No block will come to end what the riffs sound at the external outputs: ended
-    // here, ahead of whatever the outputs still have queued.
-    manager->getMidiManager().endSoundingNotesAtOutputs();
-
-    // Closing reports the stop, which hands over to the silent clock; a sound card that
-    // opens again takes over before the clock has started. The framework forgets a
-    // device that failed to open, so the holder keeps the one that went.
-    soundCardLost = true;
-    lostSoundCard = deviceManager.getAudioDeviceSetup();
-    deviceManager.closeAudioDevice();
-    reopenLostSoundCard();
-}
-
-void KTStandaloneHolder::reopenLostSoundCard()
-{
-    nextReopenMs = juce::Time::getMillisecondCounterHiRes() + soundCardRetryIntervalMs;
-
-    if (deviceManager.getCurrentAudioDevice() == nullptr)
-        deviceManager.setAudioDeviceSetup (lostSoundCard, false);
-
-    if (auto* device = deviceManager.getCurrentAudioDevice())
-        soundCardLost = ! device->isPlaying();
-}
-
-//==============================================================================
 void KTStandaloneHolder::prepareToDrive (juce::AudioIODevice& device)
 {
-    // Sized here, on the thread that starts the driver, never in the audio callback.
+    // Sized here, on the thread that starts a driver, never in a block.
     const auto channels = device.getActiveInputChannels().countNumberOfSetBits();
     const auto samples = juce::jmax (0, device.getCurrentBufferSizeSamples());
 
@@ -331,6 +315,51 @@ void KTStandaloneHolder::prepareToDrive (juce::AudioIODevice& device)
 
     // The program never chooses a MIDI output, so the player sends no MIDI of its own.
     player.setMidiOutput (deviceManager.getDefaultMidiOutput());
+}
+
+void KTStandaloneHolder::driveFromSilentClock (float* const* outputs, int numOutputs, int numSamples,
+                                               const juce::AudioIODeviceCallbackContext& context)
+{
+    // While a sound card drives, the clock only keeps time, ready to take over at once.
+    if (driver.load() != Driver::silentClock)
+        return;
+
+    const std::lock_guard<std::mutex> lock (blockLock);
+
+    if (driver.load() == Driver::silentClock)
+        driveOneBlock (0, outputs, numOutputs, numSamples, context);
+}
+
+bool KTStandaloneHolder::driveFromSoundCard (int numInputs, float* const* outputs, int numOutputs, int numSamples,
+                                             const juce::AudioIODeviceCallbackContext& context, double nowMs)
+{
+    auto phase = cardPhase.load();
+
+    // Nothing has reached the device yet: the clock drives on.
+    if (phase == CardPhase::opened)
+    {
+        cardPhase.compare_exchange_strong (phase, CardPhase::firstCallbackSeen);
+        return false;
+    }
+
+    if (phase != CardPhase::firstCallbackSeen && phase != CardPhase::delivering)
+        return false;
+
+    // Held from here to the end of the block: the clock's block under way is over first.
+    const std::lock_guard<std::mutex> lock (blockLock);
+
+    if (cardPhase.load() == CardPhase::firstCallbackSeen && driver.load() == Driver::silentClock)
+    {
+        firstDeliveredBlockMs.store (nowMs);
+        cardPhase.store (CardPhase::delivering);
+        driver.store (Driver::soundCard);
+    }
+
+    if (driver.load() != Driver::soundCard)
+        return false;
+
+    driveOneBlock (numInputs, outputs, numOutputs, numSamples, context);
+    return true;
 }
 
 void KTStandaloneHolder::driveOneBlock (int numInputs, float* const* outputs, int numOutputs, int numSamples,
@@ -350,43 +379,129 @@ void KTStandaloneHolder::driveOneBlock (int numInputs, float* const* outputs, in
     playhead.advance (numSamples);
 }
 
-void KTStandaloneHolder::releaseDriver()
+//==============================================================================
+void KTStandaloneHolder::timerCallback()
 {
-    player.audioDeviceStopped();
-    mutedInput = juce::AudioBuffer<float>();
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    switch (cardPhase.load())
+    {
+        case CardPhase::delivering:
+            if (now - lastSoundCardBlockMs.load() > getSoundCardStallLimitMs())
+                soundCardWent (true);
+            break;
+
+        case CardPhase::opened:
+        case CardPhase::firstCallbackSeen:
+            if (now - soundCardStartedMs.load() > soundCardStartLimitMs)
+                soundCardWent (false);
+            break;
+
+        case CardPhase::none:
+            if (retries.isDue (now))
+                reopenSoundCard();
+            break;
+    }
+}
+
+double KTStandaloneHolder::getSoundCardStallLimitMs()
+{
+    const std::lock_guard<std::mutex> lock (formatLock);
+    const auto format = silentClock.getFormat();
+    return juce::jmax ((double) soundCardStallLimitMs, 4.0 * format.blockSize * 1000.0 / format.sampleRate);
+}
+
+void KTStandaloneHolder::soundCardWent (bool hadDelivered)
+{
+    const auto ranForMs = hadDelivered ? lastSoundCardBlockMs.load() - firstDeliveredBlockMs.load() : 0.0;
+
+    {
+        const std::lock_guard<std::mutex> lock (blockLock);
+
+        if (driver.load() == Driver::soundCard)
+            driver.store (Driver::silentClock);
+
+        cardPhase.store (CardPhase::none);
+    }
+
+    // The music stood still since the card's last block: what the riffs sound at the
+    // external outputs would hang over the gap. Ended ahead of whatever is queued.
+    if (hadDelivered)
+        manager->getMidiManager().endSoundingNotesAtOutputs();
+
+    // The framework forgets a device that failed to open, so the holder keeps the one
+    // that went. Closing a card that went silent reports its stop.
+    lostSoundCard = deviceManager.getAudioDeviceSetup();
+    deviceManager.closeAudioDevice();
+
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    retries.cardWent (now, ranForMs);
+
+    if (retries.isDue (now))
+        reopenSoundCard();
+}
+
+void KTStandaloneHolder::reopenSoundCard()
+{
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+        deviceManager.setAudioDeviceSetup (lostSoundCard, false);
+
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (device != nullptr && device->isPlaying())
+        retries.opened();
+    else
+        retries.openFailed (juce::Time::getMillisecondCounterHiRes());
 }
 
 //==============================================================================
 void KTStandaloneHolder::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
-    // The sound card's first block may follow as soon as this returns: the clock's
-    // last block must be over by then.
-    const std::lock_guard<std::mutex> lock (driverLock);
-    silentClock.stop();
-    soundCardRuns = true;
-    lastSoundCardBlockMs.store (juce::Time::getMillisecondCounterHiRes());
-    prepareToDrive (*device);
+    const std::lock_guard<std::mutex> lock (formatLock);
+
+    if (closing || device == nullptr)
+        return;
+
+    {
+        const std::lock_guard<std::mutex> block (blockLock);
+
+        if (driver.load() == Driver::soundCard)
+            driver.store (Driver::silentClock);
+
+        cardPhase.store (CardPhase::opened);
+    }
+
+    soundCardStartedMs.store (juce::Time::getMillisecondCounterHiRes());
+    cardThreadRaised.store (false);
+    standInFor (*device);
 }
 
 void KTStandaloneHolder::audioDeviceIOCallbackWithContext (const float* const*, int numInputs,
                                                           float* const* outputs, int numOutputs, int numSamples,
                                                           const juce::AudioIODeviceCallbackContext& context)
 {
-    lastSoundCardBlockMs.store (juce::Time::getMillisecondCounterHiRes());
-    driveOneBlock (numInputs, outputs, numOutputs, numSamples, context);
+    // Once a start: a system call, nothing allocated.
+    if (! cardThreadRaised.exchange (true))
+        KTRealtimeScheduling::requestForCurrentThread (KTRealtimeScheduling::timeCriticalPriority);
+
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    lastSoundCardBlockMs.store (now);
+
+    if (! driveFromSoundCard (numInputs, outputs, numOutputs, numSamples, context, now))
+        for (int i = 0; i < numOutputs; ++i)
+            if (outputs != nullptr && outputs[i] != nullptr)
+                juce::FloatVectorOperations::clear (outputs[i], numSamples);
 }
 
 void KTStandaloneHolder::audioDeviceStopped()
 {
-    // The device manager also reports a sound card that never started here (when the
-    // holder leaves it): only what was prepared is released. This may run on a thread
-    // of the sound card's own (one that shuts down), so the clock is started from the
-    // message thread; a sound card that starts meanwhile keeps it stopped.
-    const std::lock_guard<std::mutex> lock (driverLock);
+    // Also reported for a card that never started (when the holder leaves the device
+    // manager), and possibly on a thread of the card's own that shuts down. The clock,
+    // running all along, drives from its next block.
+    const std::lock_guard<std::mutex> lock (blockLock);
 
-    if (std::exchange (soundCardRuns, false))
-    {
-        releaseDriver();
-        triggerAsyncUpdate();
-    }
+    if (driver.load() == Driver::soundCard)
+        driver.store (Driver::silentClock);
+
+    cardPhase.store (CardPhase::none);
 }

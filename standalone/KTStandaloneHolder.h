@@ -5,6 +5,7 @@
 #include "KTMidiInputSwitches.h"
 #include "KTStandaloneClient.h"
 #include "KTSilentClock.h"
+#include "KTSoundCardRetries.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -16,29 +17,40 @@
 /** Does a host's work in the standalone program: creates the processor and its editor,
     runs the processor on the default audio output through a processor player, routes
     the enabled MIDI inputs into that player, supplies the program's own transport
-    (advanced on every device callback) and keeps the small state file "state.xml"
-    (editor size, MIDI settings, enabled MIDI inputs).
+    (advanced on every block driven) and keeps the small state file "state.xml" (editor
+    size, MIDI settings, enabled MIDI inputs).
 
-    Without a sound card (none present, none that opens, or one that stopped) a silent
-    clock of the holder's own makes the same callbacks in its place, so the transport,
-    the riffs, the MIDI outputs and inputs and the preview synthesiser all run. Only one
-    of the two drives at a time: a sound card that starts stops the clock first, and
-    the clock takes over again once the sound card has stopped.
+    Two drivers can run the processor: the sound card, and a silent clock of the
+    holder's own that makes the same callbacks in its place. The clock runs as long as
+    the holder does and drives whenever no sound card delivers blocks: none present,
+    none that opens, one that stopped, and one that has not proven itself yet. A sound
+    card's first callback comes before anything reached the device (the framework's
+    ALSA device calls back, then writes), and a card can die in that first write or
+    take seconds in it while it locks to its clock; so a card takes over at its second
+    callback, the first that follows a block it delivered. The two never drive at
+    once: each block is driven under one lock, and the hand-over happens under it, so
+    the clock's last block ends where the card's first begins (and back). The clock
+    takes the format of the card it stands in for, so the transport moves on at the
+    same rate in samples either way.
 
     A sound card can also stop without a word: a driver whose thread ends on a failed
     write (a USB interface unplugged while playing) never reports the stop. A watchdog
-    on the message thread counts a sound card that should run and has delivered no
-    block for far longer than a working one ever pauses as gone: it ends every note the
-    riffs sound at the external outputs (no block will end them), closes the sound card,
-    which hands over to the silent clock, and opens it again, now and every few seconds
-    after, until it comes back and takes over.
+    on the message thread counts a card that delivered blocks and then none for far
+    longer than a working one ever pauses as gone, and a card that delivers nothing for
+    far longer than any card takes to start as one that failed to open. A card that
+    went hands back to the clock; the notes the riffs sound at the external outputs
+    end (the music stood still, and they would hang over the gap); it is closed and
+    opened again later (KTSoundCardRetries says when), until it comes back.
+
+    The thread that delivers a card's blocks is raised to real-time scheduling at its
+    first callback, where the system grants it: the framework's ALSA device runs it
+    under ordinary scheduling, where a busy machine keeps it waiting to be heard.
 
     Whatever editor the processor makes is kept here; the window shows it without owning
     it. An editor that is a KTStandaloneClient is handed the holder's MIDI input switches
     once the devices are open (the settings panel lists and switches inputs through
     them). */
 class KTStandaloneHolder : private juce::AudioIODeviceCallback,
-                           private juce::AsyncUpdater,
                            private juce::Timer
 {
 public:
@@ -49,8 +61,12 @@ public:
         left sounding ends before the user reaches for the panic. */
     static constexpr int defaultSoundCardStallLimitMs = 1000;
 
-    /** How often a sound card that went is opened again until it comes back. */
-    static constexpr int soundCardRetryIntervalMs = 2000;
+    /** How long a sound card that opened may deliver nothing before it counts as one
+        that failed to open. A card slow to start (a Bluetooth or USB device locking to
+        its clock) was seen to take 1.5 s over its first block; four times that is far
+        above any real start, and the silent clock plays meanwhile, so waiting costs
+        nothing but the preview synthesiser's sound. */
+    static constexpr int defaultSoundCardStartLimitMs = 6000;
 
     /** What the holder connects to. The defaults are the program's own: the plug-in's
         creation function and the system's audio and MIDI devices. */
@@ -67,9 +83,10 @@ public:
         /** The MIDI input switches; the device manager's when null. */
         KTMidiInputSwitches* midiInputs = nullptr;
 
-        /** See defaultSoundCardStallLimitMs. Tests whose fake sound card plays only
-            when they ask raise it. */
+        /** See defaultSoundCardStallLimitMs and defaultSoundCardStartLimitMs. Tests
+            whose fake sound card plays only when they ask raise them. */
         int soundCardStallLimitMs = defaultSoundCardStallLimitMs;
+        int soundCardStartLimitMs = defaultSoundCardStartLimitMs;
     };
 
     KTStandaloneHolder();
@@ -101,7 +118,7 @@ public:
     static constexpr const char* stateTagName = "KobaltoneZotune_StandaloneState";
 
     /** True while the silent clock, not a sound card, drives the processor. */
-    bool isOnSilentClock();
+    bool isOnSilentClock() const noexcept;
 
 private:
     class DeviceManagerInputs;
@@ -118,38 +135,55 @@ private:
     std::unique_ptr<KTMidiInputSwitches> ownMidiInputs;
     KTMidiInputSwitches* midiInputs = nullptr;
 
-    // Who drives the processor: the device manager's sound card or the silent clock.
-    // Taken by the threads that start and stop either; never by the callbacks.
-    std::mutex driverLock;
-    bool soundCardRuns = false;
+    //==============================================================================
+    // Who drives the processor. Both drivers read it before each block and drive only
+    // under blockLock; whoever changes it holds blockLock too, so a block under way is
+    // over before the other driver's first.
+    enum class Driver { silentClock, soundCard, none };
+    std::atomic<Driver> driver { Driver::silentClock };
+    std::mutex blockLock;
+
+    // How far the sound card has come since it was started. It drives once delivering.
+    enum class CardPhase { none, opened, firstCallbackSeen, delivering };
+    std::atomic<CardPhase> cardPhase { CardPhase::none };
+
+    // The clock's format and the player's preparation follow the card; changed by the
+    // threads that start a card or the holder, one at a time.
+    std::mutex formatLock;
+    bool prepared = false;
     bool closing = false;
     std::unique_ptr<SilentClockCallback> silentClockCallback;
     KTSilentClock silentClock;
 
-    // The watchdog: when the sound card last delivered a block (its own thread writes
-    // it), and, once it went silent, when it is next opened again (message thread).
+    // The watchdog (message thread) reads what the card's thread writes.
     int soundCardStallLimitMs = defaultSoundCardStallLimitMs;
-    std::atomic<double> lastSoundCardBlockMs { 0.0 };
-    bool soundCardLost = false;
+    int soundCardStartLimitMs = defaultSoundCardStartLimitMs;
+    std::atomic<double> soundCardStartedMs { 0.0 }, firstDeliveredBlockMs { 0.0 }, lastSoundCardBlockMs { 0.0 };
+    std::atomic<bool> cardThreadRaised { false };
+    KTSoundCardRetries retries;
     juce::AudioDeviceManager::AudioDeviceSetup lostSoundCard;
-    double nextReopenMs = 0.0;
 
     void restoreState (const std::function<void (juce::AudioDeviceManager&)>& addAudioDeviceTypes);
     void enableStoredMidiInputs (const juce::XmlElement& inputsElement);
 
-    void startSilentClockUnlessASoundCardRuns();
-    void stopSilentClockForGood();
-
-    bool hasSoundCardGoneSilent();
-    void handOverFromSilentSoundCard();
-    void reopenLostSoundCard();
-    void timerCallback() override;
-
-    // The one path every driver takes, the sound card and the silent clock alike.
+    // Drivers.
+    void startSilentClock();
+    void stopDriversForGood();
+    void standInFor (juce::AudioIODevice& device);
+    void keepMusicalPosition (double oldSampleRate, double newSampleRate);
     void prepareToDrive (juce::AudioIODevice& device);
+    void driveFromSilentClock (float* const* outputs, int numOutputs, int numSamples,
+                               const juce::AudioIODeviceCallbackContext& context);
+    bool driveFromSoundCard (int numInputs, float* const* outputs, int numOutputs, int numSamples,
+                             const juce::AudioIODeviceCallbackContext& context, double nowMs);
     void driveOneBlock (int numInputs, float* const* outputs, int numOutputs, int numSamples,
                         const juce::AudioIODeviceCallbackContext& context);
-    void releaseDriver();
+
+    // The watchdog.
+    void timerCallback() override;
+    double getSoundCardStallLimitMs();
+    void soundCardWent (bool hadDelivered);
+    void reopenSoundCard();
 
     // The device manager's sound card.
     void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs,
@@ -157,10 +191,6 @@ private:
                                            const juce::AudioIODeviceCallbackContext& context) override;
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
     void audioDeviceStopped() override;
-
-    /** A sound card that stopped hands over to the silent clock here, on the message
-        thread, where the clock is started. */
-    void handleAsyncUpdate() override;
 
     JUCE_DECLARE_NON_COPYABLE (KTStandaloneHolder)
 };

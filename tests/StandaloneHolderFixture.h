@@ -30,8 +30,13 @@ namespace zotune::test
         std::shared_ptr<std::atomic<bool>> soundCardUnplugged = std::make_shared<std::atomic<bool>> (false);
 
         /** The fake sound card plays only when a test asks (runBlocks): an hour without
-            a block is still no stall, unless a test looks at one. */
+            a block is still no stall, nor a card that failed to start, unless a test
+            looks at one. */
         int soundCardStallLimitMs = 3'600'000;
+        int soundCardStartLimitMs = 3'600'000;
+
+        /** The sound cards the holder finds; the fake one above when empty. */
+        std::function<void (juce::AudioDeviceManager&)> audioDeviceTypes;
         KTProcessor::EditorFactory editorFactory = [] (KTProcessor& p) { return new KTEditor (p); };
         std::unique_ptr<KTStandaloneHolder> holder;
 
@@ -54,19 +59,38 @@ namespace zotune::test
             return zotune::test::storageFolder().getChildFile ("state.xml");
         }
 
+        /** The holder, and on the fake sound card, the card driving with the transport
+            at 0: until a card's second callback the silent clock drives. */
         void start()
         {
             holder = makeHolder();
+
+            if (dynamic_cast<FakeAudioDevice*> (holder->getDeviceManager().getCurrentAudioDevice()) != nullptr)
+                takeOverFromTheSilentClock();
+        }
+
+        /** Two callbacks of the fake sound card: the first reaches no device yet, the
+            second takes over. The position the clock reached meanwhile is put back to 0. */
+        void takeOverFromTheSilentClock()
+        {
+            ASSERT_TRUE (device().runBlocks (2));
+            ASSERT_FALSE (holder->isOnSilentClock());
+
+            const juce::ScopedLock sl (holder->getProcessor().getCallbackLock());
+            transport().setTimeInSamples (0);
         }
 
         std::unique_ptr<KTStandaloneHolder> makeHolder()
         {
             KTStandaloneHolder::Environment environment;
             environment.createProcessor = [this] { return makeProcessor(); };
-            environment.addAudioDeviceTypes = FakeAudioDeviceType::registrar (sampleRate, blockSize, activeDeviceInputs, machine,
-                                                                               soundCardUnplugged);
+            environment.addAudioDeviceTypes = audioDeviceTypes != nullptr
+                                                ? audioDeviceTypes
+                                                : FakeAudioDeviceType::registrar (sampleRate, blockSize, activeDeviceInputs, machine,
+                                                                                  soundCardUnplugged);
             environment.midiInputs = &midiInputs;
             environment.soundCardStallLimitMs = soundCardStallLimitMs;
+            environment.soundCardStartLimitMs = soundCardStartLimitMs;
             return std::make_unique<KTStandaloneHolder> (std::move (environment));
         }
 

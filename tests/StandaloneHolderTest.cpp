@@ -121,11 +121,32 @@ TEST_F (StandaloneHolderTest, ADeviceWithAlwaysActiveInputsGetsMutedInputOfItsOw
     ASSERT_TRUE (device().runBlocks (24));
     EXPECT_GT (loudness (device().lastOutput[0]), 0.05f);
 
-    // Restarting the device sizes the muted input again before the first callback.
+    // Restarting the device keeps the muted input sized for its first callbacks.
     holder->getDeviceManager().closeAudioDevice();
     holder->getDeviceManager().restartLastAudioDevice();
+    takeOverFromTheSilentClock();
     ASSERT_TRUE (device().runBlocks (4));
-    EXPECT_EQ (transport().getTimeInSamples(), 28 * blockSize);
+    EXPECT_EQ (transport().getTimeInSamples(), 4 * blockSize);
+    EXPECT_GT (loudness (device().lastOutput[0]), 0.05f);
+}
+
+TEST_F (StandaloneHolderTest, TheSoundCardsThreadRunsUnderRealtimeSchedulingWhereTheSystemGrantsIt)
+{
+    // The framework's ALSA device runs its thread under ordinary scheduling, where a
+    // busy machine keeps it waiting long enough to be heard. Every start has a thread
+    // of its own, raised at its first block.
+    start();
+    std::atomic<int> realtime { -1 };
+    device().afterBatch = [&] { realtime.store (KTRealtimeScheduling::isCurrentThreadRealtime() ? 1 : 0); };
+    ASSERT_TRUE (device().runBlocks (1));
+    EXPECT_EQ (realtime.load() == 1, zotune::test::systemGrantsRealtimeScheduling());
+
+    holder->getDeviceManager().closeAudioDevice();
+    holder->getDeviceManager().restartLastAudioDevice();
+    realtime.store (-1);
+    device().afterBatch = [&] { realtime.store (KTRealtimeScheduling::isCurrentThreadRealtime() ? 1 : 0); };
+    ASSERT_TRUE (device().runBlocks (1));
+    EXPECT_EQ (realtime.load() == 1, zotune::test::systemGrantsRealtimeScheduling());
 }
 
 //==============================================================================
@@ -183,7 +204,7 @@ TEST_F (StandaloneHolderTest, WithoutAUsableSoundCardTheRiffsPlayIntoTheMidiOutp
     }
 }
 
-TEST_F (StandaloneHolderTest, ASoundCardTakesOverFromTheSilentClockAndHandsBackWhenItStops)
+TEST_F (StandaloneHolderTest, ASoundCardTakesOverFromTheSilentClockOnceItDeliversAndHandsBackWhenItStops)
 {
     start();
     EXPECT_FALSE (holder->isOnSilentClock());
@@ -191,19 +212,27 @@ TEST_F (StandaloneHolderTest, ASoundCardTakesOverFromTheSilentClockAndHandsBackW
 
     for (int round = 0; round < 2; ++round)
     {
-        // The sound card stops: the clock carries on at its own rate.
+        // The sound card stops: the clock carries on at once, at the card's rate, so the
+        // transport keeps its pace in samples.
         devices.closeAudioDevice();
-        ASSERT_TRUE (zotune::test::pumpUntil ([&] { return holder->isOnSilentClock(); }));
-        EXPECT_EQ (holder->getProcessor().getSampleRate(), 44100.0);
-        const auto stoppedAt = transport().getTimeInSamples();
-        ASSERT_TRUE (zotune::test::pumpUntil ([&] { return transport().getTimeInSamples() >= stoppedAt + 3 * 512; }));
-
-        // The sound card starts again: the clock has made its last block before the
-        // sound card's first, and from then on only the sound card drives.
-        devices.restartLastAudioDevice();
-        EXPECT_FALSE (holder->isOnSilentClock());
+        EXPECT_TRUE (holder->isOnSilentClock());
         EXPECT_EQ (holder->getProcessor().getSampleRate(), sampleRate);
         EXPECT_EQ (holder->getProcessor().getBlockSize(), blockSize);
+        const auto stoppedAt = transport().getTimeInSamples();
+        ASSERT_TRUE (zotune::test::pumpUntil ([&] { return transport().getTimeInSamples() >= stoppedAt + 3 * blockSize; }));
+
+        // Opened again, the card has delivered nothing yet: the clock plays on, also
+        // past the card's first callback, which comes before anything reached it.
+        devices.restartLastAudioDevice();
+        EXPECT_TRUE (holder->isOnSilentClock());
+        const auto openedAt = transport().getTimeInSamples();
+        ASSERT_TRUE (zotune::test::pumpUntil ([&] { return transport().getTimeInSamples() >= openedAt + 3 * blockSize; }));
+        ASSERT_TRUE (device().runBlocks (1));
+        EXPECT_TRUE (holder->isOnSilentClock());
+
+        // Its second callback takes over; from then on only the card drives.
+        ASSERT_TRUE (device().runBlocks (1));
+        EXPECT_FALSE (holder->isOnSilentClock());
 
         const auto handedOverAt = transport().getTimeInSamples();
         juce::Thread::sleep (100);
@@ -253,7 +282,7 @@ TEST_F (StandaloneHolderTest, ASoundCardThatStopsWithoutAWordEndsItsNotesAndTheS
     // clock plays on from where the sound card stopped.
     ASSERT_TRUE (zotune::test::pumpUntil ([&] { return holder->isOnSilentClock(); }, 10'000));
     ASSERT_TRUE (zotune::test::waitFor ([&] { return noteOffs() == 1; }));
-    EXPECT_LT (transport().getTimeInSamples(), 12 * 44100);
+    EXPECT_LT (transport().getTimeInSamples(), 12 * sampleRate);
     EXPECT_EQ (holder->getDeviceManager().getCurrentAudioDevice(), nullptr);
 
     const auto takenOverAt = transport().getTimeInSamples();
@@ -269,9 +298,11 @@ TEST_F (StandaloneHolderTest, ASoundCardThatStopsWithoutAWordEndsItsNotesAndTheS
     midiManager().requestAllNotesOff();
     ASSERT_TRUE (synth->waitUntilSent ([] (const juce::MidiMessage& m) { return m.isAllNotesOff(); }));
 
-    // Plugged in again, the sound card is found and takes over; only it drives.
+    // Plugged in again, the sound card is found and, once it delivers, takes over; only
+    // it drives then.
     soundCardUnplugged->store (false);
-    ASSERT_TRUE (zotune::test::pumpUntil ([&] { return ! holder->isOnSilentClock(); }, 10'000));
+    ASSERT_TRUE (zotune::test::pumpUntil ([&] { return holder->getDeviceManager().getCurrentAudioDevice() != nullptr; }, 10'000));
+    takeOverFromTheSilentClock();
     const auto handedBackAt = transport().getTimeInSamples();
     ASSERT_TRUE (device().runBlocks (3));
     EXPECT_EQ (transport().getTimeInSamples(), handedBackAt + 3 * blockSize);

@@ -38,30 +38,24 @@ namespace
     };
 }
 
-TEST_F (StandaloneHolderAllocation, FirstCallbackOfEveryDeviceStartAllocatesNothing)
+TEST_F (StandaloneHolderAllocation, FirstCallbacksOfEveryDeviceStartAllocateNothing)
 {
     activeDeviceInputs = 2;
     start();
 
-    // The process's very first block initialises process-wide tables once.
-    ASSERT_TRUE (device().runBlocks (1));
+    // A restart keeps the muted input sized; the thread of each start is raised to
+    // real-time scheduling, and the card takes over from the clock, in its first two
+    // callbacks: nothing of it allocates.
+    for (int restart = 0; restart < 2; ++restart)
+    {
+        holder->getDeviceManager().closeAudioDevice();
+        holder->getDeviceManager().restartLastAudioDevice();
+        startCounting();
 
-    // Stopping releases the muted input; the next start sizes it again before its first
-    // callback, never inside it.
-    holder->getDeviceManager().closeAudioDevice();
-    holder->getDeviceManager().restartLastAudioDevice();
-    startCounting();
-
-    ASSERT_TRUE (device().runBlocks (1));
-    EXPECT_EQ (allocations.load(), 0u);
-    EXPECT_EQ (transport().getTimeInSamples(), 2 * blockSize);
-
-    holder->getDeviceManager().closeAudioDevice();
-    holder->getDeviceManager().restartLastAudioDevice();
-    startCounting();
-
-    ASSERT_TRUE (device().runBlocks (1));
-    EXPECT_EQ (allocations.load(), 0u);
+        ASSERT_TRUE (device().runBlocks (2));
+        EXPECT_EQ (allocations.load(), 0u);
+        EXPECT_FALSE (holder->isOnSilentClock());
+    }
 }
 
 TEST_F (StandaloneHolderAllocation, PlayingThroughThePreviewSynthAllocatesNothingAfterWarmUp)

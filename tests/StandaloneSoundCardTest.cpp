@@ -1,0 +1,244 @@
+#if ZOTUNE_HAS_UI
+
+#include "StandaloneHolderFixture.h"
+#include "ScriptedSoundCards.h"
+
+#include <iostream>
+
+// Sound cards that misbehave as real ones do, scripted, in real time: one that opens
+// and dies at once, one that dies again half a second after each opening, one slow to
+// start, one that is pulled out for good and takes a while to fail each opening, and
+// one that comes back. Whatever the card does, the transport stands still no longer
+// than the watchdog takes to notice a card that went silent, is driven by one driver at
+// a time without losing or repeating a block, every note at the external output ends,
+// and the panic and Stop reach it.
+
+namespace
+{
+    using zotune::test::SoundCardScript;
+
+    /** Watches every block it is given: when (the longest time between two), where (the
+        position must go on from where the last block ended), and by how many threads
+        at once. Atomics only, on the audio thread. */
+    class BlockWatchingProcessor : public KTProcessor
+    {
+    public:
+        using KTProcessor::KTProcessor;
+
+        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+        {
+            if (inBlock.fetch_add (1) != 0)
+                overlaps.fetch_add (1);
+
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            const auto position = readPosition();
+
+            if (watching.load())
+            {
+                if (const auto last = lastBlockMs.load(); last > 0.0)
+                    longestGapMs.store (juce::jmax (longestGapMs.load(), now - last));
+
+                if (const auto expected = expectedPosition.load(); expected >= 0 && position != expected)
+                    discontinuities.fetch_add (1);
+            }
+
+            lastBlockMs.store (now);
+            expectedPosition.store (position + buffer.getNumSamples());
+
+            KTProcessor::processBlock (buffer, midi);
+            inBlock.fetch_sub (1);
+        }
+
+        /** From now on, with the transport running and nobody moving it but the blocks. */
+        void startWatching()
+        {
+            longestGapMs.store (0.0);
+            discontinuities.store (0);
+            expectedPosition.store (-1);
+            watching.store (true);
+        }
+
+        void stopWatching()                 { watching.store (false); }
+
+        std::atomic<double> longestGapMs { 0.0 };
+        std::atomic<int> overlaps { 0 }, discontinuities { 0 };
+
+    private:
+        std::atomic<int> inBlock { 0 };
+        std::atomic<bool> watching { false };
+        std::atomic<double> lastBlockMs { 0.0 };
+        std::atomic<juce::int64> expectedPosition { -1 };
+
+        juce::int64 readPosition()
+        {
+            if (auto* head = getPlayHead())
+                if (const auto info = head->getPosition(); info.hasValue())
+                    return info->getTimeInSamples().orFallback (0);
+
+            return 0;
+        }
+    };
+
+    /** The longest time the message thread went without running a 5 ms timer. */
+    class MessageThreadWatch : private juce::Timer
+    {
+    public:
+        MessageThreadWatch()    { startTimer (5); }
+        ~MessageThreadWatch() override   { stopTimer(); }
+
+        double longestStallMs = 0.0;
+
+    private:
+        double last = juce::Time::getMillisecondCounterHiRes();
+
+        void timerCallback() override
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            longestStallMs = juce::jmax (longestStallMs, now - last);
+            last = now;
+        }
+    };
+
+    struct Expected
+    {
+        double minMusicSeconds;         // of the 8 s played
+        double maxStandstillSeconds;
+        bool cardDrivesAtTheEnd;
+    };
+
+    struct Case
+    {
+        SoundCardScript script;
+        Expected expected;
+    };
+
+    // The watchdog notices a card gone silent within its stall limit (1 s) and a check
+    // period (250 ms); the rest of each margin is for a machine under load.
+    const Case cases[] =
+    {
+        { { "OpensAndDiesAtOnce",          0,    0, 0.0 },               { 7.0, 0.5, false } },
+        { { "DiesHalfASecondAfterEachOpening", 0, 0, 0.5 },              { 5.0, 2.0, false } },
+        { { "SlowToStart",                 0, 1500 },                    { 7.0, 0.5, true } },
+        { { "PulledOutForGoodSlowToFailOpening", 700, 0, -1.0, 0.5 },    { 6.0, 2.0, false } },
+        { { "PulledOutAndPluggedBackIn",   0,    0, -1.0, 0.5, 2.5 },    { 6.0, 2.0, true } },
+    };
+
+    class StandaloneSoundCard : public zotune::test::StandaloneHolderTest,
+                                public ::testing::WithParamInterface<Case>
+    {
+    public:
+        std::shared_ptr<zotune::test::SoundCardState> card = std::make_shared<zotune::test::SoundCardState>();
+        BlockWatchingProcessor* processor = nullptr;
+
+        std::unique_ptr<KTProcessor> makeProcessor() override
+        {
+            auto p = std::make_unique<BlockWatchingProcessor> (editorFactory, &midiDevices);
+            processor = p.get();
+            return p;
+        }
+
+        void SetUp() override
+        {
+            StandaloneHolderTest::SetUp();
+            soundCardStallLimitMs = KTStandaloneHolder::defaultSoundCardStallLimitMs;
+            soundCardStartLimitMs = KTStandaloneHolder::defaultSoundCardStartLimitMs;
+            audioDeviceTypes = [this] (juce::AudioDeviceManager& dm)
+            {
+                dm.addAudioDeviceType (std::make_unique<zotune::test::ScriptedSoundCardType> (GetParam().script, card));
+            };
+        }
+    };
+
+    void PrintTo (const Case& c, std::ostream* os)
+    {
+        *os << c.script.name;
+    }
+
+    std::string nameOf (const ::testing::TestParamInfo<Case>& info)
+    {
+        return info.param.script.name;
+    }
+}
+
+TEST_P (StandaloneSoundCard, TheTransportPlaysOnAndEveryNoteEnds)
+{
+    const auto& script = GetParam().script;
+    const auto& expected = GetParam().expected;
+
+    // Riff 0 plays a 1/16 note on every step into "Synth A", through a sender.
+    midiDevices.throughSenders = true;
+    start();
+    riffZeroIntoSynthA();
+    const auto synth = midiDevices.sinkFor ("out-a");
+
+    const auto count = [&] (std::function<bool (const juce::MidiMessage&)> matches)
+    {
+        const auto sent = synth->getSent();
+        return (int) std::count_if (sent.begin(), sent.end(), [&] (const auto& s) { return matches (s.message); });
+    };
+
+    const auto allNotesOffs = [&] { return count ([] (const juce::MidiMessage& m) { return m.isAllNotesOff(); }); };
+
+    play (true);
+    processor->startWatching();
+    MessageThreadWatch messageThread;
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto seconds = [started] { return (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0; };
+    const auto startPosition = transport().getTimeInSamples();
+    double slowestPanicMs = 0.0;
+
+    // 8 s, pulling the card out and in as the script says, and asking for the panic
+    // every two seconds: it reaches the synth whatever the card is doing.
+    for (double nextPanic = 1.0; seconds() < 8.0;)
+    {
+        if (script.unpluggedAtSeconds >= 0.0 && seconds() >= script.unpluggedAtSeconds
+             && (script.pluggedBackAtSeconds < 0.0 || seconds() < script.pluggedBackAtSeconds))
+            card->pluggedIn.store (false);
+
+        if (script.pluggedBackAtSeconds >= 0.0 && seconds() >= script.pluggedBackAtSeconds)
+            card->pluggedIn.store (true);
+
+        if (seconds() >= nextPanic)
+        {
+            const auto before = allNotesOffs();
+            const auto askedAt = juce::Time::getMillisecondCounterHiRes();
+            midiManager().requestAllNotesOff();
+            ASSERT_TRUE (zotune::test::pumpUntil ([&] { return allNotesOffs() > before; }, 5000)) << "panic at " << nextPanic << " s";
+            slowestPanicMs = juce::jmax (slowestPanicMs, juce::Time::getMillisecondCounterHiRes() - askedAt);
+            nextPanic += 2.0;
+        }
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    processor->stopWatching();
+    const auto musicSeconds = (double) (transport().getTimeInSamples() - startPosition) / zotune::test::ScriptedSoundCard::sampleRate;
+    const auto standstillSeconds = processor->longestGapMs.load() / 1000.0;
+    const auto cardDrives = ! holder->isOnSilentClock();
+
+    // Stop ends the riff's note at the synth, whoever drives.
+    const auto noteOns = [&] { return count ([] (const juce::MidiMessage& m) { return m.isNoteOn(); }); };
+    const auto noteOffs = [&] { return count ([] (const juce::MidiMessage& m) { return m.isNoteOff(); }); };
+    play (false);
+    ASSERT_TRUE (zotune::test::pumpUntil ([&] { return noteOns() == noteOffs(); }, 5000)) << noteOns() << " notes, " << noteOffs() << " ended";
+
+    std::cout << "[ figures  ] " << script.name << ": " << juce::String (musicSeconds, 2) << " s of music in 8 s, longest standstill "
+              << juce::String (standstillSeconds, 3) << " s, " << card->opens.load() << " openings, slowest panic "
+              << juce::String (slowestPanicMs, 0) << " ms, message thread's longest stall "
+              << juce::String (messageThread.longestStallMs, 0) << " ms" << std::endl;
+
+    EXPECT_GE (musicSeconds, expected.minMusicSeconds);
+    EXPECT_LE (standstillSeconds, expected.maxStandstillSeconds);
+    EXPECT_EQ (cardDrives, expected.cardDrivesAtTheEnd);
+    EXPECT_EQ (processor->overlaps.load(), 0);
+    EXPECT_EQ (processor->discontinuities.load(), 0);
+
+    holder.reset();
+    EXPECT_GT (noteOns(), 0);
+    EXPECT_EQ (noteOns(), noteOffs());
+}
+
+INSTANTIATE_TEST_SUITE_P (Scripted, StandaloneSoundCard, ::testing::ValuesIn (cases), nameOf);
+
+#endif
