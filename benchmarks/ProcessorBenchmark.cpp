@@ -16,14 +16,17 @@ namespace
         static constexpr double sampleRate = 44100.0;
         static constexpr int defaultBlockSize = 512;
 
-        explicit BusyProcessor (int samplesPerBlock = defaultBlockSize, double tempo = 120.0)
+        /** preparedSize: what the host prepares the processor for (the block size when
+            0); a host that then sends longer blocks breaks its word. */
+        explicit BusyProcessor (int samplesPerBlock = defaultBlockSize, double tempo = 120.0, int preparedSize = 0)
             : blockSize (samplesPerBlock), bpm (tempo)
         {
             makeRiffsBusy (processor.getManager());
 
+            const auto prepared = preparedSize > 0 ? preparedSize : blockSize;
             processor.setPlayHead (&host);
-            processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-            processor.prepareToPlay (sampleRate, blockSize);
+            processor.setRateAndBufferSizeDetails (sampleRate, prepared);
+            processor.prepareToPlay (sampleRate, prepared);
         }
 
         KTManager& getManager() noexcept    { return processor.getManager(); }
@@ -95,3 +98,32 @@ static void BM_ProcessBlockCostPerEvent (benchmark::State& state)
 }
 
 BENCHMARK (BM_ProcessBlockCostPerEvent)->Arg (512)->Arg (65536)->Unit (benchmark::kMicrosecond);
+
+/** A host prepared for short blocks that sends long ones gets them played as the short
+    blocks they would have been cut into: 4,096 samples prepared for 64 at 120 BPM, and
+    65,536 prepared for 512 at 999 BPM (compare with BM_ProcessBlockCostPerEvent/65536). */
+static void BM_ProcessBlockLongerThanPrepared (benchmark::State& state)
+{
+    const auto prepared = (int) state.range (0);
+    const auto blockSize = (int) state.range (1);
+    BusyProcessor processor (blockSize, blockSize > 4096 ? 999.0 : 120.0, prepared);
+
+    for (int r = 0; r < KTGlobal::numRiffs; ++r)
+    {
+        processor.getManager().getRiff (r).setStepsCount (KTGlobal::maxSteps);
+        processor.getManager().getRiff (r).setRange ({ 0, KTGlobal::maxSteps - 1 });
+    }
+
+    makeRiffsBusy (processor.getManager());
+    int64_t events = 0;
+
+    for (auto _ : state)
+        events += processor.processBlock();
+
+    const auto blockSeconds = blockSize / BusyProcessor::sampleRate;
+    state.counters["events/block"] = benchmark::Counter ((double) events / (double) state.iterations());
+    state.counters["x realtime"] = benchmark::Counter ((double) state.iterations() * blockSeconds,
+                                                       benchmark::Counter::kIsRate);
+}
+
+BENCHMARK (BM_ProcessBlockLongerThanPrepared)->Args ({ 64, 4096 })->Args ({ 512, 65536 })->Unit (benchmark::kMicrosecond);

@@ -18,6 +18,7 @@ int KTHostMidiOutput::eventLimitFor (juce::AudioProcessor::WrapperType wrapper) 
 void KTHostMidiOutput::setEventLimit (int maxEventsPerBlock) noexcept
 {
     eventLimit = juce::jmax (reservedEvents + 1, maxEventsPerBlock);
+    updateEventsPerBlock();
 }
 
 void KTHostMidiOutput::prepare (int maxEventsPerRiff)
@@ -34,6 +35,7 @@ void KTHostMidiOutput::prepare (int maxEventsPerRiff)
     spare.ensureSize (bytes);
     sizedStorage = spare.data.begin();
     preparedBytes = bytes;
+    updateEventsPerBlock();
 }
 
 void KTHostMidiOutput::startBlock (juce::MidiBuffer& host)
@@ -99,9 +101,19 @@ void KTHostMidiOutput::addRiffEvents (juce::MidiBuffer& host, const RiffEvents& 
     }
 }
 
+void KTHostMidiOutput::updateEventsPerBlock() noexcept
+{
+    // The storage sized in prepare() holds every event a block of the prepared length can
+    // bring, so only a longer block (a host that sends more than it prepared for) meets
+    // it: that one leaves out later notes rather than grow the storage on the audio thread.
+    eventsPerBlock = sizedStorage == nullptr
+                       ? eventLimit
+                       : (int) juce::jmin ((size_t) eventLimit, preparedBytes / KTMidiAppender::bytesPerNoteEvent);
+}
+
 bool KTHostMidiOutput::admit (int riff, const juce::uint8* bytes, int numEventsSoFar) noexcept
 {
     // Once a note-on finds no room no later one of the block does (the count only grows),
     // so the reserve holds every note-off still to come.
-    return admissions[(size_t) riff].admit (bytes, (juce::int64) eventLimit - numEventsSoFar, reservedEvents);
+    return admissions[(size_t) riff].admit (bytes, (juce::int64) eventsPerBlock - numEventsSoFar, reservedEvents);
 }

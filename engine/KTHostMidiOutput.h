@@ -10,7 +10,7 @@
 
 /** What the host hears of the riffs: their events of one block, merged in time order
     into the host's MIDI buffer in one pass, and no more of them than the host takes in
-    one block.
+    one block, nor than its buffer was sized for in prepare().
 
     A host that takes only so many events per block drops the rest, and a dropped
     note-off leaves its note sounding there for good. So when a block's events would
@@ -50,9 +50,10 @@ public:
         the host. */
     using RiffEvents = std::array<const juce::MidiBuffer*, KTGlobal::numRiffs>;
 
-    /** Adds the riffs' events after what host already holds (the note-offs ahead); at
-        equal sample positions riff 0's events come first, then riff 1's, and so on, each
-        riff's in its own order. */
+    /** Adds the riffs' events after what host already holds (the note-offs ahead, the
+        events of the block's earlier spans); at equal sample positions riff 0's events
+        come first, then riff 1's, and so on, each riff's in its own order. The limit
+        counts every event of the block. */
     void addRiffEvents (juce::MidiBuffer& host, const RiffEvents& riffs);
 
     /** Adds a note-off that ends the riff's sounding note at the host before the riff
@@ -62,6 +63,7 @@ public:
 
 private:
     int eventLimit = noEventLimit;
+    int eventsPerBlock = noEventLimit;      // the limit, or less where the prepared storage holds less
     size_t preparedBytes = 0;
 
     // The storage sized for the host's buffer, until a block hands it over, and then the
@@ -71,5 +73,6 @@ private:
 
     std::array<KTNoteAdmission, KTGlobal::numRiffs> admissions;
 
+    void updateEventsPerBlock() noexcept;
     bool admit (int riff, const juce::uint8* bytes, int numEventsSoFar) noexcept;
 };

@@ -5,6 +5,10 @@ namespace
 {
     // A chunk is 8 header bytes, the text, and one closing zero byte.
     constexpr int chunkHeaderSize = 8;
+
+    // The riffs' buffers hold the events of at least this many samples, however short
+    // the block prepared for.
+    constexpr int leastRiffSpan = 512;
 }
 
 //==============================================================================
@@ -28,6 +32,8 @@ const juce::String KTProcessor::getName() const
 void KTProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const auto blockSize = juce::jmax (0, maximumExpectedSamplesPerBlock);
+    preparedBlockSize = blockSize;
+    riffSpan = blockSize > 0 ? blockSize : leastRiffSpan;
 
     for (int k = 0; k < KTGlobal::numRiffs; ++k)
         manager.getRiff (k).setBlockSize (blockSize);
@@ -36,7 +42,7 @@ void KTProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPe
 
     // Room for a note-on and a note-off at every sample of the longest block, so that
     // ordinary playback never grows the riffs' buffers on the audio thread.
-    const auto eventsPerRiff = juce::jmax (512, blockSize) * KTRiffClock::maxEventsPerSample;
+    const auto eventsPerRiff = juce::jmax (leastRiffSpan, blockSize) * KTRiffClock::maxEventsPerSample;
 
     for (auto& b : riffBuffers)
         b.ensureSize ((size_t) eventsPerRiff * KTMidiAppender::bytesPerNoteEvent);
@@ -58,8 +64,8 @@ void KTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    if (! buffer.hasBeenCleared())
-        buffer.clear();
+    const auto writable = getWritableSamples (buffer);
+    clearAudio (buffer, writable);
 
     // The input first: in the standalone program a key may start the transport, and the
     // step it starts must sound in this block, so the transport is read after it.
@@ -78,7 +84,48 @@ void KTProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
         sendAllNotesOff (midi, n, standalone);
 
     if (standalone && synthOn.load())
-        renderPreview (buffer, midi);
+        renderPreview (buffer, midi, writable);
+}
+
+void KTProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // The framework's own bypass clears the whole block, also past the channels its VST3
+    // wrapper hands over for a block longer than prepared.
+    clearAudio (buffer, getWritableSamples (buffer));
+}
+
+int KTProcessor::getWritableSamples (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    // The framework's VST3 wrapper hands over output channels from a buffer of its own,
+    // as long as the block size it was last set up for (getBlockSize), however long the
+    // host's block: a host that sends more than it prepared for, or that sets the wrapper
+    // up for a shorter block without preparing again, gets nothing written past the
+    // shorter of the two. A processor told neither (never prepared, as some tests drive
+    // it) has nothing to go by but the buffer.
+    auto writable = buffer.getNumSamples();
+
+    if (preparedBlockSize != notPrepared)
+        writable = juce::jmin (writable, preparedBlockSize);
+
+    if (getBlockSize() > 0)
+        writable = juce::jmin (writable, getBlockSize());
+
+    return juce::jmax (0, writable);
+}
+
+void KTProcessor::clearAudio (juce::AudioBuffer<float>& buffer, int writableSamples)
+{
+    if (buffer.hasBeenCleared())
+        return;
+
+    if (writableSamples >= buffer.getNumSamples())
+    {
+        buffer.clear();
+        return;
+    }
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, writableSamples);
 }
 
 void KTProcessor::startHostOutput (juce::MidiBuffer& midi)
@@ -96,7 +143,29 @@ void KTProcessor::startHostOutput (juce::MidiBuffer& midi)
 void KTProcessor::playRiffs (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                              int start, bool toAllRiffs)
 {
-    const juce::AudioSourceChannelInfo span (&buffer, start, buffer.getNumSamples() - start);
+    // A block longer than prepared is played as the blocks of the prepared length it
+    // would have been cut into, one after the other from the riffs' start: the riffs'
+    // buffers were made for one of those, so they never grow here, and the host gets
+    // what it would have had from the shorter blocks (the transport is read once for
+    // the whole block; every event lands at its own sample of it). An empty span still
+    // plays once: it ends the notes of a transport that stopped.
+    const auto n = buffer.getNumSamples();
+    const auto span = riffSpan > 0 ? riffSpan : juce::jmax (1, n);
+    auto first = start;
+
+    do
+    {
+        const auto count = juce::jmin (span, n - first);
+        playRiffSpan (buffer, midi, first, count, toAllRiffs);
+        first += count;
+    }
+    while (first < n);
+}
+
+void KTProcessor::playRiffSpan (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                int start, int numSamples, bool toAllRiffs)
+{
+    const juce::AudioSourceChannelInfo span (&buffer, start, numSamples);
     const auto transportPlays = playhead.playing.load();
     KTHostMidiOutput::RiffEvents toHost {};
 
@@ -161,17 +230,15 @@ void KTProcessor::sendAllNotesOff (juce::MidiBuffer& midi, int numSamples, bool 
     }
 }
 
-void KTProcessor::renderPreview (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
+void KTProcessor::renderPreview (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int writableSamples)
 {
-    const auto n = buffer.getNumSamples();
-
-    if (n < 1 || buffer.getNumChannels() < 1)
-        return;
-
-    synth.renderNextBlock (buffer, midi, 0, n);
+    // The voices sound only as far as the channels may be written. The synthesiser still
+    // takes the events past that (after what it renders), so none of its notes is left
+    // sounding for want of its note-off.
+    synth.renderNextBlock (buffer, midi, 0, writableSamples);
 
     for (int channel = 1; channel < buffer.getNumChannels(); ++channel)
-        buffer.copyFrom (channel, 0, buffer, 0, 0, n);
+        buffer.copyFrom (channel, 0, buffer, 0, 0, writableSamples);
 }
 
 void KTProcessor::setSynthOn (bool on)

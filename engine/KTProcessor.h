@@ -37,6 +37,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override                 { return 0.0; }
     bool acceptsMidi() const override                            { return true; }
     bool producesMidi() const override                           { return true; }
@@ -75,10 +77,19 @@ private:
     std::atomic<bool> synthOn { false };
     EditorFactory editorFactory;
 
+    // The block size the last prepareToPlay gave, or none before the first; and the
+    // longest span of a block the riffs play at once (0: the whole block, unprepared).
+    static constexpr int notPrepared = -1;
+    int preparedBlockSize = notPrepared;
+    int riffSpan = 0;
+
+    int getWritableSamples (const juce::AudioBuffer<float>& buffer) const noexcept;
+    void clearAudio (juce::AudioBuffer<float>& buffer, int writableSamples);
     void startHostOutput (juce::MidiBuffer& midi);
     void playRiffs (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int start, bool toAllRiffs);
+    void playRiffSpan (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int start, int numSamples, bool toAllRiffs);
     void sendAllNotesOff (juce::MidiBuffer& midi, int numSamples, bool toAllRiffs);
-    void renderPreview (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
+    void renderPreview (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int writableSamples);
 
     JUCE_DECLARE_NON_COPYABLE (KTProcessor)
 };

@@ -68,7 +68,7 @@ namespace
 
         void processBlock (bool withInput)     { processBlock (withInput, samplesPerBlock); }
 
-        /** A block of up to the prepared size. */
+        /** A block of numSamples (the audio buffer holds them). */
         void processBlock (bool withInput, int numSamples)
         {
             head.set (position, bpm, true);
@@ -172,6 +172,45 @@ TEST (ProcessorAllocation, BlocksGrowingToThePreparedSizeAllocateNothing)
             playBlock (numSamples);
 
         EXPECT_GT (busy.midi.getNumEvents(), 2000);
+    }
+}
+
+TEST (ProcessorAllocation, BlocksLongerThanPreparedAllocateNothing)
+{
+    // A host prepared for 512 samples sends blocks of up to 1,048,576 at 999 BPM, which
+    // hold up to 185,000 events: the riffs play them in spans their buffers were made
+    // for, and the host's buffer takes no more than it was made for, however many the
+    // riffs write. The standalone program's preview synthesiser plays along.
+    constexpr int mostSamples = 1 << 20;
+
+    struct Case { const char* name; juce::AudioProcessor::WrapperType wrapper; bool standalone; };
+
+    for (const auto& c : { Case { "VST3", juce::AudioProcessor::wrapperType_VST3, false },
+                           Case { "takes every event", juce::AudioProcessor::wrapperType_Undefined, false },
+                           Case { "standalone", juce::AudioProcessor::wrapperType_Standalone, true } })
+    {
+        SCOPED_TRACE (c.name);
+        std::optional<zotune::test::ScopedStandaloneProgram> program;
+
+        if (c.standalone)
+            program.emplace();
+
+        BusyProcessor busy (blockSize, 999.0, c.wrapper);
+        busy.processor.setSynthOn (c.standalone);
+        // Blocks of the prepared size first, as a host plays them.
+        for (int i = 0; i < 8; ++i)
+            busy.processBlock (i == 0);
+
+        busy.audio.setSize (2, mostSamples);
+
+        for (const int numSamples : { 4096, 65536, mostSamples, blockSize, mostSamples })
+        {
+            const zotune::test::ScopedAllocationCounter counter;
+            busy.processBlock (numSamples == 65536, numSamples);
+
+            EXPECT_EQ (counter.getCount(), 0u) << numSamples << " samples: " << counter.getBytes() << " bytes";
+            EXPECT_GT (busy.midi.getNumEvents(), 0) << numSamples;
+        }
     }
 }
 

@@ -408,6 +408,149 @@ TEST_F (PluginHostTest, LearnedControllerFromTheHostChangesTheState)
 }
 
 //==============================================================================
+// A host that sends a block longer than it prepared the plug-in for breaks the VST3
+// rules, but must not take the session down: the framework's wrapper hands the plug-in
+// output channels from a buffer of the prepared length, and the plug-in writes nothing
+// past it, while the whole block's MIDI still reaches the host.
+
+namespace
+{
+    /** The plug-in as a host that prepares it for one block size and then sends other
+        ones, with its main output switched on or off. */
+    struct PreparedPlugin
+    {
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+        zotune::test::FakePlayHead head;
+        juce::MidiBuffer midi;
+        juce::int64 position = 0;
+
+        PreparedPlugin (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description,
+                        int preparedSize, bool mainOutputOn = true)
+        {
+            juce::String error;
+            plugin = formats.createPluginInstance (description, sampleRate, preparedSize, error);
+
+            if (plugin == nullptr)
+            {
+                ADD_FAILURE() << error;
+                return;
+            }
+
+            plugin->setPlayHead (&head);
+
+            if (! mainOutputOn)
+            {
+                EXPECT_TRUE (plugin->getBus (false, 0)->enable (false));
+            }
+
+            plugin->setRateAndBufferSizeDetails (sampleRate, preparedSize);
+            plugin->prepareToPlay (sampleRate, preparedSize);
+        }
+
+        ~PreparedPlugin()
+        {
+            if (plugin == nullptr)
+                return;
+
+            // Freeing and remaking the wrapper's buffers is where a heap that an
+            // overlong write spoilt is found out.
+            plugin->releaseResources();
+            plugin->setRateAndBufferSizeDetails (sampleRate, 32);
+            plugin->prepareToPlay (sampleRate, 32);
+            plugin->releaseResources();
+            plugin.reset();
+        }
+
+        void setState (const juce::MemoryBlock& hostState)
+        {
+            plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
+        }
+
+        /** The next block of numSamples; its events at transport positions. */
+        std::vector<std::string> play (int numSamples, bool playing = true, bool bypassed = false)
+        {
+            juce::AudioBuffer<float> audio (2, numSamples);
+            head.set (position, 120.0, playing);
+            midi.clear();
+
+            if (bypassed)
+                plugin->processBlockBypassed (audio, midi);
+            else
+                plugin->processBlock (audio, midi);
+
+            const auto events = describe (midi, position);
+
+            if (playing)
+                position += numSamples;
+
+            return events;
+        }
+    };
+
+    /** Four riffs at "1/64" with density 8: about 190 events in 4,096 samples at 120 BPM,
+        far below what a VST3 host takes in one block. */
+    juce::MemoryBlock busyHostState()
+    {
+        StateBuilder state;
+
+        for (int k = 0; k < 4; ++k)
+            state.busy (k, 8);
+
+        return hostStateAround (state.chunk());
+    }
+}
+
+TEST_F (PluginHostTest, BlocksLongerThanPreparedPlayTheMidiOfPreparedSizeBlocks)
+{
+    // Prepared for 64 samples, the host sends blocks of 4,096; prepared for 512 with the
+    // main output switched off (the wrapper hands the plug-in its own buffer of 512
+    // samples all the same), blocks of 4,096 too. The host gets, to the sample, what a
+    // plug-in prepared alike gets from the same transport in blocks of the prepared size,
+    // the stop's note-offs included.
+    struct Case { const char* name; int preparedSize; bool mainOutputOn; };
+
+    for (const auto& c : { Case { "prepared for 64", 64, true }, Case { "main output off", 512, false } })
+    {
+        SCOPED_TRACE (c.name);
+        constexpr int longBlock = 4096;
+        const auto state = busyHostState();
+
+        std::vector<std::string> heard, expected;
+        {
+            PreparedPlugin reference (formats, description, c.preparedSize, c.mainOutputOn);
+            ASSERT_NE (reference.plugin, nullptr);
+            reference.setState (state);
+
+            for (int i = 0; i < 8 * longBlock / c.preparedSize; ++i)
+                for (const auto& e : reference.play (c.preparedSize))
+                    expected.push_back (e);
+
+            for (const auto& e : reference.play (c.preparedSize, false))
+                expected.push_back (e);
+        }
+        {
+            PreparedPlugin host (formats, description, c.preparedSize, c.mainOutputOn);
+            ASSERT_NE (host.plugin, nullptr);
+            EXPECT_EQ (host.plugin->getBus (false, 0)->isEnabled(), c.mainOutputOn);
+            host.setState (state);
+
+            for (int i = 0; i < 8; ++i)
+                for (const auto& e : host.play (longBlock))
+                    heard.push_back (e);
+
+            for (const auto& e : host.play (longBlock, false))
+                heard.push_back (e);
+
+            // Bypassed, the plug-in's buffer is cleared as far as it reaches.
+            host.play (longBlock, true, true);
+        }
+
+        EXPECT_GT (expected.size(), 1000u);
+        EXPECT_EQ (heard, expected);
+    }
+}
+
+//==============================================================================
 // A host opens and closes the editor whenever the user asks, while the audio thread
 // keeps playing.
 
