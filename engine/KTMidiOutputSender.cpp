@@ -1,4 +1,5 @@
 #include "KTMidiOutputSender.h"
+#include "KTLibraryPin.h"
 #include "KTRealtimeScheduling.h"
 
 KTMidiOutputSender::Options KTMidiOutputSender::defaultOptions()
@@ -63,6 +64,10 @@ void KTMidiOutputSender::stopBackgroundThread()
         thread.join();
         return;
     }
+
+    // Until its device lets go, the thread is inside code of this library, however soon
+    // a host unloads it.
+    KTLibraryPin::keepLoadedUntilExit();
 
     thread.detach();
     threadLeftBehind = true;

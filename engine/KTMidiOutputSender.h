@@ -18,8 +18,9 @@
     queued is dropped and every note the device was sent and not yet ended gets its
     note-off. A device that hangs in a send keeps its thread there: stopping waits for it
     stopTimeoutMs at most, then the output counts as closed and the thread is left to
-    end on its own when the device lets go. It is never killed: a thread killed inside
-    a device driver takes the process with it, and the user's unsaved work.
+    end on its own when the device lets go, with the library that holds its code kept
+    loaded until then and after (KTLibraryPin). It is never killed: a thread killed
+    inside a device driver takes the process with it, and the user's unsaved work.
 
     Events are handed over by one thread at a time (the MIDI manager's lock sees to it),
     and they are one riff's: the room kept for note-offs is one riff's. Start and stop
