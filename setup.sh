@@ -58,7 +58,9 @@ with_display() {
 # (they replace the process's allocator, which the sanitizers replace themselves), the
 # VST3 hosting test and the standalone-program tests (they need the VST3 bundle and the
 # program, whose framework wrappers and VST3 SDK would be compiled once more; the code
-# they reach is the processor and the holder the unit tests drive directly). No
+# they reach is the processor and the holder the unit tests drive directly), and the
+# library-unloading test (a host program that loads a library built from the engine and
+# the compiled framework; the unit tests drive the same output sender directly). No
 # benchmarks, no contact sheet, and no second run of the whole suite in one process
 # (the normal build's run catches order dependence; here it would repeat the long
 # mutation run).

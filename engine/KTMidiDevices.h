@@ -27,10 +27,30 @@ public:
 
     virtual void startBackgroundThread() = 0;
 
-    /** Stops the sending thread, waiting for it a bounded time at most: one held in a
-        device that hangs is left to end on its own, never killed. No note it sent is
-        left sounding. */
-    virtual void stopBackgroundThread() = 0;
+    /** Before the thread is started: it sends nothing until the thread of earlier, an
+        output on the same device that was asked to stop, has ended. Those note-offs then
+        reach the device first, and never cut short a note this output sounds. */
+    virtual void sendAfter (KTMidiOutputDevice& earlier)       { juce::ignoreUnused (earlier); }
+
+    /** Asks the sending thread to end, and returns at once: it wakes, however far off
+        its next event is, drops what is queued and ends every note the device sounds
+        (once the device lets it, when the device hangs). */
+    virtual void signalThreadShouldExit() = 0;
+
+    /** True while the sending thread runs: started and not yet ended. Never waits. */
+    virtual bool isThreadRunning() = 0;
+
+    /** Asks the thread to end (if not asked yet) and waits for it, timeoutMs at most;
+        true when it ended. One still held in a device that hangs is then left to end on
+        its own, never killed: the output counts as closed, and no note it sent is left
+        sounding once the device lets go. */
+    virtual bool waitForThreadToExit (int timeoutMs) = 0;
+
+    /** How long stopping waits for a thread held in its device. */
+    virtual int getStopTimeoutMs() const = 0;
+
+    /** Asks the thread to end and waits for it its stop timeout at most. */
+    void stopBackgroundThread()                                 { waitForThreadToExit (getStopTimeoutMs()); }
 };
 
 /** The operating system's MIDI devices and clock, as the MIDI manager sees them. */

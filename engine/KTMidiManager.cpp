@@ -35,19 +35,7 @@ KTMidiManager::KTMidiManager (KTManager& m, KTMidiDeviceSource* d)
 KTMidiManager::~KTMidiManager()
 {
     stopTimer();
-
-    for (auto& connection : outputConnections)
-    {
-        std::unique_ptr<KTMidiOutputDevice> output;
-
-        {
-            const juce::ScopedLock sl (lock);
-            output = std::move (connection.output);
-        }
-
-        if (output != nullptr)
-            output->stopBackgroundThread();
-    }
+    closeAllOutputs();
 }
 
 //==============================================================================
@@ -72,6 +60,7 @@ void KTMidiManager::connectOutput (int riff, const juce::MidiDeviceInfo& device)
 {
     auto& connection = outputConnections[(size_t) riff];
     std::unique_ptr<KTMidiOutputDevice> previous;
+    juce::String previousIdentifier;
 
     {
         const juce::ScopedLock callbackLock (manager.getCallbackLock());
@@ -83,15 +72,12 @@ void KTMidiManager::connectOutput (int riff, const juce::MidiDeviceInfo& device)
             connection.output->sendMessageNow (noteOff);
 
         previous = std::move (connection.output);
+        previousIdentifier = connection.deviceIdentifier;
         connection.deviceName.clear();
         connection.deviceIdentifier.clear();
     }
 
-    // Stopping a sending thread can take seconds: never under a lock the audio thread takes.
-    if (previous != nullptr)
-        previous->stopBackgroundThread();
-
-    previous.reset();
+    retireOutput (previousIdentifier, std::move (previous));
 
     if (device.identifier.isEmpty())
         return;
@@ -101,18 +87,106 @@ void KTMidiManager::connectOutput (int riff, const juce::MidiDeviceInfo& device)
     if (opened == nullptr)
         return;
 
-    opened->startBackgroundThread();
+    startOutput (device.identifier, *opened);
+    juce::String replacedIdentifier;
 
     {
         const juce::ScopedLock sl (lock);
         std::swap (connection.output, opened);
+        replacedIdentifier = connection.deviceIdentifier;
         connection.deviceName = device.name;
         connection.deviceIdentifier = device.identifier;
     }
 
     // Only set when another thread connected this riff meanwhile: the later choice wins.
-    if (opened != nullptr)
-        opened->stopBackgroundThread();
+    retireOutput (replacedIdentifier, std::move (opened));
+}
+
+void KTMidiManager::retireOutput (const juce::String& deviceIdentifier, std::unique_ptr<KTMidiOutputDevice> output)
+{
+    if (output != nullptr)
+    {
+        output->signalThreadShouldExit();
+
+        const juce::ScopedLock sl (retiringLock);
+        retiringOutputs.push_back ({ deviceIdentifier, std::move (output) });
+    }
+
+    freeRetiredOutputs();
+}
+
+void KTMidiManager::freeRetiredOutputs()
+{
+    std::vector<RetiringOutput> ended;
+
+    {
+        const juce::ScopedLock sl (retiringLock);
+
+        for (auto it = retiringOutputs.begin(); it != retiringOutputs.end();)
+        {
+            if (it->output->isThreadRunning())
+            {
+                ++it;
+                continue;
+            }
+
+            ended.push_back (std::move (*it));
+            it = retiringOutputs.erase (it);
+        }
+    }
+
+    // Joined and closed here, outside the lock: their threads have ended, so nothing waits.
+}
+
+void KTMidiManager::startOutput (const juce::String& deviceIdentifier, KTMidiOutputDevice& output)
+{
+    {
+        // An earlier output on this device may still be ending its notes, or be held in the
+        // device until it lets go: its note-offs go first, or they would cut short the
+        // same notes played by this output.
+        const juce::ScopedLock sl (retiringLock);
+
+        for (auto& retiring : retiringOutputs)
+            if (retiring.deviceIdentifier == deviceIdentifier && retiring.output->isThreadRunning())
+                output.sendAfter (*retiring.output);
+    }
+
+    output.startBackgroundThread();
+}
+
+void KTMidiManager::closeAllOutputs()
+{
+    std::vector<std::unique_ptr<KTMidiOutputDevice>> closing;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (auto& connection : outputConnections)
+            if (connection.output != nullptr)
+                closing.push_back (std::move (connection.output));
+    }
+
+    {
+        const juce::ScopedLock sl (retiringLock);
+
+        for (auto& retiring : retiringOutputs)
+            closing.push_back (std::move (retiring.output));
+
+        retiringOutputs.clear();
+    }
+
+    // All are asked before any is waited for, so their devices let go of them side by
+    // side: however many hang, closing costs one wait, not one each.
+    for (auto& output : closing)
+        output->signalThreadShouldExit();
+
+    const auto waitStart = juce::Time::getMillisecondCounterHiRes();
+
+    for (auto& output : closing)
+    {
+        const auto left = waitStart + output->getStopTimeoutMs() - juce::Time::getMillisecondCounterHiRes();
+        output->waitForThreadToExit (juce::jmax (0, (int) std::ceil (left)));
+    }
 }
 
 void KTMidiManager::setOutputConnectionChannel (uint8_t riff, uint8_t channel)
@@ -382,6 +456,7 @@ void KTMidiManager::refreshDeviceLists()
 void KTMidiManager::timerCallback()
 {
     refreshDeviceLists();
+    freeRetiredOutputs();
 }
 
 //==============================================================================

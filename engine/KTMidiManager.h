@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <optional>
+#include <vector>
 
 class KTManager;
 
@@ -18,8 +19,15 @@ class KTManager;
     and the panic request, and the MIDI-learn map.
 
     Bytes that one thread writes and another reads are atomic. Opening and closing an
-    output device (which may wait for its thread) never happens while holding the lock
-    that the audio thread takes: the device pointer is swapped under it.
+    output device never happens while holding the lock that the audio thread takes: the
+    device pointer is swapped under it.
+
+    A device can hang in a send and keep its output's sending thread for seconds, or for
+    good. So a routing change never waits for the output it leaves: the output is asked
+    to stop and kept among the retiring outputs, which are freed once their threads have
+    ended (at the next routing change, at the next poll), while the new output starts.
+    Only closing the manager (the program quits, a host removes the plug-in) waits: for
+    every output together, asked to stop first, once.
 
     Lock order: the processor's callback lock, then this manager's lock, then one riff's
     lock, then an output device's own lock. The routing setters take the callback lock
@@ -133,6 +141,13 @@ public:
     void removeListener (Listener* l)   { listeners.remove (l); }
 
 private:
+    /** An output asked to stop, whose thread may still be ending its notes. */
+    struct RetiringOutput
+    {
+        juce::String deviceIdentifier;
+        std::unique_ptr<KTMidiOutputDevice> output;
+    };
+
     std::atomic<uint8_t> midiInputChannel { 0 };
     // One a riff at most: between two blocks a riff's sounding note stays the same, so a
     // second routing change would only queue the same note-off again.
@@ -144,6 +159,8 @@ private:
     KTMidiDeviceSource& devices;
     juce::Array<juce::MidiDeviceInfo> inputs, outputs;
     std::array<OutputConnection, KTGlobal::numRiffs> outputConnections;
+    std::vector<RetiringOutput> retiringOutputs;
+    juce::CriticalSection retiringLock;             // guards retiringOutputs; never held while waiting
     std::atomic<uint8_t> pluginOutputRiff { allRiffs };
     juce::ListenerList<Listener> listeners;
     std::atomic<bool> midiKeyboardMode { false };
@@ -161,6 +178,19 @@ private:
     /** Connects the riff to this device, or to none when its identifier is empty or it
         does not open. */
     void connectOutput (int riff, const juce::MidiDeviceInfo& device);
+
+    /** Asks the output (opened from this device) to stop, without waiting for it. */
+    void retireOutput (const juce::String& deviceIdentifier, std::unique_ptr<KTMidiOutputDevice> output);
+
+    /** Frees the retiring outputs whose threads have ended; never waits for one. */
+    void freeRetiredOutputs();
+
+    /** Starts the output's thread behind the retiring outputs on the same device. */
+    void startOutput (const juce::String& deviceIdentifier, KTMidiOutputDevice& output);
+
+    /** Asks every output, open or retiring, to stop, then waits for all of them at once,
+        each its stop timeout at most from the start of the wait. */
+    void closeAllOutputs();
 
     /** The riff's sounding note-off, read under the riff's lock; false when silent. */
     bool getSoundingNoteOff (int riff, juce::MidiMessage& noteOff, bool clearSounding) const;

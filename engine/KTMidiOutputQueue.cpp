@@ -1,5 +1,6 @@
 #include "KTMidiOutputQueue.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace
@@ -160,12 +161,33 @@ void KTMidiOutputQueue::reset() noexcept
     sounding.fill (false);
 
     const std::lock_guard<std::mutex> lock (signalMutex);
-    woken = exitRequested = finished = false;
+    woken = exitRequested = false;
+    finished.store (false);
+}
+
+void KTMidiOutputQueue::sendAfter (std::shared_ptr<KTMidiOutputQueue> earlier)
+{
+    if (earlier == nullptr || earlier.get() == this)
+        return;
+
+    {
+        // Registered under the earlier queue's mutex: either it sees this queue when it
+        // finishes and wakes it, or it had finished before and this queue's thread sees so.
+        const std::lock_guard<std::mutex> lock (earlier->signalMutex);
+
+        auto& later = earlier->laterQueues;
+        later.erase (std::remove_if (later.begin(), later.end(), [] (const auto& q) { return q.expired(); }), later.end());
+        later.push_back (weak_from_this());
+    }
+
+    earlierQueues.push_back (std::move (earlier));
 }
 
 //==============================================================================
 void KTMidiOutputQueue::run()
 {
+    waitForEarlierQueues();
+
     while (! shouldExit())
     {
         if (hasMessagesAheadOfQueue())
@@ -195,10 +217,40 @@ void KTMidiOutputQueue::run()
     queued->clear();
     aheadOfQueue->clear();
     endSoundingNotes();
+    finish();
+}
 
-    const std::lock_guard<std::mutex> lock (signalMutex);
-    finished = true;
-    signal.notify_all();
+void KTMidiOutputQueue::waitForEarlierQueues()
+{
+    if (earlierQueues.empty())
+        return;
+
+    {
+        std::unique_lock<std::mutex> lock (signalMutex);
+        signal.wait (lock, [this]
+        {
+            return exitRequested || std::all_of (earlierQueues.begin(), earlierQueues.end(),
+                                                 [] (const auto& earlier) { return earlier->hasFinished(); });
+        });
+    }
+
+    earlierQueues.clear();
+}
+
+void KTMidiOutputQueue::finish()
+{
+    std::vector<std::weak_ptr<KTMidiOutputQueue>> toWake;
+
+    {
+        const std::lock_guard<std::mutex> lock (signalMutex);
+        finished.store (true);
+        signal.notify_all();
+        toWake.swap (laterQueues);
+    }
+
+    for (const auto& later : toWake)
+        if (auto queue = later.lock())
+            queue->wake();
 }
 
 void KTMidiOutputQueue::requestExit() noexcept
@@ -211,7 +263,7 @@ void KTMidiOutputQueue::requestExit() noexcept
 bool KTMidiOutputQueue::waitUntilFinished (int timeoutMs)
 {
     std::unique_lock<std::mutex> lock (signalMutex);
-    return signal.wait_for (lock, std::chrono::milliseconds (juce::jmax (0, timeoutMs)), [this] { return finished; });
+    return signal.wait_for (lock, std::chrono::milliseconds (juce::jmax (0, timeoutMs)), [this] { return finished.load(); });
 }
 
 //==============================================================================

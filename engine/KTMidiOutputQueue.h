@@ -42,8 +42,14 @@
     is left hanging.
 
     A queue that runs full leaves out later note-ons, each with its note-off, and keeps
-    room for what must follow a note that got in (KTNoteAdmission). */
-class KTMidiOutputQueue
+    room for what must follow a note that got in (KTNoteAdmission).
+
+    A queue can be told to send nothing before the queues of earlier outputs on the same
+    device have finished: their sending threads were asked to end and may still be ending
+    their notes, or waiting in the device to be let go. Their note-offs then reach the
+    device first and never cut short a note of this queue; what this one was handed
+    meanwhile goes by the rule for late note-ons. */
+class KTMidiOutputQueue : public std::enable_shared_from_this<KTMidiOutputQueue>
 {
 public:
     /** Where due messages go. Called from the sending thread only. */
@@ -89,6 +95,10 @@ public:
         sending thread runs. */
     void reset() noexcept;
 
+    /** Sends nothing before earlier has finished (see above); only while no sending
+        thread runs. Any number of earlier queues may be given. */
+    void sendAfter (std::shared_ptr<KTMidiOutputQueue> earlier);
+
     //==============================================================================
     /** The sending thread's loop: returns once asked to, after dropping what is queued
         and ending every note the device still sounds. */
@@ -99,6 +109,10 @@ public:
 
     /** Waits until run() has returned or the timeout has passed; true when it returned. */
     bool waitUntilFinished (int timeoutMs);
+
+    /** True while no sending thread works on the queue: before it is first reset for
+        one, and once run() has returned. Never waits. */
+    bool hasFinished() const noexcept                  { return finished.load(); }
 
 private:
     struct Event
@@ -128,10 +142,19 @@ private:
 
     std::mutex signalMutex;
     std::condition_variable signal;
-    bool woken = false, exitRequested = false, finished = true;
+    bool woken = false, exitRequested = false;
+    std::atomic<bool> finished { true };            // written under signalMutex
+
+    // The queues this one sends after: set before its sending thread starts, let go by
+    // that thread once they have finished. And the queues that send after this one,
+    // woken as it finishes (under signalMutex).
+    std::vector<std::shared_ptr<KTMidiOutputQueue>> earlierQueues;
+    std::vector<std::weak_ptr<KTMidiOutputQueue>> laterQueues;
 
     void wake() noexcept;
     bool shouldExit();
+    void waitForEarlierQueues();
+    void finish();
     void waitForWork();
     bool waitUntil (double time);
 

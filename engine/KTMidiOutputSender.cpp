@@ -1,4 +1,5 @@
 #include "KTMidiOutputSender.h"
+#include "KTLibraryPin.h"
 #include "KTRealtimeScheduling.h"
 
 KTMidiOutputSender::Options KTMidiOutputSender::defaultOptions()
@@ -51,18 +52,48 @@ void KTMidiOutputSender::startBackgroundThread()
     });
 }
 
-void KTMidiOutputSender::stopBackgroundThread()
+void KTMidiOutputSender::sendAfter (KTMidiOutputDevice& earlier)
+{
+    if (thread.joinable())
+        return;
+
+    if (auto* other = dynamic_cast<KTMidiOutputSender*> (&earlier); other != nullptr && other != this)
+        queue->sendAfter (other->queue);
+}
+
+void KTMidiOutputSender::signalThreadShouldExit()
+{
+    if (thread.joinable())
+        queue->requestExit();
+}
+
+bool KTMidiOutputSender::isThreadRunning()
+{
+    return thread.joinable() && ! queue->hasFinished();
+}
+
+bool KTMidiOutputSender::waitForThreadToExit (int timeoutMs)
 {
     if (! thread.joinable())
-        return;
+        return ! threadLeftBehind;
 
     queue->requestExit();
 
-    if (queue->waitUntilFinished (stopTimeoutMs))
+    if (queue->waitUntilFinished (timeoutMs))
     {
         thread.join();
-        return;
+        return true;
     }
+
+    leaveThreadBehind();
+    return false;
+}
+
+void KTMidiOutputSender::leaveThreadBehind()
+{
+    // Until its device lets go, the thread is inside code of this library, however soon
+    // a host unloads it.
+    KTLibraryPin::keepLoadedUntilExit();
 
     thread.detach();
     threadLeftBehind = true;

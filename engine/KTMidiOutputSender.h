@@ -16,10 +16,13 @@
 
     Stopping wakes the thread at once, however far off its next event is; what is still
     queued is dropped and every note the device was sent and not yet ended gets its
-    note-off. A device that hangs in a send keeps its thread there: stopping waits for it
-    stopTimeoutMs at most, then the output counts as closed and the thread is left to
-    end on its own when the device lets go. It is never killed: a thread killed inside
-    a device driver takes the process with it, and the user's unsaved work.
+    note-off. Asking the thread to end and waiting for it are apart, so that the MIDI
+    manager can ask several outputs before it waits for any. A device that hangs in a
+    send keeps its thread there: a wait gives up at its timeout, then the output counts
+    as closed and the thread is left to end on its own when the device lets go, with
+    the library that holds its code kept loaded until then and after (KTLibraryPin). It
+    is never killed: a thread killed inside a device driver takes the process with it,
+    and the user's unsaved work.
 
     Events are handed over by one thread at a time (the MIDI manager's lock sees to it),
     and they are one riff's: the room kept for note-offs is one riff's. Start and stop
@@ -67,9 +70,16 @@ public:
     /** Drops whatever was handed over while stopped, then starts the sending thread.
         An output whose thread was left behind in its device stays closed. */
     void startBackgroundThread() override;
-    void stopBackgroundThread() override;
 
-    /** True once a stop gave up waiting for a thread held in its device. */
+    /** Only another sender has a thread to wait for. */
+    void sendAfter (KTMidiOutputDevice& earlier) override;
+
+    void signalThreadShouldExit() override;
+    bool isThreadRunning() override;
+    bool waitForThreadToExit (int timeoutMs) override;
+    int getStopTimeoutMs() const override                      { return stopTimeoutMs; }
+
+    /** True once a wait gave up on a thread held in its device. */
     bool wasThreadLeftBehind() const noexcept                  { return threadLeftBehind; }
 
 private:
@@ -77,6 +87,8 @@ private:
     std::thread thread;
     int stopTimeoutMs;
     bool threadLeftBehind = false;
+
+    void leaveThreadBehind();
 
     JUCE_DECLARE_NON_COPYABLE (KTMidiOutputSender)
 };

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace zotune::test
@@ -46,11 +47,25 @@ namespace zotune::test
             }
         }
 
-        void startBackgroundThread() override   { ++record->threadStarts; }
-        void stopBackgroundThread() override    { ++record->threadStops; }
+        void startBackgroundThread() override   { running = true; ++record->threadStarts; }
+        bool isThreadRunning() override         { return running; }
+        int getStopTimeoutMs() const override   { return 0; }
+
+        void signalThreadShouldExit() override
+        {
+            if (std::exchange (running, false))
+                ++record->threadStops;
+        }
+
+        bool waitForThreadToExit (int) override
+        {
+            signalThreadShouldExit();
+            return true;
+        }
 
     private:
         std::shared_ptr<FakeOutputRecord> record;
+        bool running = false;
     };
 
     /** What the device behind a sender was sent, each message with the clock reading at
@@ -98,6 +113,35 @@ namespace zotune::test
             return changed.wait_for (lock, std::chrono::seconds (60), [&] { return numEntered >= count; });
         }
 
+        /** Waits until this many messages went; false as waitUntilEntered. */
+        bool waitUntilNumSent (size_t count)
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            return changed.wait_for (lock, std::chrono::seconds (60), [&] { return sent.size() >= count; });
+        }
+
+        /** Waits until every opening of the device is closed: the last of an output and
+            its sending thread to go frees the device, so a thread left behind in it
+            closes it as it ends. False as waitUntilEntered. */
+        bool waitUntilClosed()
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            return changed.wait_for (lock, std::chrono::seconds (60), [&] { return numOpen == 0; });
+        }
+
+        void opened()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            ++numOpen;
+        }
+
+        void closed()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            --numOpen;
+            changed.notify_all();
+        }
+
         /** Waits until a message went that matches; false as waitUntilEntered. */
         bool waitUntilSent (std::function<bool (const juce::MidiMessage&)> matches)
         {
@@ -113,6 +157,7 @@ namespace zotune::test
         std::condition_variable changed;
         std::vector<Sent> sent;
         size_t numEntered = 0;
+        int numOpen = 0;
         bool held = false;
     };
 
@@ -120,7 +165,8 @@ namespace zotune::test
     class RecordingSink : public KTMidiOutputSender::Sink
     {
     public:
-        explicit RecordingSink (std::shared_ptr<SinkRecord> r) : record (std::move (r)) {}
+        explicit RecordingSink (std::shared_ptr<SinkRecord> r) : record (std::move (r))    { record->opened(); }
+        ~RecordingSink() override                                                          { record->closed(); }
         void sendMessageNow (const juce::MidiMessage& message) override   { record->add (message); }
 
     private:
@@ -145,6 +191,9 @@ namespace zotune::test
             sending thread waiting; the rule for late notes has tests of its own. */
         double senderLatenessMs = KTMidiOutputQueue::neverTooLate;
 
+        /** How long closing the senders waits for a thread held in its device. */
+        int senderStopTimeoutMs = KTMidiOutputSender::defaultStopTimeoutMs;
+
         juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override    { return inputs; }
         juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override   { return outputs; }
 
@@ -165,6 +214,7 @@ namespace zotune::test
             {
                 auto options = KTMidiOutputSender::defaultOptions();
                 options.maxNoteOnLatenessMs = senderLatenessMs;
+                options.stopTimeoutMs = senderStopTimeoutMs;
                 return std::make_unique<KTMidiOutputSender> (std::make_unique<RecordingSink> (sinkFor (identifier)), options);
             }
 

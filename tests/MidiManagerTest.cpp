@@ -32,6 +32,16 @@ namespace
 
     Bytes noteOff (int channel, int note)   { return { 0x80 + channel - 1, note, 0 }; }
 
+    std::vector<Bytes> bytesOfSent (const zotune::test::SinkRecord& sink)
+    {
+        std::vector<Bytes> bytes;
+
+        for (const auto& sent : sink.getSent())
+            bytes.push_back (bytesOf (sent.message));
+
+        return bytes;
+    }
+
     struct ManagerRecorder : KTMidiManager::Listener
     {
         int inputsUpdated = 0, outputsUpdated = 0, connectionsUpdated = 0;
@@ -324,6 +334,158 @@ TEST_F (MidiManagerTest, DestructionStopsAndClosesOpenDevices)
     EXPECT_FALSE (a->isOpen() || a->isThreadRunning());
     harness = std::make_unique<zotune::test::ManagerHarness> (&devices);
     midi().addListener (&recorder);
+}
+
+//==============================================================================
+namespace
+{
+    /** How long closing an output waits for a device that hangs, in the tests of such
+        devices: long enough that returning at once, waiting once and waiting three
+        times are told apart on any machine, however busy. */
+    constexpr int hungDeviceWaitMs = 3000;
+
+    double now()    { return juce::Time::getMillisecondCounterHiRes(); }
+
+    juce::MidiBuffer blockOf (std::vector<std::pair<juce::MidiMessage, int>> events)
+    {
+        juce::MidiBuffer block;
+
+        for (const auto& [message, position] : events)
+            block.addEvent (message, position);
+
+        return block;
+    }
+
+    Bytes noteOn (int channel, int note)   { return { 0x90 + channel - 1, note, 100 }; }
+
+    /** Devices the test holds, let go at the end of the test however it ends, so that
+        no sending thread stays in one. */
+    struct HeldDevices
+    {
+        ~HeldDevices()      { release(); }
+
+        void release()
+        {
+            for (auto& sink : sinks)
+                sink->hold (false);
+        }
+
+        std::vector<std::shared_ptr<zotune::test::SinkRecord>> sinks;
+    };
+
+    /** Outputs open as the system's do, senders with a thread each, whose closing gives
+        up waiting for a device that hangs after hungDeviceWaitMs. */
+    void openThroughSenders (FakeMidiDevices& devices)
+    {
+        devices.throughSenders = true;
+        devices.senderStopTimeoutMs = hungDeviceWaitMs;
+    }
+
+    /** Connects the riff to the device of this index and hands its output a note on the
+        riff's channel, in whose sending the device hangs until the test lets go. */
+    std::shared_ptr<zotune::test::SinkRecord> hangInANote (FakeMidiDevices& devices, KTMidiManager& midi,
+                                                           HeldDevices& held, int riff, uint8_t deviceIndex)
+    {
+        auto sink = devices.sinkFor (midi.getOutputs()[deviceIndex - 1].identifier);
+        held.sinks.push_back (sink);
+        sink->hold (true);
+
+        midi.setOutputConnectionDevice ((uint8_t) riff, deviceIndex);
+        midi.sendOutputBuffer ((uint8_t) riff, blockOf ({ { juce::MidiMessage::noteOn (riff + 1, 64, (juce::uint8) 100), 0 } }));
+        EXPECT_TRUE (sink->waitUntilEntered (1));
+        return sink;
+    }
+}
+
+TEST_F (MidiManagerTest, ClosingWithThreeHungOutputsWaitsOnceForAllOfThemAndEachEndsItsNoteWhenItLetsGo)
+{
+    // Three synths hang, each in a note of its riff. Quitting the program or a host
+    // removing the plug-in asks all three to stop before it waits, and gives them one
+    // wait together, not one each. Each thread still held then is left to end on its
+    // own: when its synth lets go, the synth hears the note end, and the thread frees
+    // the device as it ends.
+    openThroughSenders (devices);
+    devices.addOutput ("Synth C", "out-c");
+    midi().refreshDeviceLists();
+
+    HeldDevices held;
+
+    for (int k = 0; k < 3; ++k)
+        hangInANote (devices, midi(), held, k, (uint8_t) (k + 1));
+
+    midi().removeListener (&recorder);
+    const auto start = now();
+    harness.reset();
+    const auto took = now() - start;
+
+    harness = std::make_unique<zotune::test::ManagerHarness> (&devices);
+    midi().addListener (&recorder);
+
+    EXPECT_LT (took, 2.0 * hungDeviceWaitMs) << "one wait for the three, not one each";
+    EXPECT_GT (took, 0.5 * hungDeviceWaitMs) << "a device that hangs gets its time to let go";
+
+    held.release();
+
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE (k);
+        const auto& sink = held.sinks[(size_t) k];
+        ASSERT_TRUE (sink->waitUntilClosed());
+        EXPECT_EQ (bytesOfSent (*sink), (std::vector<Bytes> { noteOn (k + 1, 64), noteOff (k + 1, 64) }));
+    }
+}
+
+TEST_F (MidiManagerTest, TakingARiffOffAHungOutputReturnsAtOnceAndTheOldDeviceEndsItsNoteBeforeANewOneSoundsOnIt)
+{
+    // Riff 0's synth hangs in a note. Moving the riff elsewhere doesn't wait for it: the
+    // old output is asked to stop and ends its note when the synth lets go. Moved back
+    // to the same synth, the new output's notes come after the old output's note-off,
+    // which would otherwise cut the new note short.
+    struct Case
+    {
+        const char* name;
+        uint8_t to;
+        std::vector<Bytes> synthAHears;
+    };
+
+    const std::vector<Case> cases
+    {
+        { "to no device",          0, { noteOn (1, 64), noteOff (1, 64) } },
+        { "to another device",     2, { noteOn (1, 64), noteOff (1, 64) } },
+        { "to the same device",    1, { noteOn (1, 64), noteOff (1, 64), noteOn (1, 64), noteOff (1, 64) } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FakeMidiDevices synths;
+        synths.addOutput ("Synth A", "out-a");
+        synths.addOutput ("Synth B", "out-b");
+        openThroughSenders (synths);
+        HeldDevices held;
+
+        {
+            zotune::test::ManagerHarness h (&synths);
+            auto& m = h.manager.getMidiManager();
+            m.setSampleRate (sampleRate);
+            const auto synthA = hangInANote (synths, m, held, 0, 1);
+
+            const auto start = now();
+            m.setOutputConnectionDevice (0, c.to);
+            EXPECT_LT (now() - start, 1000.0) << "at once, not after a wait of " << hungDeviceWaitMs << " ms";
+            EXPECT_EQ (m.hasOpenOutput (0), c.to != 0);
+
+            m.sendOutputBuffer (0, blockOf ({ { juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0 },
+                                              { juce::MidiMessage::noteOff (1, 64, (juce::uint8) 0), 480 } }));
+            held.release();
+            ASSERT_TRUE (synthA->waitUntilEntered (c.synthAHears.size()));
+        }
+
+        const auto& synthA = held.sinks.front();
+        ASSERT_TRUE (synthA->waitUntilClosed());
+        EXPECT_EQ (bytesOfSent (*synthA), c.synthAHears);
+        drainMessages();
+    }
 }
 
 TEST_F (MidiManagerTest, BlockIsQueuedOnTheDeviceWithTimeStampsFromTheClock)

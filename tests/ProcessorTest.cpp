@@ -675,9 +675,11 @@ TEST_F (ProcessorTest, AnExternalOutputHearsItsRiffInOrderAtItsTimesAndNoNoteOut
     ASSERT_TRUE (riff (0).isNoteSounding());
     ASSERT_TRUE (sink->waitUntilEntered (expected.size()));
 
-    // Closed while a note sounds: the device hears it end.
+    // Closed while a note sounds: the device hears it end, from the closed output's
+    // thread, which closing doesn't wait for.
     expected.push_back (describe (0, riff (0).getNoteOffForSoundingNote()));
     midiManager().setOutputConnectionDevice (0, 0);
+    ASSERT_TRUE (sink->waitUntilNumSent (expected.size()));
 
     const auto sent = sink->getSent();
     std::vector<std::string> heard;

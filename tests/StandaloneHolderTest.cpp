@@ -311,6 +311,62 @@ TEST_F (StandaloneHolderTest, ASoundCardThatStopsWithoutAWordEndsItsNotesAndTheS
     EXPECT_EQ (noteOns(), noteOffs());
 }
 
+TEST_F (StandaloneHolderTest, QuittingWithThreeHungSynthsWaitsOnceForAllOfThem)
+{
+    // Riffs 0, 1 and 2 play into three synths, each of which hangs in its riff's first
+    // note. Quitting waits for the three together, once, and then ends the program; a
+    // synth that lets go later still hears its note end.
+    constexpr int hungSynthWaitMs = 3000;
+    midiDevices.throughSenders = true;
+    midiDevices.senderStopTimeoutMs = hungSynthWaitMs;
+    midiDevices.addOutput ("Synth B", "out-b");
+    midiDevices.addOutput ("Synth C", "out-c");
+    start();
+
+    struct HeldSynths
+    {
+        ~HeldSynths()   { release(); }
+        void release()  { for (auto& s : synths) s->hold (false); }
+
+        std::vector<std::shared_ptr<zotune::test::SinkRecord>> synths;
+    } held;
+
+    for (int k = 0; k < 3; ++k)
+    {
+        for (uint8_t s = 0; s < 16; ++s)
+            manager().getRiff (k).setStep (s, zotune::test::note (60 + k));
+
+        held.synths.push_back (midiDevices.sinkFor (midiDevices.outputs[k].identifier));
+        held.synths.back()->hold (true);
+        midiManager().setOutputConnectionDevice ((uint8_t) k, (uint8_t) (k + 1));
+    }
+
+    play (true);
+    ASSERT_TRUE (device().runBlocks (4));
+
+    for (auto& synth : held.synths)
+        ASSERT_TRUE (synth->waitUntilEntered (1));
+
+    const auto quitStart = juce::Time::getMillisecondCounterHiRes();
+    holder.reset();
+    const auto took = juce::Time::getMillisecondCounterHiRes() - quitStart;
+
+    EXPECT_LT (took, 2.0 * hungSynthWaitMs) << "one wait for the three synths, not one each";
+
+    held.release();
+
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE (k);
+        const auto& synth = held.synths[(size_t) k];
+        ASSERT_TRUE (synth->waitUntilClosed());
+        const auto sent = synth->getSent();
+        ASSERT_EQ (sent.size(), 2u);
+        EXPECT_TRUE (sent[0].message.isNoteOn() && sent[0].message.getNoteNumber() == 60 + k);
+        EXPECT_TRUE (sent[1].message.isNoteOff() && sent[1].message.getNoteNumber() == 60 + k);
+    }
+}
+
 TEST_F (StandaloneHolderTest, TheEditorsSettingsPanelSwitchesTheProgramsMidiInputs)
 {
     midiDevices.addInput ("Keys", "in-keys");
