@@ -22,3 +22,15 @@ inline void makeRiffsBusy (KTManager& manager, int density = 8)
         }
     }
 }
+
+/** The same on the longest riffs: 64 steps, all of them in the loop. */
+inline void makeLongRiffsBusy (KTManager& manager)
+{
+    for (int r = 0; r < KTGlobal::numRiffs; ++r)
+    {
+        manager.getRiff (r).setStepsCount (KTGlobal::maxSteps);
+        manager.getRiff (r).setRange ({ 0, KTGlobal::maxSteps - 1 });
+    }
+
+    makeRiffsBusy (manager);
+}

@@ -81,13 +81,7 @@ static void BM_ProcessBlockCostPerEvent (benchmark::State& state)
 {
     BusyProcessor processor ((int) state.range (0), 999.0);
 
-    for (int r = 0; r < KTGlobal::numRiffs; ++r)
-    {
-        processor.getManager().getRiff (r).setStepsCount (KTGlobal::maxSteps);
-        processor.getManager().getRiff (r).setRange ({ 0, KTGlobal::maxSteps - 1 });
-    }
-
-    makeRiffsBusy (processor.getManager());
+    makeLongRiffsBusy (processor.getManager());
     int64_t events = 0;
 
     for (auto _ : state)
@@ -108,13 +102,7 @@ static void BM_ProcessBlockLongerThanPrepared (benchmark::State& state)
     const auto blockSize = (int) state.range (1);
     BusyProcessor processor (blockSize, blockSize > 4096 ? 999.0 : 120.0, prepared);
 
-    for (int r = 0; r < KTGlobal::numRiffs; ++r)
-    {
-        processor.getManager().getRiff (r).setStepsCount (KTGlobal::maxSteps);
-        processor.getManager().getRiff (r).setRange ({ 0, KTGlobal::maxSteps - 1 });
-    }
-
-    makeRiffsBusy (processor.getManager());
+    makeLongRiffsBusy (processor.getManager());
     int64_t events = 0;
 
     for (auto _ : state)

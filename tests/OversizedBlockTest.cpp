@@ -1,6 +1,7 @@
 #include "KTProcessor.h"
 #include "KTHostMidiOutput.h"
 #include "KTNoteAdmission.h"
+#include "DescribedEvents.h"
 #include "FakeMidiDevices.h"
 #include "FakePlayHead.h"
 #include "HeardNotes.h"
@@ -18,23 +19,11 @@
 // prepared length, so nothing past that length may be written; the riffs still play the
 // whole block.
 
+using zotune::test::describe;
+
 namespace
 {
     constexpr double sampleRate = 44100.0;
-
-    std::vector<std::string> describe (const juce::MidiBuffer& buffer, juce::int64 offset)
-    {
-        std::vector<std::string> out;
-
-        for (const auto meta : buffer)
-        {
-            const auto m = meta.getMessage();
-            out.push_back (std::to_string (offset + meta.samplePosition) + ": "
-                           + juce::String::toHexString (m.getRawData(), m.getRawDataSize(), 0).toStdString());
-        }
-
-        return out;
-    }
 
     /** Output channels only as long as what may be written, in an AudioBuffer that claims
         a longer block, each followed by guard samples that nothing may touch: what the

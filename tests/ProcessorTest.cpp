@@ -1,6 +1,7 @@
 #include "KTProcessor.h"
 #include "KTHostMidiOutput.h"
 #include "KTXml.h"
+#include "DescribedEvents.h"
 #include "FakeMidiDevices.h"
 #include "FakePlayHead.h"
 #include "HeardNotes.h"
@@ -17,27 +18,11 @@
 #include <vector>
 
 using zotune::test::FakePlayHead;
+using zotune::test::describe;
 using namespace zotune::test::state;
 
 namespace
 {
-    /** One event of a MIDI buffer as "<sample>: <hex bytes>", so a failing comparison
-        shows both lists readably. */
-    std::string describe (int sample, const juce::MidiMessage& m)
-    {
-        return std::to_string (sample) + ": " + juce::String::toHexString (m.getRawData(), m.getRawDataSize(), 0).toStdString();
-    }
-
-    std::vector<std::string> describe (const juce::MidiBuffer& buffer, juce::int64 offset = 0)
-    {
-        std::vector<std::string> out;
-
-        for (const auto meta : buffer)
-            out.push_back (describe ((int) (offset + meta.samplePosition), meta.getMessage()));
-
-        return out;
-    }
-
     KTStep note (int pitch, int duration = 100, int volume = 80)
     {
         KTStep s;

@@ -1,3 +1,4 @@
+#include "DescribedEvents.h"
 #include "FakePlayHead.h"
 #include "HeardNotes.h"
 
@@ -14,6 +15,8 @@
 // JUCE's VST3 hosting, driven with a play head and MIDI, its state set and read as
 // a host project does. Nothing of the engine is linked here.
 
+using zotune::test::describe;
+
 namespace
 {
     constexpr double sampleRate = 44100.0;
@@ -21,20 +24,6 @@ namespace
     constexpr juce::uint32 chunkMagic = 0x21324356;     // "VC2!"
 
     juce::File bundle()     { return juce::File (ZOTUNE_VST3_BUNDLE); }
-
-    std::vector<std::string> describe (const juce::MidiBuffer& buffer, juce::int64 offset = 0)
-    {
-        std::vector<std::string> out;
-
-        for (const auto meta : buffer)
-        {
-            const auto m = meta.getMessage();
-            out.push_back (std::to_string (offset + meta.samplePosition) + ": "
-                           + juce::String::toHexString (m.getRawData(), m.getRawDataSize(), 0).toStdString());
-        }
-
-        return out;
-    }
 
     //==============================================================================
     // The plug-in's own chunk, and the host's wrapping of it.
