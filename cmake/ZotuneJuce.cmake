@@ -34,6 +34,17 @@ foreach(module IN LISTS ZOTUNE_JUCE_MODULES)
 endforeach()
 target_link_libraries(zotune_juce_headers INTERFACE zotune_juce_config)
 
+# Most of the time a compile of ours takes goes into parsing JUCE's module headers, which
+# every source includes: each target parses them once, into a precompiled header, before
+# its sources (and after it, anything the target names, such as the test framework).
+set(ZOTUNE_JUCE_PRECOMPILED_HEADERS
+    <juce_audio_utils/juce_audio_utils.h>
+    <juce_gui_extra/juce_gui_extra.h>)
+
+function(zotune_precompile_headers target)
+    target_precompile_headers(${target} PRIVATE ${ZOTUNE_JUCE_PRECOMPILED_HEADERS} ${ARGN})
+endfunction()
+
 function(zotune_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
