@@ -35,8 +35,6 @@ install_packages() {
 }
 
 build_all() {
-    # pch_defines lets ccache cache the sources compiled with the precompiled JUCE headers.
-    export CCACHE_SLOPPINESS=pch_defines,time_macros
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
     cmake --build "$build" --parallel "$(nproc)"
 }
@@ -67,7 +65,6 @@ with_display() {
 # mutation run).
 run_sanitized_tests() {
     local folder="$1" flags="$2"
-    export CCACHE_SLOPPINESS=pch_defines,time_macros
     # -O1 keeps the build and the run short; -g1 gives file and line in every report.
     cmake -S "$here" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
