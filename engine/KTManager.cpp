@@ -2,28 +2,14 @@
 #include "KTStandalonePlayhead.h"
 #include "KTXml.h"
 
-namespace
-{
-    /** Serialises writes of "scales.xml" between the instances of one process, so the
-        file always ends with the list as it was at the last write. Never taken together
-        with a processor's callback lock. */
-    juce::CriticalSection& scalesFileLock()
-    {
-        static juce::CriticalSection lock;
-        return lock;
-    }
-
-    constexpr int maxUserScales = 65535 - KTGlobal::firstUserScaleId + 1;   // ids are uint16
-}
+#include <tuple>
 
 KTManager::KTManager (juce::AudioProcessor& p, KTPlayhead& ph, KTMidiDeviceSource* devices)
     : storageFolder (KTGlobal::getStorageFolder()),
       processor (p),
       playhead (ph),
       undoManager (p, *this, KTGlobal::runsAsStandaloneProgram()),
-      midiManager (*this, devices),
-      presets (storageFolder.getChildFile ("presets.xml")),
-      scalesFile (storageFolder.getChildFile ("scales.xml"))
+      midiManager (*this, devices)
 {
     for (int k = 0; k < KTGlobal::numRiffs; ++k)
         riffs[(size_t) k] = std::make_unique<KTSequencer> (playhead, &midiManager, (uint8_t) k);
@@ -33,12 +19,23 @@ KTManager::KTManager (juce::AudioProcessor& p, KTPlayhead& ph, KTMidiDeviceSourc
         riffs[0]->setSelected (true);
     }
 
+    // The first manager of the process reads the files; the others take in what other
+    // copies changed since.
+    presetsStore = KTPresetsStore::forFile (storageFolder.getChildFile ("presets.xml"));
+    scalesStore = KTUserScalesStore::forFile (storageFolder.getChildFile ("scales.xml"));
+    presetsStore->addClient (&storageClient);
+    scalesStore->addClient (&storageClient);
+
     loadPresetsFromStorage();
+    rebuildFastPresets();
     loadUserScalesFromStorage();
 }
 
 KTManager::~KTManager()
 {
+    presetsStore->removeClient (&storageClient);
+    scalesStore->removeClient (&storageClient);
+
     // The riffs point at the MIDI manager, so they go first.
     for (auto& riff : riffs)
         riff.reset();
@@ -125,180 +122,89 @@ void KTManager::setLoadedPreset (const juce::String& name)
 
 juce::String KTManager::getFastPresetName (int slot) const
 {
-    // The names change under the callback lock, also on the audio thread (fast-preset
-    // commands load presets there).
-    const juce::ScopedLock callbackLock (processor.getCallbackLock());
-    return presets.getFastSlotName (slot);
+    return presetsStore->read ([slot] (const KTPresetsTree& p) { return p.getFastSlotName (slot); });
 }
 
 //==============================================================================
-void KTManager::saveUserScale (const juce::String& name)
+juce::Result KTManager::saveUserScale (const juce::String& name)
 {
     if (name.isEmpty())
-        return;
+        return juce::Result::ok();
+
+    auto& riff = getSelectedSequencer();
+    KTPitchClassSet notes { 0 };
 
     {
-        const juce::ScopedLock callbackLock (processor.getCallbackLock());
-        auto& riff = getSelectedSequencer();
-        KTPitchClassSet notes { 0 };
+        const juce::ScopedLock riffLock (riff.getLock());
+        const auto key = (int) riff.getScale().getKey();
+        const auto range = riff.getRange();
 
+        for (int i = range.start; i <= range.end; ++i)
         {
-            const juce::ScopedLock riffLock (riff.getLock());
-            const auto key = (int) riff.getScale().getKey();
-            const auto range = riff.getRange();
+            const auto& step = riff.getStep (i);
 
-            for (int i = range.start; i <= range.end; ++i)
-            {
-                const auto& step = riff.getStep (i);
-
-                if (step.sounds())
-                    notes.add (((step.pitch - key) % 12 + 12) % 12);
-            }
+            if (step.sounds())
+                notes.add (((step.pitch - key) % 12 + 12) % 12);
         }
-
-        const auto id = KTUserScales::addUserScale (name, notes, 0);
-
-        {
-            const juce::ScopedLock riffLock (riff.getLock());
-            riff.getScale().setType (id, true);
-        }
-
-        post (userScalesNotice);
     }
 
-    // Written after the callback lock is released: the audio thread must never wait
-    // for the disk.
-    saveUserScalesToStorage();
-}
+    // The file is written without the callback lock: the audio thread never waits for
+    // the disk. The riff takes the scale only once it is saved.
+    uint16_t id = 0;
+    const auto result = scalesStore->addScale (name, notes, id);
 
-void KTManager::removeUserScale (uint16_t id)
-{
+    if (result.failed() || id == 0)
+        return result;
+
     {
         const juce::ScopedLock callbackLock (processor.getCallbackLock());
-        KTUserScales::getInstance().removeUserScale (id);
+        const juce::ScopedLock riffLock (riff.getLock());
+        riff.getScale().setType (id, true);
+    }
+
+    // userScalesUpdated comes from the store, to every instance of the process.
+    return result;
+}
+
+juce::Result KTManager::removeUserScale (uint16_t id)
+{
+    const auto result = scalesStore->removeScale (id);
+
+    if (result.failed())
+        return result;
+
+    {
+        const juce::ScopedLock callbackLock (processor.getCallbackLock());
 
         for (auto& riff : riffs)
         {
             const juce::ScopedLock riffLock (riff->getLock());
             riff->getScale().setType ((uint16_t) KTGlobal::defaultScaleId, true);
         }
-
-        post (userScalesNotice);
     }
 
-    saveUserScalesToStorage();
+    return result;
 }
 
-std::unique_ptr<juce::XmlElement> KTManager::createUserScalesDocument()
+juce::Result KTManager::saveUserScalesToStorage()
 {
-    auto root = std::make_unique<juce::XmlElement> (KTGlobal::scalesTagName);
-
-    for (auto& scale : KTUserScales::getInstance().getScales())
-    {
-        auto* element = root->createNewChildElement ("Scale");
-        element->setAttribute ("id", (int) scale.id);
-        element->setAttribute ("name", scale.name);
-
-        for (auto pitchClass : scale.notes.toVector())
-            element->createNewChildElement ("I")->addTextElement (juce::String (pitchClass));
-    }
-
-    return root;
-}
-
-void KTManager::saveUserScalesToStorage()
-{
-    // The list has its own lock, so its copy is consistent without the callback lock,
-    // which is never held while the disk is written. A failed write leaves the old file.
-    const juce::ScopedLock fileLock (scalesFileLock());
-
-    // A file that could not be read at start may hold the user's scales in a form this
-    // program does not read: it is kept beside the new one, as "presets.xml" is.
-    if (scalesFileNeedsBackup)
-    {
-        if (! KTXml::backUpIfUnreadable (scalesFile))
-            return;
-
-        scalesFileNeedsBackup = false;
-    }
-
-    KTXml::writeToFile (*createUserScalesDocument(), scalesFile);
+    return scalesStore->write();
 }
 
 void KTManager::loadUserScalesFromStorage()
 {
-    struct LoadedScale
-    {
-        juce::String name;
-        KTPitchClassSet notes;
-        uint16_t id;
-    };
-
-    std::vector<LoadedScale> loaded;
-
-    {
-        const juce::ScopedLock fileLock (scalesFileLock());
-
-        // Hand-edited or damaged: read through the guard that refuses document types and
-        // nesting deep enough to exhaust the parser's stack.
-        const auto document = KTXml::parseOutsideFile (scalesFile);
-
-        if (document == nullptr)
-        {
-            scalesFileNeedsBackup = scalesFile.exists();
-            return;
-        }
-
-        scalesFileNeedsBackup = false;
-
-        // The file may have been edited by hand: classes outside 0..11 are dropped (a
-        // set never holds them), ids outside the id range count as missing, and ids
-        // below 58 or already used are replaced by fresh ones when the scale is added.
-        for (auto* scaleElement : document->getChildIterator())
-        {
-            if ((int) loaded.size() >= maxUserScales)
-                break;
-
-            if (scaleElement->isTextElement())
-                continue;
-
-            LoadedScale scale;
-            scale.name = scaleElement->getStringAttribute ("name");
-
-            const auto id = scaleElement->getStringAttribute ("id").getLargeIntValue();
-            scale.id = (id > 0 && id <= 65535) ? (uint16_t) id : (uint16_t) 0;
-
-            for (auto* classElement : scaleElement->getChildIterator())
-            {
-                if (classElement->isTextElement())
-                    continue;
-
-                const auto pitchClass = classElement->getAllSubText().getLargeIntValue();
-
-                if (pitchClass >= 0 && pitchClass < 12)
-                    scale.notes.add ((int) pitchClass);
-            }
-
-            loaded.push_back (std::move (scale));
-        }
-    }
-
-    const juce::ScopedLock callbackLock (processor.getCallbackLock());
-    KTUserScales::getInstance().clear();
-
-    for (auto& scale : loaded)
-        KTUserScales::addUserScale (scale.name, scale.notes, scale.id);
+    scalesStore->refresh();
 }
+
 
 //==============================================================================
 // Saved state and presets
 //==============================================================================
-// The presets tree and the fast-slot names are changed only on the message thread, and
-// always under the processor's callback lock, because fast-preset MIDI commands read the
-// slot names and their ready values (loadFastPreset) on the audio thread inside block
-// processing. Since the message thread is the only one that changes them, it may read
-// them without the lock, and it writes the file after releasing the lock, so a slow disk
-// never holds up audio.
+// The presets and the fast-slot names live in the process's store, shared with the
+// other instances, and are changed only on the message thread. The audio thread never
+// reads them: fast-preset MIDI commands load the values each manager keeps ready for its
+// slots (loadFastPreset), which are swapped in under the processor's callback lock. The
+// files are read and written without that lock, so a slow disk never holds up audio.
 
 namespace
 {
@@ -359,21 +265,27 @@ void KTManager::loadStateFromXml (const juce::XmlElement* element, bool isPreset
     setLockMode ((KTLockMode) KTXml::getInt (e, "lock-mode", lockModeNone, lockModeNone, lockModeSteps));
 
     // The loaded preset counts only while a preset of that name exists in this machine's
-    // presets; the tree is looked at under the callback lock, as the audio thread may be
-    // loading a fast preset meanwhile.
+    // presets. A host may restore the state on any thread, so the presets are read
+    // through the store; the name and its slot are set together under the callback
+    // lock, as a fast-preset command on the audio thread sets them.
     const auto name = e.getStringAttribute ("loaded-preset");
     auto known = false;
     auto slot = -1;
 
     if (name.isNotEmpty())
     {
-        const juce::ScopedLock sl (getCallbackLock());
-        known = presets.findPreset (name) != nullptr;
-        slot = known ? presets.findFastSlot (name) : -1;
+        std::tie (known, slot) = presetsStore->read ([&name] (const KTPresetsTree& p)
+        {
+            const auto found = p.findPreset (name) != nullptr;
+            return std::make_pair (found, found ? p.findFastSlot (name) : -1);
+        });
     }
 
-    setLoadedPreset (known ? name : juce::String());
-    loadedFastPreset.store (slot);
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        setLoadedPreset (known ? name : juce::String());
+        loadedFastPreset.store (slot);
+    }
 
     postLoadedPresetChanged();
     postLoadedFastPresetChanged();
@@ -435,31 +347,30 @@ void KTManager::applySavedPreset (const SavedPreset& preset)
 //==============================================================================
 // Presets.
 
-void KTManager::savePreset (const juce::String& name)
+juce::Result KTManager::savePreset (const juce::String& name)
 {
     // An empty name marks a free fast slot; it never names a preset.
     if (name.isEmpty())
-        return;
+        return juce::Result::ok();
 
-    // Built before taking the callback lock: each riff is read under its own lock.
+    // Built before the change: each riff is read under its own lock.
     auto fresh = KTPresetsTree::createPreset (name);
     saveStateToXml (fresh.get(), true);
 
-    auto slot = -1;
-
+    const auto result = presetsStore->change (&storageClient, [&fresh] (KTPresetsTree& p)
     {
-        const juce::ScopedLock sl (getCallbackLock());
-        presets.storePreset (fresh);
-        slot = presets.findFastSlot (name);
-    }
+        p.storePreset (fresh);
+        return true;
+    });
 
-    rebuildFastPresets();
-    savePresetsToStorage();
+    if (result.failed())
+        return result;
 
     setLoadedPreset (name);
-    loadedFastPreset.store (slot);
+    loadedFastPreset.store (presets().findFastSlot (name));
     postLoadedPresetChanged();
     postLoadedFastPresetChanged();
+    return result;
 }
 
 void KTManager::loadPreset (const juce::String& name)
@@ -467,22 +378,24 @@ void KTManager::loadPreset (const juce::String& name)
     if (name.isEmpty())
         return;
 
-    // Message thread, the only one that changes the tree, so it is read without the lock
-    // (fast-preset commands load their ready values with loadFastPreset instead). The
-    // preset is read outside the callback lock and only copied into the riffs under it,
-    // which keeps a command's preset load from interleaving with this one riff by riff.
-    auto* preset = presets.findPreset (name);
+    // Message thread, the only one that changes the presets, so they are read without
+    // the lock (fast-preset commands load their ready values with loadFastPreset
+    // instead). The preset is read outside the callback lock and only copied into the
+    // riffs under it, which keeps a command's preset load from interleaving with this
+    // one riff by riff.
+    auto* preset = presets().findPreset (name);
 
     if (preset == nullptr)
         return;
 
     const auto saved = std::make_unique<SavedPreset> (readSavedPreset (*preset));
+    const auto slot = presets().findFastSlot (name);
     const juce::ScopedLock sl (getCallbackLock());
 
     applySavedPreset (*saved);
 
     setLoadedPreset (name);
-    loadedFastPreset.store (presets.findFastSlot (name));
+    loadedFastPreset.store (slot);
     postLoadedPresetChanged();
     postLoadedFastPresetChanged();
 }
@@ -502,30 +415,31 @@ void KTManager::loadFastPreset (int fastSlot)
     applySavedPreset (slot.preset);
 
     setLoadedPreset (slot.name);
-    loadedFastPreset.store (presets.findFastSlot (slot.name));
+    loadedFastPreset.store (slot.firstSlot);
     postLoadedPresetChanged();
     postLoadedFastPresetChanged();
 }
 
 void KTManager::rebuildFastPresets()
 {
-    // Message thread, the only one that changes the tree and the slot names, so both are
-    // read without the lock; the new values are built outside it and only swapped in
+    // Message thread, the only one that changes the presets, so they are read without
+    // the lock; the new values are built outside the callback lock and only swapped in
     // under it, and the old ones are freed after it is released.
     auto fresh = std::make_unique<FastPresets>();
 
     for (int slot = 0; slot < KTGlobal::numFastPresets; ++slot)
     {
-        const auto name = presets.getFastSlotName (slot);
+        const auto name = presets().getFastSlotName (slot);
 
         if (name.isEmpty())
             continue;
 
-        if (auto* preset = presets.findPreset (name))
+        if (auto* preset = presets().findPreset (name))
         {
             auto& ready = (*fresh)[(size_t) slot];
             ready.ready = true;
             ready.name = name;
+            ready.firstSlot = presets().findFastSlot (name);
             ready.preset = readSavedPreset (*preset);
         }
     }
@@ -534,105 +448,100 @@ void KTManager::rebuildFastPresets()
     std::swap (fastPresets, fresh);
 }
 
-void KTManager::removePreset (const juce::String& name)
+juce::Result KTManager::removePreset (const juce::String& name)
 {
+    auto freedSlot = -1;
+    std::unique_ptr<juce::XmlElement> removed;   // deleted after the change
+
+    // Written even when no preset has the name, as a removal always was.
+    const auto result = presetsStore->change (&storageClient, [&] (KTPresetsTree& p)
+    {
+        if (name.isNotEmpty())
+        {
+            freedSlot = p.findFastSlot (name);
+            p.setFastSlotName (freedSlot, {});
+        }
+
+        removed = p.removePreset (name);
+        return true;
+    });
+
+    if (result.failed())
+        return result;
+
     if (name.isNotEmpty() && getLoadedPreset() == name)
     {
         setLoadedPreset ({});
         postLoadedPresetChanged();
     }
 
-    auto slotFreed = false;
-    auto loadedSlotFreed = false;
-    std::unique_ptr<juce::XmlElement> removed;   // deleted after the lock is released
-
+    if (freedSlot >= 0)
     {
-        const juce::ScopedLock sl (getCallbackLock());
-
-        if (name.isNotEmpty())
-        {
-            const auto slot = presets.findFastSlot (name);
-
-            if (slot >= 0)
-            {
-                presets.setFastSlotName (slot, {});
-                slotFreed = true;
-
-                if (slot == loadedFastPreset.load())
-                {
-                    loadedFastPreset.store (-1);
-                    loadedSlotFreed = true;
-                }
-            }
-        }
-
-        removed = presets.removePreset (name);
-    }
-
-    rebuildFastPresets();
-
-    if (slotFreed)
         postAssignedFastPresetChanged (-1, -1);
 
-    if (loadedSlotFreed)
-        postLoadedFastPresetChanged();
+        if (loadedFastPreset.compare_exchange_strong (freedSlot, -1))
+            postLoadedFastPresetChanged();
+    }
 
-    savePresetsToStorage();
+    return result;
 }
 
 juce::String KTManager::getPresetName (int index) const
 {
-    return presets.getPresetName (index);
+    return presetsStore->read ([index] (const KTPresetsTree& p) { return p.getPresetName (index); });
 }
 
 int KTManager::getNumPresets() const
 {
-    return presets.getNumPresets();
+    return presetsStore->read ([] (const KTPresetsTree& p) { return p.getNumPresets(); });
 }
 
 int KTManager::findPresetIndex (const juce::String& name) const
 {
-    return presets.findPresetIndex (name);
+    return presetsStore->read ([&name] (const KTPresetsTree& p) { return p.findPresetIndex (name); });
 }
 
-void KTManager::setAssignedFastPresetForPreset (int presetIndex, int fastSlot)
+juce::Result KTManager::setAssignedFastPresetForPreset (int presetIndex, int fastSlot)
 {
-    if (presetIndex < 0 || presetIndex >= getNumPresets())
-        return;
-
     if (fastSlot < -1 || fastSlot >= KTGlobal::numFastPresets)
-        return;
+        return juce::Result::ok();
 
+    // The index is of the list the user sees; the change is made by name, to the
+    // presets as the file holds them when it is made.
     const auto name = getPresetName (presetIndex);
 
     // A preset without a name cannot be put in a slot: an empty slot name means "free".
     if (name.isEmpty())
-        return;
-
-    const auto oldSlot = presets.findFastSlot (name);
-
-    if (fastSlot == oldSlot)
-        return;
+        return juce::Result::ok();
 
     // Each step that moves the loaded fast preset tells the panels on its own, so moving
     // the loaded preset from one slot to another is heard twice (freed, then taken).
+    auto assigned = false;
     auto displacedIndex = -1;
     auto loadedSlotNotices = 0;
+    auto newLoadedSlot = loadedFastPreset.load();
 
+    const auto result = presetsStore->change (&storageClient, [&] (KTPresetsTree& p)
     {
-        const juce::ScopedLock sl (getCallbackLock());
+        if (p.findPreset (name) == nullptr)
+            return false;
+
+        const auto oldSlot = p.findFastSlot (name);
+
+        if (fastSlot == oldSlot)
+            return false;
 
         if (fastSlot >= 0)
         {
-            const auto previous = presets.getFastSlotName (fastSlot);
+            const auto previous = p.getFastSlotName (fastSlot);
 
             if (previous.isNotEmpty() && previous != name)
             {
-                displacedIndex = presets.findPresetIndex (previous);
+                displacedIndex = p.findPresetIndex (previous);
 
-                if (fastSlot == loadedFastPreset.load())
+                if (fastSlot == newLoadedSlot)
                 {
-                    loadedFastPreset.store (-1);
+                    newLoadedSlot = -1;
                     ++loadedSlotNotices;
                 }
             }
@@ -640,28 +549,34 @@ void KTManager::setAssignedFastPresetForPreset (int presetIndex, int fastSlot)
 
         if (oldSlot >= 0)
         {
-            presets.setFastSlotName (oldSlot, {});
+            p.setFastSlotName (oldSlot, {});
 
-            if (oldSlot == loadedFastPreset.load())
+            if (oldSlot == newLoadedSlot)
             {
-                loadedFastPreset.store (fastSlot);
+                newLoadedSlot = fastSlot;
                 ++loadedSlotNotices;
             }
         }
 
         if (fastSlot >= 0)
         {
-            presets.setFastSlotName (fastSlot, name);
+            p.setFastSlotName (fastSlot, name);
 
             if (name == getLoadedPreset())
             {
-                loadedFastPreset.store (fastSlot);
+                newLoadedSlot = fastSlot;
                 ++loadedSlotNotices;
             }
         }
-    }
 
-    rebuildFastPresets();
+        assigned = true;
+        return true;
+    });
+
+    if (result.failed() || ! assigned)
+        return result;
+
+    loadedFastPreset.store (newLoadedSlot);
 
     if (displacedIndex >= 0)
         postAssignedFastPresetChanged (displacedIndex, -1);
@@ -669,84 +584,139 @@ void KTManager::setAssignedFastPresetForPreset (int presetIndex, int fastSlot)
     while (--loadedSlotNotices >= 0)
         postLoadedFastPresetChanged();
 
-    postAssignedFastPresetChanged (presetIndex, fastSlot);
-    savePresetsToStorage();
+    postAssignedFastPresetChanged (presets().findPresetIndex (name), fastSlot);
+    return result;
 }
 
-void KTManager::saveFastPreset (uint8_t fastSlot)
+juce::Result KTManager::saveFastPreset (uint8_t fastSlot)
 {
     if (fastSlot >= KTGlobal::numFastPresets)
-        return;
+        return juce::Result::ok();
 
-    const auto current = presets.getFastSlotName (fastSlot);
+    // What the user saw in the slot: another copy may have filled, freed or moved it since.
+    const auto shown = presets().getFastSlotName (fastSlot);
 
-    if (current.isNotEmpty())
-    {
-        savePreset (current);
-        return;
-    }
+    auto fresh = KTPresetsTree::createPreset (shown);
+    saveStateToXml (fresh.get(), true);
 
-    // The first free "Preset N". A name that some slot still holds (left behind in a file
-    // edited by hand) is skipped too, so that a preset never sits in two slots.
     juce::String name;
+    auto slotChanged = false;
+    auto newPreset = false;
 
-    for (int n = 1;; ++n)
+    const auto result = presetsStore->change (&storageClient, [&] (KTPresetsTree& p)
     {
-        name = "Preset " + juce::String (n);
+        if (p.getFastSlotName (fastSlot) != shown)
+        {
+            slotChanged = true;
+            return false;
+        }
 
-        if (presets.findPreset (name) == nullptr && presets.findFastSlot (name) < 0)
-            break;
-    }
+        name = shown;
 
-    {
-        const juce::ScopedLock sl (getCallbackLock());
-        presets.setFastSlotName (fastSlot, name);
-    }
+        if (name.isEmpty())
+        {
+            // The first free "Preset N". A name that some slot still holds (left behind in
+            // a file edited by hand) is skipped too, so that a preset never sits in two
+            // slots.
+            for (int n = 1;; ++n)
+            {
+                name = "Preset " + juce::String (n);
 
-    savePreset (name);
-    postAssignedFastPresetChanged (presets.findPresetIndex (name), fastSlot);
+                if (p.findPreset (name) == nullptr && p.findFastSlot (name) < 0)
+                    break;
+            }
+
+            p.setFastSlotName (fastSlot, name);
+            fresh->setAttribute ("name", name);
+            newPreset = true;
+        }
+
+        p.storePreset (fresh);
+        return true;
+    });
+
+    if (slotChanged)
+        return juce::Result::fail ("Fast preset " + juce::String (fastSlot + 1)
+                                   + " was just changed by another copy of Zotune: nothing was saved");
+
+    if (result.failed())
+        return result;
+
+    setLoadedPreset (name);
+    loadedFastPreset.store (presets().findFastSlot (name));
+    postLoadedPresetChanged();
+    postLoadedFastPresetChanged();
+
+    if (newPreset)
+        postAssignedFastPresetChanged (presets().findPresetIndex (name), fastSlot);
+
+    return result;
 }
 
-void KTManager::importPreset (const juce::Array<juce::URL>& urls)
+juce::Result KTManager::importPreset (const juce::Array<juce::URL>& urls)
 {
-    // Read, checked and named before taking the callback lock; only the message thread
-    // changes the tree, so reading it here without the lock is safe.
-    auto incoming = presets.readImports (urls);
+    // Read and checked before the change: a source may be slow to open.
+    auto incoming = KTPresetsTree::readImports (urls);
 
     // Nothing accepted changes nothing, so the file is not rewritten either.
     if (incoming.empty())
-        return;
+        return juce::Result::ok();
 
+    // Named apart from the presets as the file holds them now.
+    return presetsStore->change (&storageClient, [&incoming] (KTPresetsTree& p)
     {
-        const juce::ScopedLock sl (getCallbackLock());
-        presets.addPresets (incoming);
-    }
-
-    // A slot may name a preset that only the import brings.
-    rebuildFastPresets();
-
-    savePresetsToStorage();
+        p.addImports (incoming);
+        return true;
+    });
 }
 
 std::unique_ptr<juce::XmlElement> KTManager::createExportedPreset (const juce::String& name) const
 {
-    return presets.createExportedPreset (name);
+    return presets().createExportedPreset (name);
 }
 
-void KTManager::savePresetsToStorage()
+juce::Result KTManager::savePresetsToStorage()
 {
-    // Runs on the message thread, the only one that changes the tree: it is written
-    // without holding the callback lock.
-    presets.saveToFile();
+    return presetsStore->change (&storageClient, [] (KTPresetsTree&) { return true; });
 }
 
 void KTManager::loadPresetsFromStorage()
 {
-    presets.loadFromFile (getCallbackLock());
+    presetsStore->refresh();
+}
+
+void KTManager::refreshFromStorage()
+{
+    loadPresetsFromStorage();
+    loadUserScalesFromStorage();
+}
+
+juce::String KTManager::takePresetsFileNotice()
+{
+    return presetsStore->takeUnreadableNotice();
+}
+
+juce::String KTManager::takeScalesFileNotice()
+{
+    return scalesStore->takeUnreadableNotice();
+}
+
+void KTManager::presetsChanged (bool fromElsewhere)
+{
+    // A slot may now name another preset, or a preset's content have changed.
     rebuildFastPresets();
 
-    // Another copy of the program may have moved the loaded preset to another slot or
-    // freed its slot: the loaded slot is the file's first slot of that name, or none.
+    // This manager's own operations set the loaded slot and tell their panels themselves.
+    if (! fromElsewhere)
+        return;
+
+    followLoadedPresetsSlot();
+    post (presetsUpdatedNotice);
+}
+
+void KTManager::followLoadedPresetsSlot()
+{
+    // Another copy may have moved the loaded preset to another slot or freed its slot.
     // Worked out under the callback lock, as a fast-preset command on the audio thread
     // sets the loaded preset and its slot together under it.
     auto changed = false;
@@ -754,7 +724,7 @@ void KTManager::loadPresetsFromStorage()
     {
         const juce::ScopedLock sl (getCallbackLock());
         const auto name = getLoadedPreset();
-        const auto slot = name.isEmpty() ? -1 : presets.findFastSlot (name);
+        const auto slot = name.isEmpty() ? -1 : presets().findFastSlot (name);
         changed = loadedFastPreset.exchange (slot) != slot;
     }
 
@@ -852,6 +822,10 @@ void KTManager::deliverNotice (int kind, juce::int64 value)
             call ([width = width, height = height] (Listener& l) { l.editorSizeChanged (width, height); });
             break;
         }
+
+        case presetsUpdatedNotice:
+            call ([] (Listener& l) { l.presetsUpdated(); });
+            break;
 
         case collapsedNotice:
         case numNotices:

@@ -4,9 +4,10 @@
 #include "KTGlobal.h"
 #include "KTNoticeQueue.h"
 #include "KTPlayhead.h"
-#include "KTPresetsTree.h"
+#include "KTPresetsStore.h"
 #include "KTSequencer.h"
 #include "KTUndoManager.h"
+#include "KTUserScalesStore.h"
 #include "KTMidiManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -37,6 +38,11 @@ public:
         virtual void allModeChanged (bool on)                                 { juce::ignoreUnused (on); }
         virtual void userScalesUpdated()                                      {}
         virtual void editorSizeChanged (int width, int height)                { juce::ignoreUnused (width, height); }
+
+        /** The presets changed otherwise than by this manager's own operation: another
+            instance or another copy of the program changed them, or a change that could
+            not be saved was undone. Any preset may have moved, come or gone. */
+        virtual void presetsUpdated()                                         {}
     };
 
     /** devices: the MIDI device source for the MIDI manager (the system's when null). */
@@ -68,23 +74,27 @@ public:
     void setEditorSize (int width, int height, bool notify);
 
     //==============================================================================
-    // User scales ("scales.xml"). The list itself is process-wide (KTUserScales).
+    // User scales ("scales.xml"). The list itself is process-wide (KTUserScales), and
+    // follows the file that every copy of the program shares (KTUserScalesStore).
+    //
+    // The operations that change the file return what the user must be told when it
+    // could not be saved (the file then stays as it was, and so does the list).
 
     /** Adds a user scale made of the pitch classes that sound in the selected riff's
         loop range (relative to its key, always with the key itself) and selects it for
         that riff. An empty name does nothing. */
-    void saveUserScale (const juce::String& name);
+    juce::Result saveUserScale (const juce::String& name);
 
     /** Removes the user scale with this id (if any) and sets every riff to "Minor". */
-    void removeUserScale (uint16_t id);
+    juce::Result removeUserScale (uint16_t id);
 
-    /** Writes "scales.xml" from the process-wide list. Never call it while holding the
-        processor's callback lock: the audio thread must not wait for the disk. */
-    void saveUserScalesToStorage();
+    /** Writes "scales.xml" from the process-wide list (with what other copies saved
+        since taken in first). */
+    juce::Result saveUserScalesToStorage();
 
-    /** Replaces the process-wide list with "scales.xml"; a missing or unreadable file
-        leaves the list as it is. The file is outside input: classes outside 0..11 are
-        dropped and unusable ids replaced by fresh ones. */
+    /** Makes the process-wide list what "scales.xml" holds, when another copy changed it
+        since; a missing or unreadable file leaves the list as it is. The file is outside
+        input: classes outside 0..11 are dropped and unusable ids replaced by fresh ones. */
     void loadUserScalesFromStorage();
 
     //==============================================================================
@@ -93,32 +103,52 @@ public:
     void loadStateFromXml (const juce::XmlElement* element, bool isPreset);
 
     //==============================================================================
-    // Presets and fast presets ("presets.xml").
-    void savePreset (const juce::String& name);
+    // Presets and fast presets ("presets.xml"), shared with every copy of the program
+    // (KTPresetsStore): each change is applied to the file as it is now. The operations
+    // that change the file return what the user must be told when it could not be saved
+    // (the file then stays as it was, and so do the presets).
+    juce::Result savePreset (const juce::String& name);
     void loadPreset (const juce::String& name);
 
     /** Loads the preset of fast slot 0..15 (MIDI commands 100..115, on the audio thread
         with the callback lock held) from the values kept ready for it: no XML is read
         and nothing is allocated. A free slot loads nothing. */
     void loadFastPreset (int fastSlot);
-    void removePreset (const juce::String& name);
+    juce::Result removePreset (const juce::String& name);
     juce::String getPresetName (int index) const;
     int getNumPresets() const;
 
     /** The index of the preset of this name, or -1 when there is none. */
     int findPresetIndex (const juce::String& name) const;
 
-    void setAssignedFastPresetForPreset (int presetIndex, int fastSlot);
-    void saveFastPreset (uint8_t fastSlot);
-    void importPreset (const juce::Array<juce::URL>& urls);
+    juce::Result setAssignedFastPresetForPreset (int presetIndex, int fastSlot);
+
+    /** Saves the riffs into the slot's preset, or into a new one for a free slot. When
+        another copy changed the slot since this one showed it, nothing is saved (it
+        would overwrite what that copy just saved) and the user is told. */
+    juce::Result saveFastPreset (uint8_t fastSlot);
+    juce::Result importPreset (const juce::Array<juce::URL>& urls);
 
     /** An import source larger than this is not a preset and is not read. */
     static constexpr juce::int64 maxImportBytes = KTPresetsTree::maxImportBytes;
-    void savePresetsToStorage();
 
-    /** Reads "presets.xml"; the loaded fast preset then becomes the first slot that
-        names the loaded preset, or none (posting loadedFastPresetChanged when it moved). */
+    /** Writes "presets.xml" (with what other copies saved since taken in first). */
+    juce::Result savePresetsToStorage();
+
+    /** Reads "presets.xml" again when another copy changed it since; the loaded fast
+        preset then becomes the first slot that names the loaded preset, or none (posting
+        loadedFastPresetChanged when it moved). */
     void loadPresetsFromStorage();
+
+    /** Takes in what other copies saved to "presets.xml" and "scales.xml" since this
+        process last read or wrote them. Costs two looks at the files when nothing
+        changed, so an editor can ask whenever the user comes back to it. */
+    void refreshFromStorage();
+
+    /** When "presets.xml" or "scales.xml" was found unreadable: what to tell the user,
+        with where the unreadable file is kept; empty otherwise, and once told. */
+    juce::String takePresetsFileNotice();
+    juce::String takeScalesFileNotice();
 
     /** The exported form of one preset (root "KobaltoneZotune_Preset"), or nullptr. */
     std::unique_ptr<juce::XmlElement> createExportedPreset (const juce::String& name) const;
@@ -163,7 +193,9 @@ public:
     juce::String getLoadedPreset() const;
     int getLoadedFastPreset() const noexcept             { return loadedFastPreset.load(); }
     juce::String getFastPresetName (int slot) const;
-    const juce::XmlElement* getPresetsTree() const noexcept   { return presets.getTree(); }
+
+    /** The presets as the message thread reads them. */
+    const juce::XmlElement* getPresetsTree() const noexcept   { return presetsStore->getPresets().getTree(); }
     KTMidiManager& getMidiManager() noexcept             { return midiManager; }
     const KTMidiManager& getMidiManager() const noexcept { return midiManager; }
     KTUndoManager& getUndoManager() noexcept             { return undoManager; }
@@ -177,8 +209,8 @@ public:
     const juce::CriticalSection& getCallbackLock() const noexcept  { return processor.getCallbackLock(); }
 
     juce::File getStorageFolder() const                  { return storageFolder; }
-    juce::File getPresetsFile() const                    { return presets.getFile(); }
-    juce::File getScalesFile() const                     { return scalesFile; }
+    juce::File getPresetsFile() const                    { return presetsStore->getFile(); }
+    juce::File getScalesFile() const                     { return scalesStore->getFile(); }
 
     void addListener (Listener* l)      { listeners.add (l); }
     void removeListener (Listener* l)   { listeners.remove (l); }
@@ -191,8 +223,6 @@ private:
     std::atomic<uint8_t> selectedRiff { 0 };
     KTUndoManager undoManager;
     KTMidiManager midiManager;
-    KTPresetsTree presets;   // changed only on the message thread, under the callback lock
-    juce::File scalesFile;
     std::atomic<int> loadedFastPreset { -1 };
     juce::String loadedPreset;
     mutable juce::SpinLock loadedPresetLock;      // the name is written on the audio thread (fast-preset commands)
@@ -208,7 +238,7 @@ private:
     {
         selectedRiffNotice, lockModeNotice, assignedFastPresetNotice, loadedPresetNotice,
         loadedFastPresetNotice, collapsedNotice, allModeNotice, userScalesNotice, editorSizeNotice,
-        numNotices
+        presetsUpdatedNotice, numNotices
     };
 
     void post (Notice kind)     { notices.post (kind); }
@@ -234,6 +264,7 @@ private:
     {
         bool ready = false;
         juce::String name;
+        int firstSlot = -1;     // the first slot naming it: the loaded fast preset once loaded
         SavedPreset preset;
     };
 
@@ -250,9 +281,29 @@ private:
     void updateSelectionFlags();
     void setLoadedPreset (const juce::String& name);
 
-    static std::unique_ptr<juce::XmlElement> createUserScalesDocument();
+    //==============================================================================
+    // The user's files, shared with the other instances of the process and other copies.
+    class StorageClient : public KTPresetsStore::Client,
+                          public KTUserScalesStore::Client
+    {
+    public:
+        explicit StorageClient (KTManager& m) : manager (m) {}
+        void presetsChanged (bool fromElsewhere) override   { manager.presetsChanged (fromElsewhere); }
+        void userScalesChanged() override                    { manager.post (userScalesNotice); }
 
-    bool scalesFileNeedsBackup = false;     // "scales.xml" did not parse: copy it before replacing it (under the scales file lock)
+    private:
+        KTManager& manager;
+    };
+
+    std::shared_ptr<KTPresetsStore> presetsStore;
+    std::shared_ptr<KTUserScalesStore> scalesStore;
+    StorageClient storageClient { *this };
+
+    const KTPresetsTree& presets() const noexcept       { return presetsStore->getPresets(); }
+    void presetsChanged (bool fromElsewhere);
+
+    /** The loaded fast preset becomes the first slot naming the loaded preset, or none. */
+    void followLoadedPresetsSlot();
 
     void postLoadedPresetChanged();
     void postLoadedFastPresetChanged();

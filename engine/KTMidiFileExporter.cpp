@@ -1,4 +1,5 @@
 #include "KTMidiFileExporter.h"
+#include "KTFileWriter.h"
 
 #include "KTManager.h"
 #include "KTPlayhead.h"
@@ -324,37 +325,23 @@ juce::MidiFile KTMidiFileExporter::createMidiFile (const std::vector<int>& reque
 }
 
 //==============================================================================
-bool KTMidiFileExporter::writeTo (const juce::File& destination) const
+juce::Result KTMidiFileExporter::writeTo (const juce::File& destination) const
 {
     if (! hasRiffsToExport())
-        return false;
-
-    if (destination == juce::File() || destination.isDirectory() || ! destination.getParentDirectory().createDirectory())
-        return false;
+        return juce::Result::fail ("No riff to save: every riff of the export is switched off.");
 
     const auto file = createMidiFile();
-
-    juce::TemporaryFile temp (destination);
-
-    {
-        auto out = temp.getFile().createOutputStream();
-
-        if (out == nullptr || ! out->openedOk() || ! file.writeTo (*out, 1))
-            return false;
-
-        out->flush();
-
-        if (out->getStatus().failed())
-            return false;
-    }
-
-    return temp.overwriteTargetFileWithTemporary();
+    return KTFileWriter::write (destination, [&file] (juce::OutputStream& out) { return file.writeTo (out, 1); });
 }
 
-juce::File KTMidiFileExporter::writeToTemporaryFile (const juce::String& name) const
+juce::Result KTMidiFileExporter::writeToTemporaryFile (const juce::String& name, juce::File& written) const
 {
+    written = juce::File();
+    const auto fileName = makeLegalFileName (name) + ".mid";
+
     if (! makePrivateFolder (exportFolder))
-        return {};
+        return juce::Result::fail ("Could not save " + fileName + ": the folder " + exportFolder.getFullPathName()
+                                   + " could not be made private to this user");
 
     removeOldExports();
 
@@ -362,7 +349,12 @@ juce::File KTMidiFileExporter::writeToTemporaryFile (const juce::String& name) c
     // dropped file must not see it change. The name comes first, as the host shows it.
     const auto stem = makeLegalFileName (name) + " " + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
     const auto target = exportFolder.getNonexistentChildFile (stem, ".mid", true);
-    return writeTo (target) ? target : juce::File();
+    auto result = writeTo (target);
+
+    if (result.wasOk())
+        written = target;
+
+    return result;
 }
 
 void KTMidiFileExporter::removeOldExports() const

@@ -59,16 +59,16 @@ public:
         loops are incomplete. */
     static juce::int64 getLengthInTicks (const KTManager& manager, const std::vector<int>& riffs);
 
-    /** Writes the file for getExportedRiffs() to destination through a temporary file
-        beside it, which then replaces it. false when nothing could be written, or there
-        is no riff to export (and nothing is written). */
-    bool writeTo (const juce::File& destination) const;
+    /** Writes the file for getExportedRiffs() to destination, whole or not at all
+        (KTFileWriter). Fails, writing nothing, when there is no riff to export; otherwise
+        a failure says what the user must be told. */
+    juce::Result writeTo (const juce::File& destination) const;
 
     /** Writes the file into the export folder under a name no export had before: the
         legal name, the date and time, and a number when that is taken too, with ".mid";
-        first removes exports there that are older than a day. Returns the file, or
-        File() when it could not be written. */
-    juce::File writeToTemporaryFile (const juce::String& name) const;
+        first removes exports there that are older than a day. written receives the file,
+        or File() when it could not be written. */
+    juce::Result writeToTemporaryFile (const juce::String& name, juce::File& written) const;
 
     /** A legal file name (without ending) for the exported file: the loaded preset's
         name (the product's name when none is loaded), followed by " Riff n" when one

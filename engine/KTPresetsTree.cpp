@@ -115,9 +115,9 @@ namespace
 }
 
 //==============================================================================
-KTPresetsTree::KTPresetsTree (const juce::File& presetsFile)
-    : file (presetsFile)
+KTPresetsTree::KTPresetsTree()
 {
+    ensureTree();
 }
 
 int KTPresetsTree::PresetComparator::compareElements (const juce::XmlElement* first, const juce::XmlElement* second)
@@ -216,12 +216,20 @@ void KTPresetsTree::storePreset (std::unique_ptr<juce::XmlElement>& preset)
     tree->sortChildElements (comparator, true);
 }
 
-void KTPresetsTree::addPresets (std::vector<std::unique_ptr<juce::XmlElement>>& presets)
+void KTPresetsTree::addImports (std::vector<std::unique_ptr<juce::XmlElement>>& presets)
 {
     ensureTree();
 
     for (auto& preset : presets)
+    {
+        auto name = preset->getStringAttribute (nameAttribute);
+
+        while (findPreset (name) != nullptr)
+            name = nextImportName (name);
+
+        preset->setAttribute (nameAttribute, name);
         tree->addChildElement (preset.release());
+    }
 
     PresetComparator comparator;
     tree->sortChildElements (comparator, true);
@@ -251,15 +259,9 @@ void KTPresetsTree::setFastSlotName (int slot, const juce::String& name)
 }
 
 //==============================================================================
-std::vector<std::unique_ptr<juce::XmlElement>> KTPresetsTree::readImports (const juce::Array<juce::URL>& urls) const
+std::vector<std::unique_ptr<juce::XmlElement>> KTPresetsTree::readImports (const juce::Array<juce::URL>& urls)
 {
     std::vector<std::unique_ptr<juce::XmlElement>> incoming;
-    juce::StringArray takenNames;
-
-    const auto isTaken = [this, &takenNames] (const juce::String& candidate)
-    {
-        return findPreset (candidate) != nullptr || takenNames.contains (candidate);
-    };
 
     for (const auto& url : urls)
     {
@@ -282,11 +284,7 @@ std::vector<std::unique_ptr<juce::XmlElement>> KTPresetsTree::readImports (const
         if (name.isEmpty())
             name = nameForNamelessImport (url);
 
-        while (isTaken (name))
-            name = nextImportName (name);
-
         preset->setAttribute (nameAttribute, name);
-        takenNames.add (name);
         incoming.push_back (std::move (preset));
     }
 
@@ -310,48 +308,19 @@ std::unique_ptr<juce::XmlElement> KTPresetsTree::createExportedPreset (const juc
 }
 
 //==============================================================================
-void KTPresetsTree::loadFromFile (const juce::CriticalSection& swapLock)
+std::unique_ptr<juce::XmlElement> KTPresetsTree::replaceTree (std::unique_ptr<juce::XmlElement> document)
 {
-    std::unique_ptr<juce::XmlElement> loaded;
-    auto unreadable = false;
-    const auto missing = ! file.exists();
-
-    if (file.existsAsFile())
-        loaded = KTXml::parseOutsideFile (file);
-
-    if (loaded == nullptr)
-    {
-        // A file that does not parse (or a folder in its place) is left as it is; the
-        // program starts with no presets.
-        unreadable = ! missing;
-        loaded = createEmptyPresetsTree();
-    }
+    if (document == nullptr)
+        document = createEmptyPresetsTree();
 
     juce::StringArray names;
 
     for (int slot = 0; slot < KTGlobal::numFastPresets; ++slot)
-        names.add (loaded->getStringAttribute (fastSlotAttribute (slot)));
+        names.add (document->getStringAttribute (fastSlotAttribute (slot)));
 
-    {
-        const juce::ScopedLock sl (swapLock);
-        std::swap (tree, loaded);
-        fastSlotNames.swapWith (names);
-    }
-
-    fileNeedsBackup = unreadable;
-
-    if (missing)
-        saveToFile();
-
-    // The previous tree (now in loaded) is deleted here, outside the lock.
-}
-
-void KTPresetsTree::saveToFile()
-{
-    if (tree == nullptr || ! backUpUnreadableFile())
-        return;
-
-    KTXml::writeToFile (*tree, file);
+    std::swap (tree, document);
+    fastSlotNames.swapWith (names);
+    return document;
 }
 
 //==============================================================================
@@ -362,20 +331,4 @@ void KTPresetsTree::ensureTree()
 
     while (fastSlotNames.size() < KTGlobal::numFastPresets)
         fastSlotNames.add ({});
-}
-
-bool KTPresetsTree::backUpUnreadableFile()
-{
-    if (! fileNeedsBackup)
-        return true;
-
-    // The user's old file did not parse; it may still hold presets worth recovering by
-    // hand, so a copy is kept before the first write replaces it. Without the copy
-    // nothing is written. (Another instance may have replaced it with a readable file
-    // meanwhile; that one needs no copy.)
-    if (! KTXml::backUpIfUnreadable (file))
-        return false;
-
-    fileNeedsBackup = false;
-    return true;
 }

@@ -7,21 +7,19 @@
 #include <memory>
 #include <vector>
 
-/** The presets tree: every preset of "presets.xml" in memory, the 16 fast-preset names
-    mirrored from its root, and the file they are written to. Also reads imported preset
-    files and builds exported ones.
+/** The presets tree: every preset of "presets.xml" in memory, with the 16 fast-preset
+    names mirrored from its root. Also reads imported preset files and builds exported
+    ones.
 
-    It knows nothing of threads. Its owner (the manager) changes it only on the message
-    thread and under the processor's callback lock, because fast-preset MIDI commands read
-    the slot names on the audio thread; the message thread reads it without the lock, and
-    writes the file after releasing the lock, so a slow disk never holds up audio.
+    It knows nothing of files or threads: KTPresetsStore keeps it in step with the file
+    and guards it.
 
     Neither the number of presets nor the length of a name is limited: a user's collection
     is theirs to grow, and only an imported source is capped (a preset file is small). */
 class KTPresetsTree
 {
 public:
-    explicit KTPresetsTree (const juce::File& presetsFile);
+    KTPresetsTree();
 
     /** Orders presets by their "name" attribute, code point by code point. */
     struct PresetComparator
@@ -48,7 +46,6 @@ public:
     juce::String getFastSlotName (int slot) const;
 
     const juce::XmlElement* getTree() const noexcept     { return tree.get(); }
-    const juce::File& getFile() const noexcept           { return file; }
 
     //==============================================================================
     // Changes (the owner holds its lock).
@@ -63,8 +60,9 @@ public:
         element over. */
     void storePreset (std::unique_ptr<juce::XmlElement>& preset);
 
-    /** Adds presets (already named apart, see readImports) and sorts the tree again. */
-    void addPresets (std::vector<std::unique_ptr<juce::XmlElement>>& presets);
+    /** Adds imported presets (see readImports), each renamed until its name is free
+        among the tree's presets and the ones added before it, and sorts the tree again. */
+    void addImports (std::vector<std::unique_ptr<juce::XmlElement>>& presets);
 
     /** Takes the preset of this name out of the tree; the caller frees it once the lock
         is released. Slots naming it are left to the caller. */
@@ -76,35 +74,27 @@ public:
     //==============================================================================
     // Import and export (message thread, no lock needed: only reads the tree).
 
-    /** Reads the exported preset files among urls, in order, each named apart from the
-        tree's presets and from the ones before it. Unreadable, foreign or newer-version
-        sources are skipped. */
-    std::vector<std::unique_ptr<juce::XmlElement>> readImports (const juce::Array<juce::URL>& urls) const;
+    /** Reads the presets of the exported preset files among urls, in order (a preset
+        without a name takes its file's). Unreadable, foreign or older-version sources are
+        skipped. */
+    static std::vector<std::unique_ptr<juce::XmlElement>> readImports (const juce::Array<juce::URL>& urls);
 
     /** The exported form of one preset (root "KobaltoneZotune_Preset"), or nullptr. */
     std::unique_ptr<juce::XmlElement> createExportedPreset (const juce::String& name) const;
 
     //==============================================================================
-    // The file.
+    // The whole tree.
 
-    /** Reads the file outside any lock and swaps the tree and slot names in under
-        swapLock; the old ones are freed after it is released. A file that does not parse
-        (or a folder in its place) is left as it is, and the tree starts empty; a missing
-        file is written at once. */
-    void loadFromFile (const juce::CriticalSection& swapLock);
-
-    /** Writes the tree (message thread, without the lock). A file that did not parse
-        when read is copied aside first; without that copy nothing is written. */
-    void saveToFile();
+    /** Takes a document read from "presets.xml" (any root tag), or an empty tree with 16
+        free slots for nullptr. The previous tree is handed back, to be freed outside any
+        lock. */
+    std::unique_ptr<juce::XmlElement> replaceTree (std::unique_ptr<juce::XmlElement> document);
 
 private:
-    juce::File file;
     std::unique_ptr<juce::XmlElement> tree;
     juce::StringArray fastSlotNames;
-    bool fileNeedsBackup = false;   // the file did not parse: copy it before replacing it
 
     void ensureTree();
-    bool backUpUnreadableFile();
 
     JUCE_DECLARE_NON_COPYABLE (KTPresetsTree)
 };

@@ -19,26 +19,32 @@ uint16_t KTUserScales::addUserScale (const juce::String& name, const KTPitchClas
     KTScaleType newScale (name, notes, id);
 
     const juce::ScopedLock sl (list.lock);
+    return list.contents.add (std::move (newScale));
+}
+
+uint16_t KTUserScales::Contents::add (KTScaleType scale)
+{
+    auto id = scale.id;
 
     if (id == 0)
-        id = list.scales.empty() ? (uint16_t) KTGlobal::firstUserScaleId
-                                 : (uint16_t) (list.scales.back().id + 1);
+        id = scales.empty() ? (uint16_t) KTGlobal::firstUserScaleId
+                            : (uint16_t) (scales.back().id + 1);
 
     // An id below the user range would name a factory scale, and a second scale with an
     // id already taken could never be chosen: either one gets an id of its own.
-    if (id < KTGlobal::firstUserScaleId || list.usedIds[id])
-        id = list.findFreshId();
+    if (id < KTGlobal::firstUserScaleId || usedIds[id])
+        id = findFreshId();
 
     if (id == 0)
         return 0;
 
-    newScale.id = id;
-    list.scales.push_back (std::move (newScale));
-    list.markUsed (id);
+    scale.id = id;
+    scales.push_back (std::move (scale));
+    markUsed (id);
     return id;
 }
 
-uint16_t KTUserScales::findFreshId() noexcept
+uint16_t KTUserScales::Contents::findFreshId() noexcept
 {
     if (highestId < 0xffff)
         return (uint16_t) std::max (highestId + 1, (int) KTGlobal::firstUserScaleId);
@@ -53,13 +59,13 @@ uint16_t KTUserScales::findFreshId() noexcept
     return firstPossibleGap <= 0xffff ? (uint16_t) firstPossibleGap : (uint16_t) 0;
 }
 
-void KTUserScales::markUsed (uint16_t id) noexcept
+void KTUserScales::Contents::markUsed (uint16_t id) noexcept
 {
     usedIds.set (id);
     highestId = std::max (highestId, (int) id);
 }
 
-void KTUserScales::markUnused (uint16_t id) noexcept
+void KTUserScales::Contents::markUnused (uint16_t id) noexcept
 {
     usedIds.reset (id);
     firstPossibleGap = std::min (firstPossibleGap, (int) id);
@@ -73,10 +79,8 @@ void KTUserScales::markUnused (uint16_t id) noexcept
     }
 }
 
-bool KTUserScales::removeUserScale (uint16_t id)
+bool KTUserScales::Contents::remove (uint16_t id)
 {
-    const juce::ScopedLock sl (lock);
-
     auto it = std::find_if (scales.begin(), scales.end(), [id] (const KTScaleType& s) { return s.id == id; });
 
     if (it == scales.end())
@@ -87,20 +91,38 @@ bool KTUserScales::removeUserScale (uint16_t id)
     return true;
 }
 
-void KTUserScales::clear()
+bool KTUserScales::removeUserScale (uint16_t id)
 {
     const juce::ScopedLock sl (lock);
-    scales.clear();
-    usedIds.reset();
-    highestId = 0;
-    firstPossibleGap = 0;
+    return contents.remove (id);
+}
+
+void KTUserScales::clear()
+{
+    replaceAll ({});
+}
+
+void KTUserScales::replaceAll (const std::vector<KTScaleType>& newScales)
+{
+    auto fresh = std::make_unique<Contents>();
+    fresh->scales.reserve (newScales.size());
+
+    for (const auto& scale : newScales)
+        fresh->add (scale);
+
+    {
+        const juce::ScopedLock sl (lock);
+        std::swap (contents, *fresh);
+    }
+
+    // The old list goes here, outside the lock.
 }
 
 bool KTUserScales::getNotesForId (uint16_t id, KTPitchClassSet& notesOut) const
 {
     const juce::ScopedLock sl (lock);
 
-    for (auto& s : scales)
+    for (auto& s : contents.scales)
     {
         if (s.id == id)
         {
@@ -115,19 +137,19 @@ bool KTUserScales::getNotesForId (uint16_t id, KTPitchClassSet& notesOut) const
 std::vector<KTScaleType> KTUserScales::getScales() const
 {
     const juce::ScopedLock sl (lock);
-    return scales;
+    return contents.scales;
 }
 
 int KTUserScales::size() const
 {
     const juce::ScopedLock sl (lock);
-    return (int) scales.size();
+    return (int) contents.scales.size();
 }
 
 uint16_t KTUserScales::getIdAt (int index) const
 {
     const juce::ScopedLock sl (lock);
-    return juce::isPositiveAndBelow (index, (int) scales.size()) ? scales[(size_t) index].id : (uint16_t) 0;
+    return juce::isPositiveAndBelow (index, (int) contents.scales.size()) ? contents.scales[(size_t) index].id : (uint16_t) 0;
 }
 
 //==============================================================================

@@ -86,6 +86,11 @@ public:
 
     void clear();
 
+    /** Makes the list these scales, in this order, as if each were added with
+        addUserScale. Built aside and swapped in, so a reader waits no longer than the
+        swap. */
+    void replaceAll (const std::vector<KTScaleType>& newScales);
+
     /** Copies the pitch classes of the user scale with this id; false when there is none.
         Never allocates. */
     bool getNotesForId (uint16_t id, KTPitchClassSet& notesOut) const;
@@ -101,18 +106,27 @@ public:
 private:
     KTUserScales();
 
-    uint16_t findFreshId() noexcept;
-    void markUsed (uint16_t id) noexcept;
-    void markUnused (uint16_t id) noexcept;
+    /** The scales with the ids they use. */
+    struct Contents
+    {
+        std::vector<KTScaleType> scales;
+
+        // Which ids are taken, so that adding a scale costs the same however long the
+        // list is: a hand-edited file may hold tens of thousands, all loaded at start-up.
+        std::bitset<65536> usedIds;
+        int highestId = 0;              // 0 while the list is empty
+        int firstPossibleGap = 0;       // every user id below this one is taken
+
+        /** Appends the scale under the id rules of addUserScale; the id given, or 0. */
+        uint16_t add (KTScaleType scale);
+        bool remove (uint16_t id);
+        uint16_t findFreshId() noexcept;
+        void markUsed (uint16_t id) noexcept;
+        void markUnused (uint16_t id) noexcept;
+    };
 
     mutable juce::CriticalSection lock;
-    std::vector<KTScaleType> scales;
-
-    // Which ids are taken, so that adding a scale costs the same however long the list
-    // is: a hand-edited file may hold tens of thousands, all loaded at start-up.
-    std::bitset<65536> usedIds;
-    int highestId = 0;              // 0 while the list is empty
-    int firstPossibleGap = 0;       // every user id below this one is taken
+    Contents contents;
 
     JUCE_DECLARE_NON_COPYABLE (KTUserScales)
 };

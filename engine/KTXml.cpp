@@ -451,14 +451,6 @@ namespace KTXml
         return element.toString (fileFormat());
     }
 
-    bool writeToFile (const juce::XmlElement& element, const juce::File& file)
-    {
-        if (! file.getParentDirectory().createDirectory())
-            return false;
-
-        return element.writeTo (file, fileFormat());
-    }
-
     std::unique_ptr<juce::XmlElement> parseOutsideText (const char* utf8, size_t numBytes, int maxNesting)
     {
         if (utf8 == nullptr || numBytes > (size_t) std::numeric_limits<int>::max() - 8)
@@ -500,19 +492,6 @@ namespace KTXml
 
         // Built from the byte count, never by searching for a closing zero.
         return juce::parseXML (juce::String::fromUTF8 (utf8, (int) numBytes));
-    }
-
-    bool backUpIfUnreadable (const juce::File& file)
-    {
-        if (! file.existsAsFile() || parseOutsideFile (file) != nullptr)
-            return true;
-
-        auto backup = file.getSiblingFile (file.getFileName() + ".bak");
-
-        if (backup.exists() && ! (backup.existsAsFile() && backup.hasIdenticalContentTo (file)))
-            backup = backup.getNonexistentSibling (true);
-
-        return backup.exists() || file.copyFileTo (backup);
     }
 
     std::unique_ptr<juce::XmlElement> parseOutsideFile (const juce::File& file, int maxNesting)

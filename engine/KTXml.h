@@ -3,7 +3,8 @@
 #include <juce_core/juce_core.h>
 
 /** Reading values from XML that came from outside (a host project, a presets or
-    scales file, an imported preset), and writing the program's XML files.
+    scales file, an imported preset), and the program's XML text format (files are
+    written by KTFileWriter).
 
     Every value read is forced into the range the model accepts before it reaches it,
     so nothing read can index past an array or divide by zero. */
@@ -49,20 +50,9 @@ namespace KTXml
         nullptr when the file is missing, cannot be read or is refused. */
     std::unique_ptr<juce::XmlElement> parseOutsideFile (const juce::File& file, int maxNesting = 64);
 
-    /** Before a file that came from outside is replaced: when the file exists but is
-        refused by parseOutsideFile, a copy is kept as "<name>.bak" (a fresh name when a
-        different file has that name), since it may still hold what the user made.
-        False when the copy could not be made: the caller then leaves the file alone. */
-    bool backUpIfUnreadable (const juce::File& file);
-
     /** The program's text format: XML declaration, lines wrapped at 60 columns, CR LF. */
     juce::XmlElement::TextFormat fileFormat();
 
     /** The element as text in the program's format. */
     juce::String toText (const juce::XmlElement& element);
-
-    /** Writes the element to a temporary file beside the target, which then replaces the
-        target; missing folders are created. A failed write leaves the old file and
-        returns false. */
-    bool writeToFile (const juce::XmlElement& element, const juce::File& file);
 }

@@ -1,5 +1,6 @@
 #include "KTStandaloneHolder.h"
 #include "KTXml.h"
+#include "KTFileWriter.h"
 #include "KTRealtimeScheduling.h"
 
 #include <cmath>
@@ -96,6 +97,9 @@ KTStandaloneHolder::KTStandaloneHolder (Environment environment)
 
     manager = &processor->getManager();
     stateFile = manager->getStorageFolder().getChildFile (stateFileName);
+
+    // A copy killed while it wrote the file at quit left its temporary file behind.
+    KTFileWriter::removeLeftoverTemporaryFiles (stateFile);
 
     if (environment.midiInputs != nullptr)
     {
@@ -207,18 +211,15 @@ void KTStandaloneHolder::saveState()
             if (midiInputs->isEnabled (device.identifier))
                 inputsElement->createNewChildElement ("I")->addTextElement (device.name);
 
-    // Through a temporary file beside it: a crash or a full disk never leaves half a file.
-    KTXml::writeToFile (state, stateFile);
+    // Whole or not at all: a crash or a full disk never leaves half a file. Nobody is
+    // left to tell at quit, so a failure leaves the old file without a word.
+    KTFileWriter::writeXml (state, stateFile);
 }
 
 void KTStandaloneHolder::reloadStorage()
 {
-    manager->loadPresetsFromStorage();
-
-    if (auto* client = dynamic_cast<KTStandaloneClient*> (editor.get()))
-        client->presetsReloaded();
-
-    manager->loadUserScalesFromStorage();
+    // The editor hears of presets that changed through the manager.
+    manager->refreshFromStorage();
 }
 
 bool KTStandaloneHolder::isMidiInputEnabled (const juce::String& identifier)

@@ -57,7 +57,9 @@ namespace
 
         ~ManagerFixture() override
         {
-            manager->removeListener (&listener);
+            if (manager != nullptr)
+                manager->removeListener (&listener);
+
             manager.reset();
             drainMessages();
             scalesFile().deleteFile();
@@ -374,9 +376,10 @@ TEST_F (ManagerFixture, ScalesFileHasTheExactFormat)
 
     EXPECT_EQ (scalesFile().loadFileAsString(), expected);
 
-    // No temporary file is left beside it.
+    // No temporary file is left beside it (the lock files that keep copies apart stay).
     for (auto& f : zotune::test::storageFolder().findChildFiles (juce::File::findFiles, false))
-        EXPECT_TRUE (f.getFileName() == "scales.xml" || f.getFileName() == "presets.xml") << f.getFileName();
+        EXPECT_TRUE (f.getFileName() == "scales.xml" || f.getFileName() == "presets.xml"
+                     || f.getFileName().endsWith (".lock")) << f.getFileName();
 }
 
 TEST_F (ManagerFixture, SavedScalesComeBackInANewInstance)
@@ -386,7 +389,12 @@ TEST_F (ManagerFixture, SavedScalesComeBackInANewInstance)
     manager->saveUserScale ("Again");
     const auto before = userScales();
 
+    // A new process: nothing of this one's is left, and its list starts empty.
+    manager->removeListener (&listener);
+    manager.reset();
+    drainMessages();
     KTUserScales::getInstance().clear();
+
     zotune::test::TestProcessor otherProcessor;
     KTPlayhead otherPlayhead;
     KTManager other (otherProcessor, otherPlayhead);

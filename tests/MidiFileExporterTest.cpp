@@ -346,10 +346,11 @@ TEST_F (MidiFileExporterTest, OnlyRiffsSwitchedOnAreExported)
         EXPECT_EQ (exporter.hasRiffsToExport(), ! c.exported.empty());
 
         const auto target = folder.getChildFile ("chosen.mid");
-        EXPECT_EQ (exporter.writeTo (target), ! c.exported.empty());
+        EXPECT_EQ (exporter.writeTo (target).wasOk(), ! c.exported.empty());
         EXPECT_EQ (target.existsAsFile(), ! c.exported.empty());
 
-        const auto dragged = exporter.writeToTemporaryFile ("dragged");
+        juce::File dragged;
+        EXPECT_EQ (exporter.writeToTemporaryFile ("dragged", dragged).wasOk(), ! c.exported.empty());
         EXPECT_EQ (dragged.existsAsFile(), ! c.exported.empty());
 
         if (c.exported.empty())
@@ -425,7 +426,7 @@ TEST_F (MidiFileExporterTest, TempoTrackHoldsTheTempoAndFourFour)
 
     // In the file's bytes: 4/4, 24 MIDI clocks per click, 8 notated 32nds per quarter.
     const auto written = folder.getChildFile ("four-four.mid");
-    ASSERT_TRUE (KTMidiFileExporter (manager(), folder).writeTo (written));
+    ASSERT_TRUE (KTMidiFileExporter (manager(), folder).writeTo (written).wasOk());
     juce::MemoryBlock bytes;
     ASSERT_TRUE (written.loadFileAsData (bytes));
     const uint8_t signature[] = { 0xff, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08 };
@@ -548,7 +549,8 @@ TEST_F (MidiFileExporterTest, WritesALegalFileIntoItsFolderAndCleansOldExports)
     ASSERT_TRUE (recent.setLastModificationTime (now - juce::RelativeTime::hours (23.0)));
     ASSERT_TRUE (other.setLastModificationTime (now - juce::RelativeTime::hours (25.0)));
 
-    const auto written = exporter.writeToTemporaryFile ("My: \"Riff\" / 1?");
+    juce::File written;
+    ASSERT_TRUE (exporter.writeToTemporaryFile ("My: \"Riff\" / 1?", written).wasOk());
     ASSERT_TRUE (written.existsAsFile());
     EXPECT_EQ (written.getParentDirectory(), folder);
     EXPECT_TRUE (written.getFileName().startsWith ("My Riff  1 ")) << written.getFileName();
@@ -569,7 +571,8 @@ TEST_F (MidiFileExporterTest, WritesALegalFileIntoItsFolderAndCleansOldExports)
     const auto bytesOf = [] (const juce::File& f) { juce::MemoryBlock b; f.loadFileAsData (b); return b; };
     const auto firstBytes = bytesOf (written);
     manager().getRiff (0).setStep (0, KTStep());
-    const auto again = exporter.writeToTemporaryFile ("My: \"Riff\" / 1?");
+    juce::File again;
+    ASSERT_TRUE (exporter.writeToTemporaryFile ("My: \"Riff\" / 1?", again).wasOk());
     ASSERT_TRUE (again.existsAsFile());
     EXPECT_NE (again, written);
     EXPECT_TRUE (again.getFileName().startsWith ("My Riff  1 ")) << again.getFileName();
@@ -591,7 +594,9 @@ TEST_F (MidiFileExporterTest, ExportFolderThatIsALinkIsRefused)
     ASSERT_TRUE (folder.createSymbolicLink (link, true));
 
     KTMidiFileExporter exporter (manager(), link);
-    EXPECT_EQ (exporter.writeToTemporaryFile ("riff"), juce::File());
+    juce::File written;
+    EXPECT_TRUE (exporter.writeToTemporaryFile ("riff", written).failed());
+    EXPECT_EQ (written, juce::File());
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
     link.deleteFile();
 }
@@ -667,14 +672,16 @@ TEST_F (MidiFileExporterTest, WithNoRiffToExportNothingIsWritten)
     EXPECT_FALSE (exporter.hasRiffsToExport());
 
     const auto target = folder.getChildFile ("nothing.mid");
-    EXPECT_FALSE (exporter.writeTo (target));
+    EXPECT_TRUE (exporter.writeTo (target).failed());
     EXPECT_FALSE (target.exists());
-    EXPECT_EQ (exporter.writeToTemporaryFile ("nothing"), juce::File());
+    juce::File written;
+    EXPECT_TRUE (exporter.writeToTemporaryFile ("nothing", written).failed());
+    EXPECT_EQ (written, juce::File());
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
 
     manager().getRiff (1).setActive (true);
     EXPECT_TRUE (exporter.hasRiffsToExport());
-    EXPECT_TRUE (exporter.writeTo (target));
+    EXPECT_TRUE (exporter.writeTo (target).wasOk());
 }
 
 TEST_F (MidiFileExporterTest, LongExportStaysWithinATickOfPlayback)

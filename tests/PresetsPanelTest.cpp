@@ -3,6 +3,7 @@
 #include "FakeFileDialogs.h"
 #include "StateTestSupport.h"
 #include "UiTestHelpers.h"
+#include "KTFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -202,8 +203,8 @@ TEST_F (PresetsPanel, RowsActOnThePresetTheyShowWhenThePresetsChangedUnderThem)
     manager().setAssignedFastPresetForPreset (0, 0);
     drainMessages();
 
-    // Another instance of the same user changes "presets.xml" and this instance reads it
-    // again, while the list still shows what it showed.
+    // Another instance of the same user changes the presets; until the panel hears of it,
+    // the list still shows what it showed.
     const auto changeFromOutside = [this] (auto change)
     {
         {
@@ -218,7 +219,6 @@ TEST_F (PresetsPanel, RowsActOnThePresetTheyShowWhenThePresetsChangedUnderThem)
     ASSERT_EQ (rowNames(), juce::StringArray ({ "Alpha", "Beta" }));
 
     row (1).fastSlotBox.setSelectedItemIndex (2, juce::sendNotificationSync);      // "2"
-    drainMessages();
     EXPECT_EQ (manager().getFastPresetName (1), "Beta");
     EXPECT_EQ (manager().getFastPresetName (0), "Alpha");
 
@@ -456,7 +456,7 @@ namespace
     {
         auto exported = manager.createExportedPreset (name);
         auto file = scratchFolder().getChildFile (fileName);
-        EXPECT_TRUE (exported != nullptr && KTXml::writeToFile (*exported, file));
+        EXPECT_TRUE (exported != nullptr && KTFileWriter::writeXml (*exported, file).wasOk());
         return file;
     }
 }

@@ -1,4 +1,5 @@
 #include "StateTestSupport.h"
+#include "KTFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -202,7 +203,7 @@ TEST_F (Presets, AnUnreadableFileIsLeftAtStartAndBackedUpBeforeTheFirstWrite)
 
         // Later writes replace a readable file and need no further copy.
         manager().savePreset ("Newer");
-        EXPECT_EQ (storageFolder().findChildFiles (juce::File::findFiles, false, "presets.xml*").size(), 2);
+        EXPECT_EQ (storageFolder().findChildFiles (juce::File::findFiles, false, "presets.xml*.bak").size(), 1);
     }
 }
 
@@ -491,7 +492,7 @@ TEST_F (Presets, ExportHoldsTheVersionAndOnePreset)
 
     // Exported, removed and imported again, it loads as it was saved.
     auto file = tempFolder().getChildFile ("out.kzp");
-    ASSERT_TRUE (KTXml::writeToFile (*exported, file));
+    ASSERT_TRUE (KTFileWriter::writeXml (*exported, file).wasOk());
     manager().removePreset ("Out");
     manager().getRiff (0).setStepsCount (2);
     manager().importPreset ({ juce::URL (file) });

@@ -1,6 +1,7 @@
 #if ZOTUNE_HAS_UI
 
 #include "StandaloneHolderFixture.h"
+#include "OtherCopy.h"
 #include "KTXml.h"
 #include "UiTestHelpers.h"
 
@@ -642,18 +643,15 @@ TEST_F (StandaloneHolderTest, ReloadReadsPresetsAndScalesAnotherInstanceWroteAnd
 
     manager().addListener (&listener);
 
-    // A plug-in instance of the same user saves a preset into slot 3 and a user scale.
-    {
-        zotune::test::FakeMidiDevices otherDevices;
-        KTProcessor other (KTProcessor::EditorFactory(), &otherDevices);
-        other.getManager().savePreset ("From the host");
-        other.getManager().setAssignedFastPresetForPreset (0, 3);
-        other.getManager().saveUserScale ("Host scale");
-    }
+    // A plug-in instance of the same user, in a host, saves a preset into slot 3 and a
+    // user scale.
+    zotune::test::OtherCopy::run ({ "save-preset", "From the host", "assign", "From the host", "3",
+                                    "add-scale", "Host scale" });
 
     drainMessages();
     listener.calls.clear();
-    KTUserScales::getInstance().clear();
+    ASSERT_EQ (manager().getNumPresets(), 0);
+    ASSERT_EQ (KTUserScales::getInstance().getScales().size(), 0u);
 
     holder->reloadStorage();
     drainMessages();

@@ -3,6 +3,7 @@
 #include "StandaloneHolderFixture.h"
 #include "KTStandaloneWindow.h"
 #include "UiTestHelpers.h"
+#include "OtherCopy.h"
 
 using zotune::test::StandaloneHolderTest;
 using zotune::test::drainMessages;
@@ -160,12 +161,7 @@ TEST_F (StandaloneWindowTest, ComingBackToTheWindowReadsPresetsAnotherInstanceSa
     elsewhere.toFront (true);
     ASSERT_TRUE (pumpUntil ([&] { return ! window.isActiveWindow(); }));
 
-    {
-        zotune::test::FakeMidiDevices otherDevices;
-        KTProcessor other (KTProcessor::EditorFactory(), &otherDevices);
-        other.getManager().savePreset ("Saved in the host");
-    }
-
+    zotune::test::OtherCopy::run ({ "save-preset", "Saved in the host" });
     EXPECT_EQ (manager.getNumPresets(), 0);
 
     window.toFront (true);

@@ -31,11 +31,18 @@ void KTScalePopupItem::postRemoval()
     juce::Component::SafePointer<juce::ComboBox> owner (combo);
     juce::WeakReference<KTManager> weakManager (&manager);
 
-    juce::MessageManager::callAsync ([self, owner, weakManager, scaleId]
+    juce::MessageManager::callAsync ([self, owner, weakManager, scaleId, onFailure = onRemovalFailed]
     {
         if (self != nullptr && self->isInOpenMenu() && owner != nullptr)
+        {
             if (auto* m = weakManager.get())
-                m->removeUserScale (scaleId);
+            {
+                const auto result = m->removeUserScale (scaleId);
+
+                if (result.failed() && onFailure != nullptr)
+                    onFailure (result.getErrorMessage());
+            }
+        }
     });
 }
 

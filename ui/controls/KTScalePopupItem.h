@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class KTManager;
@@ -19,6 +20,10 @@ public:
     ~KTScalePopupItem() override;
 
     juce::Button& getRemoveButton() noexcept     { return *removeButton; }
+
+    /** Called with what the user must be told when the removal could not be saved (the
+        scale then stays). The entry may be gone by then: the call is kept apart from it. */
+    std::function<void (const juce::String& text)> onRemovalFailed;
 
     void mouseDown (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;

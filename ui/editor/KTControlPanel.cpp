@@ -98,6 +98,7 @@ KTControlPanel::~KTControlPanel()
     infinityStepper->onChange = nullptr;
     activeNotesBox->removeListener (this);
     scaleCombo->removeListener (this);
+    scaleCombo->removeMouseListener (&scaleMenuWatcher);
 
     // The learn overlay may hold the controls longer than this panel: none of them keeps
     // a look that dies with it.
@@ -269,6 +270,7 @@ void KTControlPanel::buildScaleControls()
     scaleCombo->setLookAndFeel (&scaleComboLAF);
     userScalesUpdated();
     scaleCombo->addListener (this);
+    scaleCombo->addMouseListener (&scaleMenuWatcher, false);
     addAndMakeVisible (*scaleCombo);
     KTMidiMappingPanel::addMappingBox (scaleTypeCommand, scaleCombo, true);
 }
@@ -379,6 +381,26 @@ void KTControlPanel::sliderBoxChanged (KTSliderBox* box)
     manager.forEachTargetRiff ([notes] (KTSequencer& riff) { riff.getDice().setActiveNotes (notes); });
 }
 
+void KTControlPanel::scaleMenuOpened()
+{
+    const auto notice = manager.takeScalesFileNotice();
+
+    // After the press has gone through: the tip window takes a press while a tip shows
+    // as the end of that tip.
+    if (notice.isNotEmpty())
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<KTControlPanel> (this), notice]
+        {
+            if (safe != nullptr)
+                safe->tellAtScaleMenu (notice);
+        });
+}
+
+void KTControlPanel::tellAtScaleMenu (const juce::String& text)
+{
+    if (onNotice != nullptr && text.isNotEmpty())
+        onNotice (*scaleCombo, text);
+}
+
 //==============================================================================
 void KTControlPanel::showSelectedRiff()
 {
@@ -479,7 +501,13 @@ void KTControlPanel::userScalesUpdated()
         const auto& scale = userScales[(size_t) i];
         juce::PopupMenu::Item item (scale.name);
         item.itemID = scale.id;
-        item.customComponent = new KTScalePopupItem (manager, scaleCombo.get(), &scaleComboLAF);
+        auto* entry = new KTScalePopupItem (manager, scaleCombo.get(), &scaleComboLAF);
+        entry->onRemovalFailed = [safe = juce::Component::SafePointer<KTControlPanel> (this)] (const juce::String& text)
+        {
+            if (safe != nullptr)
+                safe->tellAtScaleMenu (text);
+        };
+        item.customComponent = entry;
         menu->addItem (item);
     }
 

@@ -69,6 +69,11 @@ public:
     /** Called when the user picks "Save new scale.." (the editor opens its panel). */
     std::function<void()> onSaveNewScale;
 
+    /** Shows a short message at a control of the panel (the editor's tip window): that a
+        user scale could not be removed, or, once, as the scale menu opens, that
+        "scales.xml" was found unreadable and where it is kept. */
+    std::function<void (juce::Component& near, const juce::String& text)> onNotice;
+
     //==============================================================================
     std::array<std::shared_ptr<KTRiffSelectorButton>, KTGlobal::numRiffs> riffButtons;
     std::shared_ptr<juce::TextButton> allButton;
@@ -85,7 +90,16 @@ public:
     std::shared_ptr<juce::ComboBox> scaleCombo;
 
 private:
+    /** Hears presses on the scale menu, where user scales are chosen. */
+    struct ScaleMenuWatcher : public juce::MouseListener
+    {
+        explicit ScaleMenuWatcher (KTControlPanel& p) : panel (p) {}
+        void mouseDown (const juce::MouseEvent&) override   { panel.scaleMenuOpened(); }
+        KTControlPanel& panel;
+    };
+
     KTManager& manager;
+    ScaleMenuWatcher scaleMenuWatcher { *this };
     KTLockButtonLAF lockButtonLAF;
     KTScaleComboLAF scaleComboLAF;
     KTResetNotesButtonLAF resetNotesButtonLAF;
@@ -96,6 +110,9 @@ private:
     void buildCentreButtons();
     void buildRightControls();
     void buildScaleControls();
+
+    void scaleMenuOpened();
+    void tellAtScaleMenu (const juce::String& text);
 
     /** One undo step around a change of the target riffs. */
     void undoable (const std::function<void (KTSequencer&)>& change);

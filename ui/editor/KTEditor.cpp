@@ -66,6 +66,7 @@ KTEditor::KTEditor (KTProcessor& p)
         constrainer->setFixedAspectRatio (KTEditorSize::aspectRatio);
 
     manager.addListener (this);
+    addMouseListener (&returnWatcher, true);
 }
 
 /** The panels in the order they stack, the last in front: the mask covers the strips,
@@ -144,12 +145,25 @@ void KTEditor::installCallbacks()
 {
     tempoPanel->onTempoSet = [this] (double typed) { setTempoFromPopup (typed); };
 
-    // The manager writes scales.xml after it lets go of the callback lock.
-    userScalePanel->onSaveScale = [this] (juce::String name) { manager.saveUserScale (name); };
+    // The manager writes scales.xml after it lets go of the callback lock. A scale that
+    // could not be saved is told where it would have been chosen.
+    userScalePanel->onSaveScale = [this] (juce::String name)
+    {
+        const auto result = manager.saveUserScale (name);
+
+        if (result.failed())
+            showNotice (*controlPanel->scaleCombo, result.getErrorMessage());
+    };
 
     controlPanel->onSaveNewScale = [this] { openUserScalePopup(); };
 
-    presetsPanel->onNotice = [this] (juce::Component& near, const juce::String& text) { showNotice (near, text); };
+    const auto notice = [this] (juce::Component& near, const juce::String& text) { showNotice (near, text); };
+    presetsPanel->onNotice = notice;
+    fastPresetsPanel->onNotice = notice;
+    controlPanel->onNotice = notice;
+
+    if (bottomPanel->midiExportButton != nullptr)
+        bottomPanel->midiExportButton->onNotice = notice;
 }
 
 void KTEditor::showNotice (juce::Component& near, const juce::String& text)
@@ -170,6 +184,8 @@ void KTEditor::showNotice (juce::Component& near, const juce::String& text)
 
 KTEditor::~KTEditor()
 {
+    removeMouseListener (&returnWatcher);
+
     for (auto& slide : slides)
         slide.reset();
 
@@ -586,12 +602,49 @@ void KTEditor::setStandaloneHolder (KTMidiInputSwitches& midiInputs)
     settingsPanel->setStandaloneHolder (midiInputs);
 }
 
-void KTEditor::presetsReloaded()
+//==============================================================================
+/** The user came back to this editor (the pointer entered it, or its window was brought
+    to the front or shown): what other copies of the program saved meanwhile shows. Two
+    looks at the files when nothing changed. */
+void KTEditor::userCameBack()
 {
-    // Only the slots take the "any slot may differ" notice (0, 0): to the presets panel
-    // it would name row 0's slot. That panel reads the presets afresh instead.
-    fastPresetsPanel->assignedFastPresetChanged (0, 0);
-    presetsPanel->refreshList();
+    manager.refreshFromStorage();
+}
+
+void KTEditor::visibilityChanged()
+{
+    if (isShowing())
+        userCameBack();
+}
+
+void KTEditor::parentHierarchyChanged()
+{
+    returnWatcher.watchWindowOf (*this);
+
+    if (isShowing())
+        userCameBack();
+}
+
+KTEditor::ReturnWatcher::~ReturnWatcher()
+{
+    if (window != nullptr)
+        window->removeComponentListener (this);
+}
+
+void KTEditor::ReturnWatcher::watchWindowOf (juce::Component& c)
+{
+    auto* top = c.getTopLevelComponent();
+
+    if (top == window.getComponent())
+        return;
+
+    if (window != nullptr)
+        window->removeComponentListener (this);
+
+    window = top;
+
+    if (window != nullptr)
+        window->addComponentListener (this);
 }
 
 void KTEditor::selectedRiffChanged (uint8_t riff)

@@ -67,9 +67,8 @@ public:
         MIDI inputs. */
     void setStandaloneHolder (KTMidiInputSwitches& midiInputs) override;
 
-    /** The presets file was read again: the fast-preset slots and the presets list show
-        what it holds. */
-    void presetsReloaded() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
     /** Tells the user something at a control, in the editor's tip window: the way the
         panels say that an action did nothing, without a message box. */
@@ -102,6 +101,25 @@ public:
     juce::TooltipWindow& getTooltipWindow() const noexcept      { return *tooltipWindow; }
 
 private:
+    /** Hears the user come back to the editor: the pointer entering any part of it, or
+        its window brought to the front. */
+    class ReturnWatcher : public juce::MouseListener,
+                          public juce::ComponentListener
+    {
+    public:
+        explicit ReturnWatcher (KTEditor& e) : editor (e) {}
+        ~ReturnWatcher() override;
+
+        void watchWindowOf (juce::Component& c);
+
+        void mouseEnter (const juce::MouseEvent&) override                  { editor.userCameBack(); }
+        void componentBroughtToFront (juce::Component&) override            { editor.userCameBack(); }
+
+    private:
+        KTEditor& editor;
+        juce::Component::SafePointer<juce::Component> window;
+    };
+
     KTSharedDefaultLook defaultLook;
     KTFastPresetsToggleLAF toggleLook;
     KTProcessor& processor;
@@ -121,6 +139,9 @@ private:
     std::unique_ptr<KTMaskButton> mask;
     std::unique_ptr<KTTopMaskArea> topMask;
     std::unique_ptr<KTMidiMappingPanel> midiMappingPanel;
+
+    ReturnWatcher returnWatcher { *this };
+    void userCameBack();
 
     int extraPanelState = noExtraPanel;
     juce::Rectangle<int> sidePanelBounds, infoBounds, popupBounds, fastPresetsBounds;

@@ -69,7 +69,7 @@ void KTFastPresetsPanel::mouseDown (const juce::MouseEvent& e)
 
     if (pressedPreset.isEmpty())
     {
-        manager.saveFastPreset ((uint8_t) slot);
+        saveIntoSlot ((uint8_t) slot);
         return;
     }
 
@@ -95,9 +95,21 @@ void KTFastPresetsPanel::timerCallback()
         return;
     }
 
-    manager.saveFastPreset (pendingSlot);
-    button.flash();
+    // The flash says the slot was saved over.
+    if (saveIntoSlot (pendingSlot))
+        button.flash();
+
     longPress = true;
+}
+
+bool KTFastPresetsPanel::saveIntoSlot (uint8_t slot)
+{
+    const auto result = manager.saveFastPreset (slot);
+
+    if (result.failed() && onNotice != nullptr)
+        onNotice (*slotButtons[(size_t) slot], result.getErrorMessage());
+
+    return result.wasOk();
 }
 
 void KTFastPresetsPanel::mouseUp (const juce::MouseEvent& e)
@@ -126,6 +138,16 @@ void KTFastPresetsPanel::mouseUp (const juce::MouseEvent& e)
 }
 
 void KTFastPresetsPanel::assignedFastPresetChanged (int, int)
+{
+    showSlotTexts();
+}
+
+void KTFastPresetsPanel::presetsUpdated()
+{
+    showSlotTexts();
+}
+
+void KTFastPresetsPanel::showSlotTexts()
 {
     for (int slot = 0; slot < KTGlobal::numFastPresets; ++slot)
     {

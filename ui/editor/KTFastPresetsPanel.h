@@ -33,7 +33,14 @@ public:
     void assignedFastPresetChanged (int presetIndex, int fastSlot) override;
     void loadedFastPresetChanged (int fastSlot) override;
 
+    /** Another instance or copy changed the presets: every slot shows what it holds. */
+    void presetsUpdated() override;
+
     static constexpr int longPressMs = 1000;
+
+    /** Tells the user at a slot that its save failed, with the file and the reason (the
+        editor's tip window). */
+    std::function<void (juce::Component& near, const juce::String& text)> onNotice;
 
     KTManager& manager;
 
@@ -46,6 +53,8 @@ private:
     /** The slot of a slot button ("FP" and its index), or -1 for anything else. */
     static int slotOf (const juce::Component* c);
     void showSlot (int slot);
+    void showSlotTexts();
+    bool saveIntoSlot (uint8_t slot);
 
     uint8_t pendingSlot = 0;
     bool longPress = false;

@@ -44,7 +44,16 @@ void KTMidiExportButton::exportAndDrag()
     if (! exporter.hasRiffsToExport())
         return;
 
-    const auto file = exporter.writeToTemporaryFile (exporter.getSuggestedName());
+    juce::File file;
+    const auto result = exporter.writeToTemporaryFile (exporter.getSuggestedName(), file);
+
+    if (result.failed())
+    {
+        if (onNotice != nullptr)
+            onNotice (*this, result.getErrorMessage());
+
+        return;
+    }
 
     if (file.existsAsFile() && startExternalDrag != nullptr)
         startExternalDrag (file);

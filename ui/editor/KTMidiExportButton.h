@@ -26,6 +26,10 @@ public:
     /** Where the files go; the exporter's own temporary folder when it is File(). */
     juce::File exportFolder;
 
+    /** Tells the user at the button that the file could not be written, with the reason
+        (the editor's tip window); nothing is dragged then. */
+    std::function<void (juce::Component& near, const juce::String& text)> onNotice;
+
     /** The distance in pixels the pointer must move before a press becomes a drag. */
     static constexpr int dragThreshold = 4;
 

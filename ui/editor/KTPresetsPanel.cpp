@@ -5,7 +5,9 @@
 #include "KTFonts.h"
 #include "KTImages.h"
 #include "KTMidiFileExporter.h"
-#include "KTXml.h"
+#include "KTFileWriter.h"
+
+#include <cmath>
 
 namespace
 {
@@ -131,6 +133,12 @@ KTPresetsPanel::KTPresetsPanel (KTManager& m, KTFileDialogs* d)
     title.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (title);
 
+    fileNotice.setColour (juce::Label::textColourId, KTColours::whiteText);
+    fileNotice.setColour (juce::Label::backgroundColourId, KTColours::panelBackground);
+    fileNotice.setJustificationType (juce::Justification::centredLeft);
+    fileNotice.setMinimumHorizontalScale (1.0f);
+    addChildComponent (fileNotice);
+
     updateList();
     manager.addListener (this);
 }
@@ -198,6 +206,13 @@ void KTPresetsPanel::resized()
     content.removeFromBottom (listMargin);
     list.setBounds (content);
     list.setRowHeight (juce::jmax (1, px (H, 5.0f)));
+
+    // Four lines at the foot of the list: a path to the kept file is long.
+    const auto noticeFont = KTFonts::bold (KTDrawing::percent (H, 2.2f), 0.0f);
+    fileNotice.setFont (noticeFont);
+    fileNotice.setBorderSize (juce::BorderSize<int> (px (H, 0.5f), inset, px (H, 0.5f), inset));
+    fileNotice.setBounds (content.removeFromBottom (juce::jmin (content.getHeight(),
+                                                                (int) std::ceil (noticeFont.getHeight() * 4.6f) + 2 * px (H, 0.5f))));
 
     const auto fieldFont = KTFonts::bold (KTDrawing::percent (nameField.getHeight(), 53.0f), 0.1f);
     nameField.setFont (fieldFont);
@@ -284,8 +299,9 @@ void KTPresetsPanel::removePresetNamed (const juce::String& name)
     if (! presetExists (name))
         return;
 
-    manager.removePreset (name);
+    const auto result = manager.removePreset (name);
     updateList();
+    tellIfFailed (list, result);
 }
 
 void KTPresetsPanel::selectedRowsChanged (int row)
@@ -295,6 +311,17 @@ void KTPresetsPanel::selectedRowsChanged (int row)
 }
 
 void KTPresetsPanel::refreshList()
+{
+    updateList();
+    list.deselectAllRows();
+
+    // Said once: the panel takes the notice the first time it shows the presets.
+    const auto notice = manager.takePresetsFileNotice();
+    fileNotice.setText (notice, juce::dontSendNotification);
+    fileNotice.setVisible (notice.isNotEmpty());
+}
+
+void KTPresetsPanel::presetsUpdated()
 {
     updateList();
     list.deselectAllRows();
@@ -346,7 +373,13 @@ void KTPresetsPanel::comboBoxChanged (juce::ComboBox* box)
         return;
     }
 
-    manager.setAssignedFastPresetForPreset (manager.findPresetIndex (name), index - 1);
+    const auto result = manager.setAssignedFastPresetForPreset (manager.findPresetIndex (name), index - 1);
+
+    // A slot that could not be saved stays as the file has it.
+    if (result.failed())
+        box->setSelectedItemIndex (fastSlotOf (name) + 1, juce::dontSendNotification);
+
+    tellIfFailed (*box, result);
 }
 
 //==============================================================================
@@ -357,8 +390,13 @@ void KTPresetsPanel::savePresetFromField()
     if (name.isEmpty())
         return;
 
-    manager.savePreset (name);
-    closeButton.triggerClick();
+    const auto result = manager.savePreset (name);
+
+    // The panel stays open on what failed, with the reason beside "Save".
+    if (result.failed())
+        tellIfFailed (saveButton, result);
+    else
+        closeButton.triggerClick();
 }
 
 juce::String KTPresetsPanel::exportFileName (const juce::String& presetName)
@@ -412,9 +450,16 @@ void KTPresetsPanel::finishExport (const juce::String& presetName, const juce::F
     if (! chosen || presetName.isEmpty())
         return;
 
-    // Written to a temporary file first, so a failed write leaves no half file behind.
-    if (auto exported = manager.createExportedPreset (presetName))
-        KTXml::writeToFile (*exported, file);
+    auto exported = manager.createExportedPreset (presetName);
+
+    if (exported == nullptr)
+        return;
+
+    // Whole or not at all: a failed write leaves no half file behind, and is told.
+    const auto row = shownNames.indexOf (presetName);
+    auto* item = row >= 0 ? findItem (row) : nullptr;
+    tellIfFailed (item != nullptr ? static_cast<juce::Component&> (item->exportButton) : list,
+                  KTFileWriter::writeXml (*exported, file));
 }
 
 void KTPresetsPanel::importPresets()
@@ -443,10 +488,10 @@ void KTPresetsPanel::finishImport (const juce::Array<juce::URL>& results)
         if (! url.isLocalFile() || url.getLocalFile().getSize() <= KTManager::maxImportBytes)
             readable.add (url);
 
-    if (! readable.isEmpty())
-        manager.importPreset (readable);
+    const auto result = readable.isEmpty() ? juce::Result::ok() : manager.importPreset (readable);
 
     updateList();
+    tellIfFailed (importButton, result);
 
     if (results.getReference (0).isLocalFile())
         rememberedFolder = results.getReference (0).getLocalFile().getParentDirectory();
@@ -492,7 +537,7 @@ void KTPresetsPanel::finishMidiFile (const juce::File& file)
     if (! exporter.hasRiffsToExport())
         tellNoRiffToSave();
     else
-        exporter.writeTo (file);
+        tellIfFailed (midiFileButton, exporter.writeTo (file));
 }
 
 juce::String KTPresetsPanel::getNoRiffToSaveText() const
@@ -508,6 +553,12 @@ void KTPresetsPanel::tellNoRiffToSave()
 {
     if (onNotice != nullptr)
         onNotice (midiFileButton, getNoRiffToSaveText());
+}
+
+void KTPresetsPanel::tellIfFailed (juce::Component& near, const juce::Result& result)
+{
+    if (result.failed() && onNotice != nullptr)
+        onNotice (near, result.getErrorMessage());
 }
 
 void KTPresetsPanel::launchSaveDialog (const KTFileDialogs::Request& request, const juce::String& ending,

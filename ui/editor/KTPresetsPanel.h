@@ -63,6 +63,9 @@ public:
     void assignedFastPresetChanged (int presetIndex, int fastSlot) override;
     void loadedPresetChanged (juce::String name) override;
 
+    /** Another instance or copy changed the presets: the list shows them afresh. */
+    void presetsUpdated() override;
+
     void comboBoxChanged (juce::ComboBox* box) override;
 
     //==============================================================================
@@ -71,7 +74,9 @@ public:
     void exportPreset (int row);
 
     /** Shows the presets as the manager holds them now, with no row selected: after the
-        presets changed (a reload of the file), a row may name another preset. */
+        presets changed (a reload of the file), a row may name another preset. When
+        "presets.xml" was found unreadable and the user was not told yet, the panel says
+        so (fileNotice), with where the unreadable file is kept, until it next opens. */
     void refreshList();
 
     /** Asks for exported preset files and adds their presets. */
@@ -90,7 +95,8 @@ public:
         or noRiffToSaveText in all-riffs mode. */
     juce::String getNoRiffToSaveText() const;
 
-    /** Shows a short message at a control of the panel (the editor's tip window). */
+    /** Shows a short message at a control of the panel (the editor's tip window): that
+        there is nothing to save, or that a save failed, with the file and the reason. */
     std::function<void (juce::Component& near, const juce::String& text)> onNotice;
 
     /** The folder the next dialog starts in (empty after a cancelled export). */
@@ -119,6 +125,9 @@ public:
     juce::TextButton midiFileButton { "Save as MIDI file.." };
     juce::Label title { {}, "Presets" };
 
+    /** What the panel says about an unreadable "presets.xml", over the foot of the list. */
+    juce::Label fileNotice;
+
 private:
     std::unique_ptr<KTFileDialogs::Dialog> fileChooser;
     juce::File rememberedFolder;
@@ -131,6 +140,9 @@ private:
     void finishImport (const juce::Array<juce::URL>& results);
     void finishMidiFile (const juce::File& file);
     void tellNoRiffToSave();
+
+    /** Tells the user at near when result is a failure. */
+    void tellIfFailed (juce::Component& near, const juce::Result& result);
 
     /** Opens a save dialog for files with this ending; onChosen gets the file (File()
         when cancelled). A name typed without the ending gets it; a file of that name

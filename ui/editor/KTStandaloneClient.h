@@ -4,7 +4,7 @@
 
 /** An editor that takes part in the standalone program. The device holder hands it the
     program's MIDI input switches once the devices are open, for the settings panel's
-    list of inputs, and tells it when the presets file was read again. Only an
+    list of inputs. Only an
     interface, so that the editor can implement it without depending on the standalone
     program's classes. */
 class KTStandaloneClient
@@ -13,8 +13,4 @@ public:
     virtual ~KTStandaloneClient() = default;
 
     virtual void setStandaloneHolder (KTMidiInputSwitches& midiInputs) = 0;
-
-    /** The presets file has just been read again (the user came back to the program):
-        what shows presets shows the file's. */
-    virtual void presetsReloaded() {}
 };

@@ -1,0 +1,109 @@
+#include "KTPresetsStore.h"
+#include "KTFileLock.h"
+#include "KTFileWriter.h"
+#include "KTSharedPerFile.h"
+
+std::shared_ptr<KTPresetsStore> KTPresetsStore::forFile (const juce::File& presetsFile)
+{
+    return sharedPerFile<KTPresetsStore> (presetsFile, [&presetsFile] { return new KTPresetsStore (presetsFile); });
+}
+
+KTPresetsStore::KTPresetsStore (const juce::File& presetsFile)
+    : file (presetsFile)
+{
+    KTFileWriter::removeLeftoverTemporaryFiles (presetsFile);
+
+    const KTFileLock lock (presetsFile);
+    readFile (lock.isHeld());
+}
+
+KTPresetsStore::~KTPresetsStore() = default;
+
+void KTPresetsStore::addClient (Client* client)
+{
+    clients.addIfNotAlreadyThere (client);
+}
+
+void KTPresetsStore::removeClient (Client* client)
+{
+    clients.removeFirstMatchingValue (client);
+}
+
+void KTPresetsStore::readFile (bool writeMissing)
+{
+    auto document = file.read();
+    const auto missing = file.getState() == KTSharedXmlFile::State::missing;
+
+    std::unique_ptr<juce::XmlElement> previous;   // freed outside the lock
+
+    {
+        const juce::ScopedLock sl (treeLock);
+        previous = presets.replaceTree (std::move (document));
+    }
+
+    // An unreadable file is left as it is until the user next changes a preset.
+    if (missing && writeMissing)
+        file.write (*presets.getTree());
+}
+
+bool KTPresetsStore::refresh()
+{
+    if (! file.hasChanged())
+        return false;
+
+    {
+        // Read under the lock only so that a missing file is written by one copy.
+        const KTFileLock lock (file.getFile());
+        readFile (lock.isHeld());
+    }
+
+    tellClients (nullptr, true);
+    return true;
+}
+
+juce::Result KTPresetsStore::change (Client* origin, const std::function<bool (KTPresetsTree&)>& apply)
+{
+    auto result = juce::Result::ok();
+    auto reread = false, changed = false;
+
+    {
+        const KTFileLock lock (file.getFile());
+
+        if (! lock.isHeld())
+            return juce::Result::fail ("Could not save " + file.getFile().getFileName()
+                                       + ": another copy of Zotune keeps it busy");
+
+        if (file.hasChanged())
+        {
+            readFile (false);
+            reread = true;
+        }
+
+        {
+            const juce::ScopedLock sl (treeLock);
+            changed = apply (presets);
+        }
+
+        if (changed)
+        {
+            result = file.write (*presets.getTree());
+
+            // Back to what the file holds: a preset that was not saved is not listed.
+            if (result.failed())
+                readFile (false);
+        }
+    }
+
+    if (changed || reread)
+        tellClients (origin, reread || result.failed());
+
+    return result;
+}
+
+void KTPresetsStore::tellClients (Client* origin, bool fromElsewhere)
+{
+    // A client may leave while it is told (an editor closed by what it does).
+    for (int i = clients.size(); --i >= 0;)
+        if (auto* client = clients[i])
+            client->presetsChanged (fromElsewhere || client != origin);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "KTPresetsTree.h"
+#include "KTSharedXmlFile.h"
+
+#include <functional>
+#include <memory>
+
+/** "presets.xml" as every copy of the program shares it: the presets tree kept in step
+    with the file, and every change applied to the file as it is now.
+
+    Several copies use one file (the plug-in instances of every host and the standalone
+    program). A change is never the whole list of one copy written over the file: under
+    the file's lock (KTFileLock, honoured across processes), the file is read again when
+    another copy changed it since this process last read or wrote it, just that change is
+    applied, and the file is written whole; so nothing another copy saved is dropped, and
+    two copies saving at the same moment keep both. A save that fails leaves the file as
+    it was, and the presets go back to what it holds.
+
+    One store per file in a process (forFile): a host's instances share one parsed copy of
+    the presets, and a change through one is seen by all at once.
+
+    The message thread changes the presets, under a lock of the store's own that keeps
+    them whole for other threads (read()); it reads them directly. The audio thread never
+    touches the store: each manager keeps the values its fast-preset commands need ready
+    beside it. */
+class KTPresetsStore
+{
+public:
+    /** Told about every change of the presets (message thread). */
+    class Client
+    {
+    public:
+        virtual ~Client() = default;
+
+        /** fromElsewhere: not only this client's own change, but one of another instance
+            or another copy, or one undone because it could not be saved. */
+        virtual void presetsChanged (bool fromElsewhere) = 0;
+    };
+
+    /** This process's store for the file; the first to ask makes it, which removes
+        temporary files that killed saves left beside the file and reads it (a missing file
+        is written at once, with 16 free slots). */
+    static std::shared_ptr<KTPresetsStore> forFile (const juce::File& presetsFile);
+
+    ~KTPresetsStore();
+
+    void addClient (Client* client);
+    void removeClient (Client* client);
+
+    /** Reads the file again when another copy changed it since; every client is told.
+        True when it was read. */
+    bool refresh();
+
+    /** Applies one change to the presets as the file holds them now, under the file's
+        lock. apply returns true when it changed something: then the file is written and
+        every client told. Returns what the user must be told when it could not be saved
+        (ok when saved, or when nothing changed). */
+    juce::Result change (Client* origin, const std::function<bool (KTPresetsTree&)>& apply);
+
+    /** Reads the presets from a thread other than the message thread. */
+    template <typename Fn>
+    auto read (Fn&& fn) const
+    {
+        const juce::ScopedLock sl (treeLock);
+        return fn (static_cast<const KTPresetsTree&> (presets));
+    }
+
+    /** The presets, for the message thread (the only one that changes them). */
+    const KTPresetsTree& getPresets() const noexcept    { return presets; }
+
+    const juce::File& getFile() const noexcept          { return file.getFile(); }
+
+    /** When the file was found unreadable: what to tell the user, once in this process. */
+    juce::String takeUnreadableNotice()                 { return file.takeUnreadableNotice(); }
+
+private:
+    explicit KTPresetsStore (const juce::File& presetsFile);
+
+    KTSharedXmlFile file;
+    KTPresetsTree presets;
+    juce::CriticalSection treeLock;
+    juce::Array<Client*> clients;
+
+    /** Makes the presets what the file holds. A missing file is written at once when
+        writeMissing, as a new user's first start does. */
+    void readFile (bool writeMissing);
+    void tellClients (Client* origin, bool fromElsewhere);
+
+    JUCE_DECLARE_NON_COPYABLE (KTPresetsStore)
+};

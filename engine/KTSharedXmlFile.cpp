@@ -1,0 +1,172 @@
+#include "KTSharedXmlFile.h"
+#include "KTFileWriter.h"
+#include "KTXml.h"
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
+KTSharedXmlFile::KTSharedXmlFile (const juce::File& f)
+    : file (f)
+{
+}
+
+bool KTSharedXmlFile::Stamp::operator== (const Stamp& other) const noexcept
+{
+    return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+        && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+}
+
+KTSharedXmlFile::Stamp KTSharedXmlFile::stampOf (const juce::File& f)
+{
+    Stamp stamp;
+
+   #if ! JUCE_WINDOWS
+    // Every save replaces the file by a rename, so a new save is a new inode even when
+    // its size and times match the old one's to the nanosecond.
+    struct stat info {};
+
+    if (::stat (f.getFullPathName().toRawUTF8(), &info) != 0)
+        return stamp;
+
+    stamp.exists = true;
+    stamp.device = (std::uint64_t) info.st_dev;
+    stamp.inode = (std::uint64_t) info.st_ino;
+    stamp.size = (std::int64_t) info.st_size;
+   #if JUCE_MAC
+    stamp.modifiedNs = (std::int64_t) info.st_mtimespec.tv_sec * 1000000000 + info.st_mtimespec.tv_nsec;
+    stamp.changedNs = (std::int64_t) info.st_ctimespec.tv_sec * 1000000000 + info.st_ctimespec.tv_nsec;
+   #else
+    stamp.modifiedNs = (std::int64_t) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changedNs = (std::int64_t) info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec;
+   #endif
+   #else
+    if (! f.exists())
+        return stamp;
+
+    stamp.exists = true;
+    stamp.size = f.getSize();
+    stamp.modifiedNs = f.getLastModificationTime().toMilliseconds() * 1000000;
+    stamp.changedNs = f.getCreationTime().toMilliseconds() * 1000000;
+   #endif
+
+    return stamp;
+}
+
+bool KTSharedXmlFile::hasChanged() const
+{
+    return ! everRead || stampOf (file) != seen;
+}
+
+std::unique_ptr<juce::XmlElement> KTSharedXmlFile::read()
+{
+    // The stamp is taken before and after: a save by another copy in between means the
+    // bytes read may be either version, so they are read again.
+    Stamp before, after;
+    juce::MemoryBlock data;
+    auto loaded = false;
+
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        before = stampOf (file);
+        data.reset();
+        loaded = before.exists && file.existsAsFile() && file.loadFileAsData (data);
+        after = stampOf (file);
+
+        if (before == after)
+            break;
+    }
+
+    seen = after;
+    everRead = true;
+
+    if (! after.exists)
+    {
+        state = State::missing;
+        return {};
+    }
+
+    auto document = loaded ? KTXml::parseOutsideText (static_cast<const char*> (data.getData()), data.getSize())
+                           : nullptr;
+
+    if (document != nullptr)
+    {
+        state = State::readable;
+        copiedAside = true;
+        return document;
+    }
+
+    // Read again only when it changed: each unreadable version is told once.
+    state = State::unreadable;
+    copiedAside = false;
+    const auto kept = keepUnreadableCopy();
+
+    if (file.isDirectory())
+        unreadableNotice = "Could not read " + file.getFileName() + ": a folder has that name in "
+                         + file.getParentDirectory().getFullPathName();
+    else if (kept != juce::File())
+        unreadableNotice = "Could not read " + file.getFileName() + ": it is kept as " + kept.getFullPathName();
+    else
+        unreadableNotice = "Could not read " + file.getFileName() + ": it is kept as it is, at "
+                         + file.getFullPathName();
+
+    return {};
+}
+
+juce::File KTSharedXmlFile::keepUnreadableCopy()
+{
+    // A folder in the file's place holds nothing to copy, and is never replaced.
+    if (! file.existsAsFile())
+    {
+        copiedAside = true;
+        return {};
+    }
+
+    juce::MemoryBlock data;
+
+    if (! file.loadFileAsData (data))
+        return {};
+
+    auto copy = file.getSiblingFile (file.getFileName() + ".bak");
+
+    if (copy.existsAsFile() && copy.getSize() == (juce::int64) data.getSize() && copy.hasIdenticalContentTo (file))
+    {
+        copiedAside = true;
+        return copy;
+    }
+
+    if (copy.exists())
+        copy = copy.getNonexistentSibling (true);
+
+    if (KTFileWriter::write (copy, data.getData(), data.getSize()).failed())
+        return {};
+
+    copiedAside = true;
+    return copy;
+}
+
+juce::Result KTSharedXmlFile::write (const juce::XmlElement& document)
+{
+    if (state == State::unreadable && ! copiedAside)
+        keepUnreadableCopy();
+
+    if (state == State::unreadable && ! copiedAside)
+        return juce::Result::fail ("Could not save " + file.getFileName() + ": the unreadable "
+                                   + file.getFileName() + " could not be copied aside first");
+
+    auto result = KTFileWriter::writeXml (document, file);
+
+    if (result.wasOk())
+    {
+        seen = stampOf (file);
+        everRead = true;
+        state = State::readable;
+    }
+
+    return result;
+}
+
+juce::String KTSharedXmlFile::takeUnreadableNotice()
+{
+    return std::exchange (unreadableNotice, {});
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <memory>
+
+/** One of the user's XML files that every copy of the program shares ("presets.xml",
+    "scales.xml"): what this copy last read or wrote of it, and the rules for reading
+    and replacing it.
+
+    Another copy may replace the file at any time. Its stamp (the file's identity, size
+    and times) tells whether it is still as this copy last saw it, so the file is read
+    again only when it changed: a collection of a thousand presets takes a second to
+    parse.
+
+    A file that does not parse may still hold what the user made (a hand edit gone
+    wrong, a file from a newer program): it is copied aside as "<name>.bak" as soon as
+    it is found, and never replaced before that copy exists.
+
+    Not thread-safe: its owner (a store) keeps it on the message thread, and holds the
+    file's lock (KTFileLock) around a read that leads to a change and that change's
+    write. */
+class KTSharedXmlFile
+{
+public:
+    explicit KTSharedXmlFile (const juce::File& file);
+
+    const juce::File& getFile() const noexcept      { return file; }
+
+    /** True when the file is not as this copy last read or wrote it: another copy saved
+        it, or someone edited, replaced or removed it. True before the first read. */
+    bool hasChanged() const;
+
+    enum class State { missing, readable, unreadable };
+
+    /** Reads and parses the file through the guard for outside text, and remembers what
+        it read. nullptr when the file is missing or unreadable (getState says which). */
+    std::unique_ptr<juce::XmlElement> read();
+
+    State getState() const noexcept                 { return state; }
+
+    /** Replaces the file with the document, whole or not at all. An unreadable file that
+        could not yet be copied aside is copied first; without the copy nothing is
+        written. */
+    juce::Result write (const juce::XmlElement& document);
+
+    /** Set when a read found the file unreadable: what the user is told, once, with where
+        the unreadable file is kept. Empty otherwise. */
+    juce::String takeUnreadableNotice();
+
+    /** The same, without taking it. */
+    const juce::String& getUnreadableNotice() const noexcept { return unreadableNotice; }
+
+private:
+    /** What identifies one version of the file. */
+    struct Stamp
+    {
+        bool exists = false;
+        std::uint64_t device = 0, inode = 0;
+        std::int64_t size = 0, modifiedNs = 0, changedNs = 0;
+
+        bool operator== (const Stamp& other) const noexcept;
+        bool operator!= (const Stamp& other) const noexcept   { return ! operator== (other); }
+    };
+
+    static Stamp stampOf (const juce::File& file);
+
+    juce::File file;
+    bool everRead = false;
+    Stamp seen;
+    State state = State::missing;
+    bool copiedAside = true;         // an unreadable file has its copy
+    juce::String unreadableNotice;
+
+    /** Copies an unreadable file aside; the copy, or File() when it could not be made. */
+    juce::File keepUnreadableCopy();
+};

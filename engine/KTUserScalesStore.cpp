@@ -1,0 +1,148 @@
+#include "KTUserScalesStore.h"
+#include "KTFileLock.h"
+#include "KTFileWriter.h"
+#include "KTSharedPerFile.h"
+
+std::shared_ptr<KTUserScalesStore> KTUserScalesStore::forFile (const juce::File& scalesFile)
+{
+    return sharedPerFile<KTUserScalesStore> (scalesFile, [&scalesFile] { return new KTUserScalesStore (scalesFile); });
+}
+
+KTUserScalesStore::KTUserScalesStore (const juce::File& scalesFile)
+    : file (scalesFile)
+{
+    KTFileWriter::removeLeftoverTemporaryFiles (scalesFile);
+}
+
+void KTUserScalesStore::addClient (Client* client)
+{
+    clients.addIfNotAlreadyThere (client);
+}
+
+void KTUserScalesStore::removeClient (Client* client)
+{
+    clients.removeFirstMatchingValue (client);
+}
+
+bool KTUserScalesStore::refresh()
+{
+    if (! file.hasChanged() || ! readFile())
+        return false;
+
+    tellClients();
+    return true;
+}
+
+bool KTUserScalesStore::readFile()
+{
+    const auto document = file.read();
+
+    if (document == nullptr)
+        return false;
+
+    KTUserScales::getInstance().replaceAll (scalesFrom (*document));
+    return true;
+}
+
+juce::Result KTUserScalesStore::addScale (const juce::String& name, const KTPitchClassSet& notes, uint16_t& newId)
+{
+    newId = 0;
+    return change ([&] { newId = KTUserScales::addUserScale (name, notes, 0); });
+}
+
+juce::Result KTUserScalesStore::removeScale (uint16_t id)
+{
+    return change ([id] { KTUserScales::getInstance().removeUserScale (id); });
+}
+
+juce::Result KTUserScalesStore::write()
+{
+    return change ([] {});
+}
+
+juce::Result KTUserScalesStore::change (const std::function<void()>& apply)
+{
+    auto& list = KTUserScales::getInstance();
+    const KTFileLock lock (file.getFile());
+
+    if (! lock.isHeld())
+        return juce::Result::fail ("Could not save " + file.getFile().getFileName()
+                                   + ": another copy of Zotune keeps it busy");
+
+    if (file.hasChanged())
+        readFile();
+
+    const auto before = list.getScales();
+    apply();
+
+    auto result = file.write (*createDocument());
+
+    // A scale that was not saved is not listed, and one that could not be removed stays.
+    if (result.failed())
+        list.replaceAll (before);
+
+    tellClients();
+    return result;
+}
+
+void KTUserScalesStore::tellClients()
+{
+    for (int i = clients.size(); --i >= 0;)
+        if (auto* client = clients[i])
+            client->userScalesChanged();
+}
+
+std::vector<KTScaleType> KTUserScalesStore::scalesFrom (const juce::XmlElement& document)
+{
+    std::vector<KTScaleType> scales;
+
+    // The file may have been edited by hand: classes outside 0..11 are dropped (a set
+    // never holds them), ids outside the id range count as missing, and ids below 58 or
+    // already used are replaced by fresh ones when the scale is added.
+    for (auto* scaleElement : document.getChildIterator())
+    {
+        if ((int) scales.size() >= maxScales)
+            break;
+
+        if (scaleElement->isTextElement())
+            continue;
+
+        KTScaleType scale;
+        scale.name = scaleElement->getStringAttribute ("name");
+
+        const auto id = scaleElement->getStringAttribute ("id").getLargeIntValue();
+        scale.id = (id > 0 && id <= 65535) ? (uint16_t) id : (uint16_t) 0;
+
+        for (auto* classElement : scaleElement->getChildIterator())
+        {
+            if (classElement->isTextElement())
+                continue;
+
+            const auto pitchClass = classElement->getAllSubText().getLargeIntValue();
+
+            if (pitchClass >= 0 && pitchClass < 12)
+                scale.notes.add ((int) pitchClass);
+        }
+
+        scales.push_back (std::move (scale));
+    }
+
+    return scales;
+}
+
+std::unique_ptr<juce::XmlElement> KTUserScalesStore::createDocument()
+{
+    auto root = std::make_unique<juce::XmlElement> (KTGlobal::scalesTagName);
+
+    for (auto& scale : KTUserScales::getInstance().getScales())
+    {
+        auto* element = root->createNewChildElement ("Scale");
+        element->setAttribute ("id", (int) scale.id);
+        element->setAttribute ("name", scale.name);
+
+        for (auto pitchClass : scale.notes.toVector())
+            element->createNewChildElement ("I")->addTextElement (juce::String (pitchClass));
+    }
+
+    return root;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "KTScale.h"
+#include "KTSharedXmlFile.h"
+
+#include <memory>
+
+/** "scales.xml" as every copy of the program shares it, and the process-wide user-scale
+    list (KTUserScales) kept in step with it.
+
+    As with the presets (KTPresetsStore), a change is applied to the file as it is now,
+    under the file's lock: the file is read again when another copy changed it since, the
+    one scale is added or removed, and the file is written whole. A new scale takes an id
+    that is fresh in the file, so a preset or a host project that names a scale by its id
+    never finds another copy's scale under it. A save that fails leaves the file and the
+    list as they were.
+
+    One store per file in a process (forFile). Message thread only; the list itself has a
+    lock of its own for the audio thread's "Scale Type" command. */
+class KTUserScalesStore
+{
+public:
+    /** Told when the list changed (message thread). */
+    class Client
+    {
+    public:
+        virtual ~Client() = default;
+        virtual void userScalesChanged() = 0;
+    };
+
+    /** This process's store for the file; the first to ask makes it, which removes
+        temporary files that killed saves left beside the file. The list is not read yet:
+        see refresh. */
+    static std::shared_ptr<KTUserScalesStore> forFile (const juce::File& scalesFile);
+
+    void addClient (Client* client);
+    void removeClient (Client* client);
+
+    /** Makes the list what the file holds when the file changed since this process last
+        read or wrote it (or was never read); a missing or unreadable file leaves the list
+        as it is. Every client is told when the list was replaced. */
+    bool refresh();
+
+    /** Adds a scale with these pitch classes under a fresh id, which newId receives. */
+    juce::Result addScale (const juce::String& name, const KTPitchClassSet& notes, uint16_t& newId);
+
+    /** Removes the scale with this id (if the file has it) and writes the file. */
+    juce::Result removeScale (uint16_t id);
+
+    /** Writes the list as the file holds it now (another copy's changes taken in first). */
+    juce::Result write();
+
+    /** When the file was found unreadable: what to tell the user, once in this process. */
+    juce::String takeUnreadableNotice()                 { return file.takeUnreadableNotice(); }
+
+    const juce::File& getFile() const noexcept          { return file.getFile(); }
+
+    /** The most scales a file can hold: ids are 16 bits, from 58 up. */
+    static constexpr int maxScales = 65535 - KTGlobal::firstUserScaleId + 1;
+
+private:
+    explicit KTUserScalesStore (const juce::File& scalesFile);
+
+    KTSharedXmlFile file;
+    juce::Array<Client*> clients;
+
+    /** Reads the file into the list; false when it was missing or unreadable. */
+    bool readFile();
+    juce::Result change (const std::function<void()>& apply);
+    void tellClients();
+
+    static std::vector<KTScaleType> scalesFrom (const juce::XmlElement& document);
+    static std::unique_ptr<juce::XmlElement> createDocument();
+
+    JUCE_DECLARE_NON_COPYABLE (KTUserScalesStore)
+};
