@@ -4,6 +4,7 @@
 #include "StateTestSupport.h"
 #include "UiTestHelpers.h"
 #include "KTFileWriter.h"
+#include "ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -571,6 +572,62 @@ TEST_F (PresetsPanel, SaveAsMidiFileWithNoRiffToSaveWritesNothingAndSaysSo)
 
     EXPECT_EQ (scratchFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
     EXPECT_EQ (notices.size(), 2u);
+}
+
+/** An exported preset, a MIDI file or an import whose save cannot be completed (here a
+    file-size limit, as a nearly full disk) is told at the control used, with the file
+    and the reason; a file that was there stays as it was. */
+TEST_F (PresetsPanel, AnExportOrImportThatCannotBeSavedSaysWhyAtItsControl)
+{
+    givenPresets ({ "Arp" });
+    manager().getRiff (0).setStep (0, KTStep { true, true, 63, 100, 80, 1 });
+    const auto source = scratchFolder().getChildFile ("source.kzp");
+    ASSERT_TRUE (KTFileWriter::writeXml (*manager().createExportedPreset ("Arp"), source).wasOk());
+    const auto existing = scratchFolder().getChildFile ("existing.mid");
+    ASSERT_TRUE (existing.replaceWithText ("mine"));
+
+    std::vector<std::pair<juce::Component*, juce::String>> notices;
+    panel->onNotice = [&notices] (juce::Component& near, const juce::String& text) { notices.push_back ({ &near, text }); };
+
+    struct Case
+    {
+        const char* what;
+        std::function<juce::Component&()> control;
+        juce::File chosen;
+        juce::String file;
+    };
+
+    const Case cases[] = {
+        { "an exported preset", [this]() -> juce::Component& { return row (0).exportButton; },
+          scratchFolder().getChildFile ("Arp.kzp"), "Arp.kzp" },
+        { "a MIDI file over an existing one", [this]() -> juce::Component& { return panel->midiFileButton; },
+          existing, "existing.mid" },
+        { "an import", [this]() -> juce::Component& { return panel->importButton; },
+          source, "presets.xml" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        notices.clear();
+        auto& control = c.control();
+        MouseGesture (*panel).click (panel->getLocalArea (&control, control.getLocalBounds()).getCentre().toFloat());
+        ASSERT_NE (dialogs.latest(), nullptr);
+
+        {
+            const zotune::test::ScopedFileSizeLimit limit (0);
+            ASSERT_TRUE (dialogs.choose (c.chosen));
+        }
+
+        drainMessages();
+        ASSERT_EQ (notices.size(), 1u);
+        EXPECT_EQ (notices[0].first, &c.control());
+        EXPECT_EQ (notices[0].second, "Could not save " + c.file + ": the file is larger than the system allows");
+    }
+
+    EXPECT_FALSE (scratchFolder().getChildFile ("Arp.kzp").exists());
+    EXPECT_EQ (existing.loadFileAsString(), "mine");
+    EXPECT_EQ (manager().getNumPresets(), 1);
 }
 
 /** Out of all-riffs mode the file holds the selected riff, and a switched-off one sends

@@ -5,6 +5,7 @@
 #include "TestHelpers.h"
 #include "TestProcessor.h"
 #include "UiTestHelpers.h"
+#include "ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,28 @@ TEST_F (ScalePopupItemTest, TheRemoveButtonRemovesTheScaleWhileTheMenuStaysOpen)
 
     for (int r = 0; r < KTGlobal::numRiffs; ++r)
         EXPECT_EQ (harness.manager.getRiff (r).getScale().getType(), KTGlobal::defaultScaleId) << r;
+}
+
+/** A removal that cannot be saved (here a file-size limit, as a full disk) keeps the
+    scale, leaves every riff's scale as it was, and says why. */
+TEST_F (ScalePopupItemTest, ARemovalThatCannotBeSavedKeepsTheScaleAndSaysWhy)
+{
+    juce::StringArray told;
+    ASSERT_NE (item(), nullptr);
+    item()->onRemovalFailed = [&told] (const juce::String& text) { told.add (text); };
+
+    {
+        const zotune::test::ScopedFileSizeLimit limit (0);
+        clickRemoveButton();
+        zotune::test::drainMessages();
+    }
+
+    if (menuClosedByThePlatform())
+        GTEST_SKIP() << "the menu closed for want of a focused window before the removal ran";
+
+    EXPECT_TRUE (scaleExists());
+    EXPECT_EQ (harness.manager.getRiff (2).getScale().getType(), userScaleId);
+    EXPECT_EQ (told, juce::StringArray ({ "Could not save scales.xml: the file is larger than the system allows" }));
 }
 
 TEST_F (ScalePopupItemTest, ARemovalPostedBeforeTheMenuClosesDoesNothing)

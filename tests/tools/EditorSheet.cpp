@@ -7,6 +7,7 @@
 #include "FakeMidiDevices.h"
 #include "SheetManager.h"
 #include "UiTestHelpers.h"
+#include "ScopedFileSizeLimit.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -130,6 +131,41 @@ static const ContactSheetSection presetsSelectedRiffOff { "editor-2c-presets-sel
 
         auto& button = e.getPresetsPanel().midiFileButton;
         zotune::test::MouseGesture (e).click (e.getLocalArea (&button, button.getLocalBounds()).getCentre().toFloat());
+    }, false, false);
+} };
+
+// "Save" in the presets panel on a full disk (here a file-size limit): the tip at the
+// button gives the file and the reason, and the panel stays open.
+static const ContactSheetSection presetsSaveFailed { "editor-2d-presets-save-failed", []
+{
+    return paintEditorAfter ([] (KTEditor& e, KTManager&)
+    {
+        clickOn (*e.getHeader().presetsButton);
+        pumpUntilSettled();
+        e.getPresetsPanel().nameField.setText ("Night Drive", false);
+
+        const zotune::test::ScopedFileSizeLimit limit (0);
+        auto& button = e.getPresetsPanel().saveButton;
+        zotune::test::MouseGesture (e).click (e.getLocalArea (&button, button.getLocalBounds()).getCentre().toFloat());
+    }, false, false);
+} };
+
+// An unreadable presets.xml, told in the panel with where it is kept, and an unreadable
+// scales.xml, told at the scale menu as it opens (the menu's own window is not painted).
+static const ContactSheetSection unreadableFiles { "editor-2e-unreadable-files", []
+{
+    return paintEditorAfter ([] (KTEditor& e, KTManager&)
+    {
+        clickOn (*e.getHeader().presetsButton);
+        pumpUntilSettled();
+
+        auto& notice = e.getPresetsPanel().fileNotice;
+        notice.setText ("Could not read presets.xml: it is kept as /home/someone/.config/Kobaltone/Zotune/presets.xml.bak",
+                        juce::dontSendNotification);
+        notice.setVisible (true);
+
+        e.showNotice (*e.getControlPanel().scaleCombo,
+                      "Could not read scales.xml: it is kept as /home/someone/.config/Kobaltone/Zotune/scales.xml.bak");
     }, false, false);
 } };
 

@@ -50,6 +50,21 @@ namespace
 }
 
 //==============================================================================
+class KTControlPanel::ScaleMenu : public juce::ComboBox
+{
+public:
+    std::function<void()> onMenuShown;
+
+    void showPopup() override
+    {
+        juce::ComboBox::showPopup();
+
+        if (onMenuShown != nullptr)
+            onMenuShown();
+    }
+};
+
+//==============================================================================
 KTControlPanel::KTControlPanel (KTManager& managerToUse)
     : manager (managerToUse),
       scaleComboLAF (KTColours::gradientRight, KTColours::controlBackground, KTColours::gradientRight)
@@ -98,7 +113,7 @@ KTControlPanel::~KTControlPanel()
     infinityStepper->onChange = nullptr;
     activeNotesBox->removeListener (this);
     scaleCombo->removeListener (this);
-    scaleCombo->removeMouseListener (&scaleMenuWatcher);
+    static_cast<ScaleMenu&> (*scaleCombo).onMenuShown = nullptr;
 
     // The learn overlay may hold the controls longer than this panel: none of them keeps
     // a look that dies with it.
@@ -266,11 +281,12 @@ void KTControlPanel::buildScaleControls()
     addAndMakeVisible (*fitToScaleButton);
     KTMidiMappingPanel::addMappingBox (fitToScaleCommand, fitToScaleButton, true);
 
-    scaleCombo = std::make_shared<juce::ComboBox>();
+    auto menu = std::make_shared<ScaleMenu>();
+    menu->onMenuShown = [this] { scaleMenuOpened(); };
+    scaleCombo = menu;
     scaleCombo->setLookAndFeel (&scaleComboLAF);
     userScalesUpdated();
     scaleCombo->addListener (this);
-    scaleCombo->addMouseListener (&scaleMenuWatcher, false);
     addAndMakeVisible (*scaleCombo);
     KTMidiMappingPanel::addMappingBox (scaleTypeCommand, scaleCombo, true);
 }
@@ -383,16 +399,9 @@ void KTControlPanel::sliderBoxChanged (KTSliderBox* box)
 
 void KTControlPanel::scaleMenuOpened()
 {
-    const auto notice = manager.takeScalesFileNotice();
-
-    // After the press has gone through: the tip window takes a press while a tip shows
-    // as the end of that tip.
-    if (notice.isNotEmpty())
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<KTControlPanel> (this), notice]
-        {
-            if (safe != nullptr)
-                safe->tellAtScaleMenu (notice);
-        });
+    // The menu opens after the press that asked for it has gone through, so the tip
+    // window does not take that press as the end of the tip.
+    tellAtScaleMenu (manager.takeScalesFileNotice());
 }
 
 void KTControlPanel::tellAtScaleMenu (const juce::String& text)

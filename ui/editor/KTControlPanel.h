@@ -90,16 +90,10 @@ public:
     std::shared_ptr<juce::ComboBox> scaleCombo;
 
 private:
-    /** Hears presses on the scale menu, where user scales are chosen. */
-    struct ScaleMenuWatcher : public juce::MouseListener
-    {
-        explicit ScaleMenuWatcher (KTControlPanel& p) : panel (p) {}
-        void mouseDown (const juce::MouseEvent&) override   { panel.scaleMenuOpened(); }
-        KTControlPanel& panel;
-    };
+    /** The scale combo, which says when its menu opens: where user scales are chosen. */
+    class ScaleMenu;
 
     KTManager& manager;
-    ScaleMenuWatcher scaleMenuWatcher { *this };
     KTLockButtonLAF lockButtonLAF;
     KTScaleComboLAF scaleComboLAF;
     KTResetNotesButtonLAF resetNotesButtonLAF;

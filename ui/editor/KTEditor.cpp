@@ -180,6 +180,18 @@ void KTEditor::showNotice (juce::Component& near, const juce::String& text)
     const auto control = near.getScreenBounds();
     const auto towardsMiddle = getScreenBounds().getCentreX() < control.getCentreX() ? control.getX() : control.getRight();
     tooltipWindow->displayTip ({ towardsMiddle, control.getCentreY() }, text);
+    shownNotice = text;
+    shownNoticeControl = &near;
+}
+
+juce::String KTEditor::getShownNotice() const
+{
+    return tooltipWindow->isVisible() ? shownNotice : juce::String();
+}
+
+juce::Component* KTEditor::getShownNoticeControl() const
+{
+    return tooltipWindow->isVisible() ? shownNoticeControl.getComponent() : nullptr;
 }
 
 KTEditor::~KTEditor()

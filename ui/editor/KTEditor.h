@@ -71,8 +71,13 @@ public:
     void parentHierarchyChanged() override;
 
     /** Tells the user something at a control, in the editor's tip window: the way the
-        panels say that an action did nothing, without a message box. */
+        panels say that an action did nothing or a save failed, without a message box. */
     void showNotice (juce::Component& near, const juce::String& text);
+
+    /** The text the tip window shows, and the control it was shown at; empty and
+        nullptr once it is gone. */
+    juce::String getShownNotice() const;
+    juce::Component* getShownNoticeControl() const;
 
     /** Slides the open extra panel to its parked place, or leaves learn mode. The state
         stays as it is: the callers set it. */
@@ -147,6 +152,8 @@ private:
     juce::Rectangle<int> sidePanelBounds, infoBounds, popupBounds, fastPresetsBounds;
 
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    juce::String shownNotice;
+    juce::Component::SafePointer<juce::Component> shownNoticeControl;
 
     /** One slide per panel that slides, index = the state that shows it (0: the fast
         presets). */

@@ -1,0 +1,279 @@
+#if ZOTUNE_HAS_UI
+
+#include "KTEditor.h"
+#include "KTProcessor.h"
+
+#include "FakeMidiDevices.h"
+#include "OtherCopy.h"
+#include "ScopedFileSizeLimit.h"
+#include "TestHelpers.h"
+#include "UiTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using zotune::test::MouseGesture;
+using zotune::test::drainMessages;
+using zotune::test::pumpUntil;
+
+// What the user sees of the files every copy shares: a save that failed is told where
+// they acted, an unreadable file once where presets or user scales are chosen, and what
+// other copies saved shows when the user comes back to the editor.
+
+namespace
+{
+    juce::File storageFile (const char* name)   { return zotune::test::storageFolder().getChildFile (name); }
+
+    class EditorUserFiles : public ::testing::Test
+    {
+    public:
+        const zotune::test::ScopedUserScales keptUserScales;
+        zotune::test::FakeMidiDevices devices;
+        std::unique_ptr<KTProcessor> processor;
+        std::unique_ptr<KTEditor> editor;
+
+        void SetUp() override
+        {
+            KTUserScales::getInstance().clear();
+        }
+
+        void open()
+        {
+            processor = std::make_unique<KTProcessor> (KTProcessor::EditorFactory(), &devices);
+            editor = std::make_unique<KTEditor> (*processor);
+            editor->setVisible (true);
+            drainMessages();
+        }
+
+        void TearDown() override
+        {
+            if (editor != nullptr)
+                editor->removeFromDesktop();
+
+            editor.reset();
+            drainMessages();
+            processor.reset();
+        }
+
+        KTManager& manager()    { return processor->getManager(); }
+
+        juce::Point<float> centreOf (juce::Component& c) const
+        {
+            return editor->getLocalArea (&c, c.getLocalBounds()).getCentre().toFloat();
+        }
+
+        void click (juce::Component& c)
+        {
+            MouseGesture (*editor).click (centreOf (c));
+        }
+
+        void settle()
+        {
+            EXPECT_TRUE (pumpUntil ([this] { return ! editor->isSliding(); }, 5000));
+            drainMessages();
+        }
+
+        void openPresetsPanel()
+        {
+            click (*editor->getHeader().presetsButton);
+            settle();
+        }
+    };
+}
+
+//==============================================================================
+/** A save that cannot be completed (here a file-size limit, as a nearly full disk) is
+    told at the control the user used, with the file and the reason; nothing is listed
+    as saved. */
+TEST_F (EditorUserFiles, AFailedSaveIsToldWhereTheUserActed)
+{
+    open();
+
+    struct Case
+    {
+        const char* what;
+        const char* file;
+        std::function<void (EditorUserFiles&)> prepare;
+        std::function<juce::Component& (KTEditor&)> control;
+        std::function<void (EditorUserFiles&)> act;
+        std::function<void (EditorUserFiles&)> expectNothingSaved;
+    };
+
+    const Case cases[] = {
+        { "Save in the presets panel", "presets.xml",
+          [] (EditorUserFiles& t)
+          {
+              t.openPresetsPanel();
+              t.editor->getPresetsPanel().nameField.setText ("Mine", false);
+          },
+          [] (KTEditor& e) -> juce::Component& { return e.getPresetsPanel().saveButton; },
+          [] (EditorUserFiles& t) { t.click (t.editor->getPresetsPanel().saveButton); },
+          [] (EditorUserFiles& t)
+          {
+              EXPECT_EQ (t.manager().getNumPresets(), 0);
+              EXPECT_EQ (t.editor->getExtraPanelState(), KTEditor::presetsOpen);   // still open on what failed
+          } },
+        { "a free fast-preset slot", "presets.xml",
+          [] (EditorUserFiles& t) { t.click (t.editor->getPresetsToggle()); t.settle(); },
+          [] (KTEditor& e) -> juce::Component& { return *e.getFastPresetsPanel().slotButtons[2]; },
+          [] (EditorUserFiles& t)
+          {
+              // The strip hears its buttons' presses as their mouse listener.
+              auto& strip = t.editor->getFastPresetsPanel();
+              MouseGesture (*t.editor).alsoDeliverTo (strip).click (t.centreOf (*strip.slotButtons[2]));
+          },
+          [] (EditorUserFiles& t)
+          {
+              EXPECT_EQ (t.manager().getNumPresets(), 0);
+              EXPECT_EQ (t.editor->getFastPresetsPanel().slotButtons[2]->getButtonText(), KTPresetButton::freeSlotText);
+          } },
+        { "Save in the user-scale popup", "scales.xml",
+          [] (EditorUserFiles& t)
+          {
+              t.editor->getControlPanel().scaleCombo->setSelectedId (KTControlPanel::saveNewScaleId, juce::sendNotificationSync);
+              t.settle();
+              t.editor->getUserScalePanel().textField.setText ("Mine", true);
+          },
+          [] (KTEditor& e) -> juce::Component& { return *e.getControlPanel().scaleCombo; },
+          [] (EditorUserFiles& t) { t.click (t.editor->getUserScalePanel().confirmButton); },
+          [] (EditorUserFiles& t)
+          {
+              EXPECT_EQ (KTUserScales::getInstance().size(), 0);
+              EXPECT_EQ (t.manager().getSelectedSequencer().getScale().getType(), KTGlobal::defaultScaleId);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.prepare (*this);
+
+        {
+            const zotune::test::ScopedFileSizeLimit limit (0);
+            c.act (*this);
+        }
+
+        EXPECT_EQ (editor->getShownNotice(),
+                   "Could not save " + juce::String (c.file) + ": the file is larger than the system allows");
+        EXPECT_EQ (editor->getShownNoticeControl(), &c.control (*editor));
+        c.expectNothingSaved (*this);
+
+        if (editor->getExtraPanelState() != KTEditor::noExtraPanel)
+            click (editor->getMask());
+
+        settle();
+    }
+}
+
+/** The drag of the bottom panel's export button hands over nothing when its file cannot
+    be written, and says why at the button. */
+TEST_F (EditorUserFiles, AMidiFileThatCannotBeWrittenForADragIsToldAtTheButton)
+{
+    open();
+    auto* button = editor->getBottomPanel().midiExportButton.get();
+    ASSERT_NE (button, nullptr);
+
+    manager().getRiff (0).setStep (0, KTStep { true, true, 63, 100, 80, 1 });
+    std::vector<juce::File> dragged;
+    button->exportFolder = zotune::test::storageFolder().getSiblingFile ("exports");
+    button->startExternalDrag = [&] (const juce::File& f) { dragged.push_back (f); return true; };
+
+    {
+        const zotune::test::ScopedFileSizeLimit limit (0);
+        MouseGesture (*editor).dragFromTo (centreOf (*button), centreOf (*button).translated (0.0f, -60.0f));
+    }
+
+    EXPECT_TRUE (dragged.empty());
+    EXPECT_TRUE (editor->getShownNotice().startsWith ("Could not save Zotune Riff 1")) << editor->getShownNotice();
+    EXPECT_EQ (editor->getShownNoticeControl(), button);
+    button->exportFolder.deleteRecursively();
+}
+
+//==============================================================================
+/** presets.xml and scales.xml that could not be read at start are told once: in the
+    presets panel as it opens, and at the scale menu as the user opens it to choose a
+    scale, with where each unreadable file is kept. */
+TEST_F (EditorUserFiles, AnUnreadableFileIsToldOnceWhereItsContentIsChosen)
+{
+    ASSERT_TRUE (zotune::test::storageFolder().createDirectory());
+    ASSERT_TRUE (storageFile ("presets.xml").replaceWithText ("<KobaltoneZotune_Presets><Preset"));
+    ASSERT_TRUE (storageFile ("scales.xml").replaceWithText ("<KobaltoneZotune_Scales><Scale id="));
+    open();
+
+    auto& panel = editor->getPresetsPanel();
+    EXPECT_FALSE (panel.fileNotice.isVisible());
+
+    openPresetsPanel();
+    EXPECT_TRUE (panel.fileNotice.isVisible());
+    EXPECT_EQ (panel.fileNotice.getText(),
+               "Could not read presets.xml: it is kept as " + storageFile ("presets.xml.bak").getFullPathName());
+    EXPECT_TRUE (panel.getLocalBounds().contains (panel.fileNotice.getBounds()));
+
+    // Told once: the next opening shows the list alone.
+    click (editor->getMask());
+    settle();
+    ASSERT_EQ (editor->getExtraPanelState(), KTEditor::noExtraPanel);
+    openPresetsPanel();
+    EXPECT_FALSE (panel.fileNotice.isVisible());
+    click (editor->getMask());
+    settle();
+
+    // The menu opens (a press on the combo opens it once the press has gone through).
+    auto& scaleMenu = *editor->getControlPanel().scaleCombo;
+    scaleMenu.showPopup();
+    EXPECT_EQ (editor->getShownNotice(),
+               "Could not read scales.xml: it is kept as " + storageFile ("scales.xml.bak").getFullPathName());
+    EXPECT_EQ (editor->getShownNoticeControl(), &scaleMenu);
+    scaleMenu.hidePopup();
+    editor->getTooltipWindow().hideTip();
+    drainMessages();
+
+    scaleMenu.showPopup();
+    EXPECT_TRUE (editor->getShownNotice().isEmpty());
+    scaleMenu.hidePopup();
+    drainMessages();
+}
+
+//==============================================================================
+/** What another copy of the program saved meanwhile shows when the user comes back to
+    an open editor: its window brought to the front, or the pointer entering it. */
+TEST_F (EditorUserFiles, WhatAnotherCopySavedShowsWhenTheUserComesBackToTheEditor)
+{
+    if (! zotune::test::windowSystemReady())
+        GTEST_SKIP() << "needs an X display with a window manager's atoms";
+
+    open();
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto slotText = [this] (int slot) { return editor->getFastPresetsPanel().slotButtons[(size_t) slot]->getButtonText(); };
+
+    // No message is pumped between the other copy's save and the user's return: the
+    // window's own events (its mapping is a bring-to-front too) wait until then.
+    zotune::test::OtherCopy::run ({ "save-preset", "From the host", "assign", "From the host", "4" });
+    ASSERT_EQ (manager().getNumPresets(), 0);
+    ASSERT_EQ (slotText (4), KTPresetButton::freeSlotText);
+
+    peer->handleBroughtToFront();
+    EXPECT_EQ (manager().getNumPresets(), 1);
+    drainMessages();
+    EXPECT_EQ (slotText (4), "5");
+
+    zotune::test::OtherCopy::run ({ "save-preset", "Later", "add-scale", "Their scale" });
+    ASSERT_EQ (manager().getNumPresets(), 1);
+
+    const auto inside = editor->getScreenBounds().getCentre().toFloat();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (inside), {},
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::Time::currentTimeMillis());
+    EXPECT_EQ (manager().getNumPresets(), 2);
+    EXPECT_EQ (KTUserScales::getInstance().size(), 1);
+    drainMessages();
+
+    // The presets panel lists them as it opens.
+    openPresetsPanel();
+    EXPECT_EQ (editor->getPresetsPanel().getNumRows(), 2);
+}
+
+#endif

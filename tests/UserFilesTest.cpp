@@ -1,0 +1,302 @@
+#include "StateTestSupport.h"
+#include "ScopedFileSizeLimit.h"
+#include "KTFileWriter.h"
+#include "KTMidiFileExporter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace zotune::test;
+using namespace zotune::test::state;
+
+// The program writes every file whole or not at all, keeps a file that is a link a
+// link, clears away what killed saves left behind, and tells the user what it could
+// not save or read.
+
+namespace
+{
+    juce::File presetsFile()    { return storageFolder().getChildFile ("presets.xml"); }
+    juce::File scalesFile()     { return storageFolder().getChildFile ("scales.xml"); }
+
+    juce::MemoryBlock bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return bytes;
+    }
+
+    /** Every riff rolled over 64 steps: a preset of realistic size. */
+    void fillRiffs (KTManager& manager)
+    {
+        for (int r = 0; r < KTGlobal::numRiffs; ++r)
+        {
+            manager.getRiff (r).setStepsCount (64);
+            manager.getRiff (r).randomizeAll();
+        }
+    }
+
+    class UserFiles : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            removePresetFiles();
+            scalesFile().deleteFile();
+            KTUserScales::getInstance().clear();
+            h = std::make_unique<Harness>();
+        }
+
+        void TearDown() override
+        {
+            h.reset();
+            drainMessages();
+            folderElsewhere().deleteRecursively();
+        }
+
+        KTManager& manager()    { return h->manager; }
+
+        static juce::File folderElsewhere()
+        {
+            return storageFolder().getParentDirectory().getSiblingFile ("dotfiles");
+        }
+
+        const ScopedUserScales keptUserScales;
+        std::unique_ptr<Harness> h;
+    };
+}
+
+//==============================================================================
+/** A short write (a nearly full disk, here a file-size limit) never replaces the user's
+    file: the old bytes stay, no temporary file is left, and the failure comes back with
+    the file's name and the reason. */
+TEST_F (UserFiles, AShortWriteLeavesEveryKindOfFileAsItWasAndIsReturned)
+{
+    fillRiffs (manager());
+    ASSERT_TRUE (manager().savePreset ("Kept").wasOk());
+    ASSERT_TRUE (manager().saveUserScale ("Kept scale").wasOk());
+
+    const auto exported = storageFolder().getSiblingFile ("Kept.kzp");
+    const auto midiFile = storageFolder().getSiblingFile ("Riff.mid");
+    const auto stateFile = storageFolder().getChildFile ("state.xml");
+    ASSERT_TRUE (KTFileWriter::writeXml (*manager().createExportedPreset ("Kept"), exported).wasOk());
+    ASSERT_TRUE (KTMidiFileExporter (manager()).writeTo (midiFile).wasOk());
+    ASSERT_TRUE (KTFileWriter::writeXml (juce::XmlElement ("KobaltoneZotune_StandaloneState"), stateFile).wasOk());
+
+    // Each new content is larger than the old file, and larger than the limit.
+    for (int r = 0; r < KTGlobal::numRiffs; ++r)
+        manager().getRiff (r).setStep (0, KTStep { true, true, 60, 100, 80, 8 });
+
+    juce::XmlElement largerState ("KobaltoneZotune_StandaloneState");
+    largerState.setAttribute ("note", juce::String::repeatedString ("x", 4096));
+
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+        std::function<juce::Result()> save;
+    };
+
+    const Case cases[] = {
+        { "presets.xml", presetsFile(), [this] { return manager().savePreset ("New"); } },
+        { "a fast preset into presets.xml", presetsFile(), [this] { return manager().saveFastPreset (3); } },
+        { "scales.xml", scalesFile(), [this]
+          {
+              for (int i = 0; i < 60; ++i)
+                  if (auto r = manager().saveUserScale ("A scale with a long name " + juce::String (i)); r.failed())
+                      return r;
+
+              return juce::Result::ok();
+          } },
+        { "an exported preset", exported, [this, &exported]
+          {
+              auto larger = manager().createExportedPreset ("Kept");
+              larger->setAttribute ("note", juce::String::repeatedString ("x", 4096));
+              return KTFileWriter::writeXml (*larger, exported);
+          } },
+        { "a MIDI file", midiFile, [this, &midiFile]
+          {
+              manager().setAllMode (true);
+              return KTMidiFileExporter (manager()).writeTo (midiFile);
+          } },
+        { "state.xml", stateFile, [&] { return KTFileWriter::writeXml (largerState, stateFile); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = bytesOf (c.file);
+        const auto namesBefore = fileNamesIn (c.file.getParentDirectory());
+        const auto presetsBefore = manager().getNumPresets();
+        const auto scalesBefore = KTUserScales::getInstance().size();
+
+        juce::Result result = juce::Result::ok();
+
+        {
+            const ScopedFileSizeLimit limit ((rlim_t) before.getSize() + 16);
+            result = c.save();
+        }
+
+        ASSERT_TRUE (result.failed());
+        EXPECT_EQ (result.getErrorMessage(), "Could not save " + c.file.getFileName() + ": the file is larger than the system allows");
+        EXPECT_EQ (bytesOf (c.file), before);
+        EXPECT_EQ (fileNamesIn (c.file.getParentDirectory()), namesBefore);
+
+        // What the program lists follows the file: nothing that was not saved.
+        EXPECT_EQ (manager().getNumPresets(), presetsBefore);
+        EXPECT_EQ (KTUserScales::getInstance().size(), scalesBefore);
+        EXPECT_TRUE (manager().getFastPresetName (3).isEmpty());
+    }
+
+    manager().setAllMode (false);
+    exported.deleteFile();
+    midiFile.deleteFile();
+}
+
+TEST_F (UserFiles, AFileThatCannotBeWrittenAtAllTellsWhy)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange;
+        const char* reason;
+    };
+
+    const auto target = storageFolder().getChildFile ("blocked").getChildFile ("file.xml");
+
+    const Case cases[] = {
+        { "a folder in its place", [&] { target.deleteRecursively(); target.createDirectory(); }, "a folder has that name" },
+        { "a file in place of its folder", [&] { target.getParentDirectory().deleteRecursively();
+                                                  target.getParentDirectory().create(); }, "a file stands where a folder should be" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        target.getParentDirectory().deleteRecursively();
+        target.getParentDirectory().deleteFile();
+        c.arrange();
+
+        const auto result = KTFileWriter::writeXml (juce::XmlElement ("Any"), target);
+        EXPECT_EQ (result.getErrorMessage(), juce::String ("Could not save file.xml: ") + c.reason);
+    }
+
+    target.getParentDirectory().deleteRecursively();
+    target.getParentDirectory().deleteFile();
+}
+
+//==============================================================================
+/** presets.xml and scales.xml kept as links into a folder of dotfiles stay links: a save
+    replaces the file the link names, and leaves nothing beside either. */
+TEST_F (UserFiles, ALinkedFileStaysALinkAndTheFileItNamesTakesTheSave)
+{
+    h.reset();
+    folderElsewhere().createDirectory();
+    const auto presetsTarget = folderElsewhere().getChildFile ("zotune-presets.xml");
+    const auto scalesTarget = folderElsewhere().getChildFile ("zotune-scales.xml");
+
+    // The presets file exists already; the scales file does not yet.
+    ASSERT_TRUE (presetsTarget.replaceWithText ("<KobaltoneZotune_Presets/>"));
+    removePresetFiles();
+    ASSERT_TRUE (presetsTarget.createSymbolicLink (presetsFile(), true));
+    ASSERT_TRUE (scalesTarget.createSymbolicLink (scalesFile(), true));
+
+    h = std::make_unique<Harness>();
+    ASSERT_TRUE (manager().savePreset ("Linked").wasOk());
+    ASSERT_TRUE (manager().saveUserScale ("Linked scale").wasOk());
+
+    EXPECT_TRUE (presetsFile().isSymbolicLink());
+    EXPECT_TRUE (scalesFile().isSymbolicLink());
+    EXPECT_TRUE (presetsTarget.loadFileAsString().contains ("name=\"Linked\""));
+    EXPECT_TRUE (scalesTarget.loadFileAsString().contains ("name=\"Linked scale\""));
+    EXPECT_EQ (fileNamesIn (folderElsewhere()), juce::StringArray ({ "zotune-presets.xml", "zotune-scales.xml" }));
+}
+
+/** A link to a presets file that does not exist yet is not replaced at start: the file
+    it names is made. */
+TEST_F (UserFiles, ALinkToAPresetsFileNotMadeYetStaysALink)
+{
+    h.reset();
+    removePresetFiles();
+    folderElsewhere().createDirectory();
+    const auto target = folderElsewhere().getChildFile ("zotune-presets.xml");
+    ASSERT_TRUE (target.createSymbolicLink (presetsFile(), true));
+
+    h = std::make_unique<Harness>();
+
+    EXPECT_TRUE (presetsFile().isSymbolicLink());
+    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_NE (juce::parseXML (target), nullptr);
+}
+
+//==============================================================================
+/** What saves killed in the middle (a host that crashed, a power cut) left behind is
+    cleared when a copy opens its storage folder, once no copy can still be writing it;
+    the user's own files are never touched. */
+TEST_F (UserFiles, TemporaryFilesOfKilledSavesAreClearedOnceTheyAreOld)
+{
+    h.reset();
+    folderElsewhere().createDirectory();
+    const auto linkedScales = folderElsewhere().getChildFile ("zotune-scales.xml");
+    ASSERT_TRUE (linkedScales.replaceWithText ("<KobaltoneZotune_Scales/>"));
+    scalesFile().deleteFile();
+    ASSERT_TRUE (linkedScales.createSymbolicLink (scalesFile(), true));
+
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (KTFileWriter::leftoverAgeMinutes + 1);
+    const auto recent = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (30);
+
+    struct Leftover
+    {
+        juce::File file;
+        juce::Time written;
+        bool removed;
+    };
+
+    const Leftover leftovers[] = {
+        { storageFolder().getChildFile ("presets_temp1a2b3c4d.xml"), old, true },          // the framework's name
+        { storageFolder().getChildFile ("presets_temp0123456789abcdef.xml"), old, true },  // ours
+        { folderElsewhere().getChildFile ("zotune-scales_tempdeadbeef.xml"), old, true },  // beside a link's file
+        { storageFolder().getChildFile ("presets_tempfeed.xml"), recent, false },          // may still be written
+        { storageFolder().getChildFile ("presets_temp-mine.xml"), old, false },            // not a temporary file
+        { storageFolder().getChildFile ("presets.xml.bak"), old, false },
+        { storageFolder().getChildFile ("notes.txt"), old, false },
+    };
+
+    for (const auto& l : leftovers)
+    {
+        ASSERT_TRUE (l.file.replaceWithText ("<Half"));
+        ASSERT_TRUE (l.file.setLastModificationTime (l.written));
+    }
+
+    h = std::make_unique<Harness>();
+
+    for (const auto& l : leftovers)
+        EXPECT_EQ (l.file.exists(), ! l.removed) << l.file.getFileName();
+
+    for (const auto& l : leftovers)
+        l.file.deleteFile();
+}
+
+//==============================================================================
+/** An unreadable presets.xml or scales.xml is told once, with where it is kept. */
+TEST_F (UserFiles, AnUnreadableFileIsToldOnceWithWhereItIsKept)
+{
+    h.reset();
+    removePresetFiles();
+    ASSERT_TRUE (presetsFile().replaceWithText ("<KobaltoneZotune_Presets><Preset"));
+    ASSERT_TRUE (scalesFile().replaceWithText ("not xml"));
+
+    h = std::make_unique<Harness>();
+
+    EXPECT_EQ (manager().takePresetsFileNotice(),
+               "Could not read presets.xml: it is kept as " + storageFolder().getChildFile ("presets.xml.bak").getFullPathName());
+    EXPECT_EQ (manager().takeScalesFileNotice(),
+               "Could not read scales.xml: it is kept as " + storageFolder().getChildFile ("scales.xml.bak").getFullPathName());
+    EXPECT_EQ (storageFolder().getChildFile ("presets.xml.bak").loadFileAsString(), "<KobaltoneZotune_Presets><Preset");
+
+    // Once: neither a second look nor another instance of the process tells it again.
+    EXPECT_TRUE (manager().takePresetsFileNotice().isEmpty());
+    Harness other;
+    EXPECT_TRUE (other.manager.takePresetsFileNotice().isEmpty());
+    EXPECT_TRUE (other.manager.takeScalesFileNotice().isEmpty());
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "KTManager.h"
+
+#include <functional>
+
+namespace zotune::test
+{
+    /** What a user of one copy of the program does to the files every copy shares, as
+        commands, so that a test can have it done by another instance in its own process
+        or by a copy in another process (tests/copies) alike:
+
+          save-preset <name>            save-presets <prefix> <count>
+          remove-preset <name>          assign <preset name> <slot 0..15, -1 for none>
+          fast-save <slot>              add-scale <name>
+          add-scales <prefix> <count>   remove-scale <id>
+          wait-for <file>               waits until the file exists (to start copies together)
+          touch <file>                  makes the file (to say this copy is ready)
+          print-presets                 one name per line
+          print-scales                  "<id> <name>" per line
+          refresh                       takes in what other copies saved
+          as <name>                     the commands after it go to another instance
+                                        (made when first named; the first is "A")
+
+        Returns false on a command it does not know; a save that reports a failure adds
+        its message to errors. */
+    inline bool runStorageCommands (const juce::StringArray& args,
+                                    const std::function<KTManager& (const juce::String& name)>& instanceNamed,
+                                    juce::String& output, juce::String& errors)
+    {
+        auto* manager = &instanceNamed ("A");
+
+        const auto report = [&errors] (const juce::Result& result)
+        {
+            if (result.failed())
+                errors << result.getErrorMessage() << "\n";
+        };
+
+        for (int i = 0; i < args.size(); ++i)
+        {
+            const auto& command = args[i];
+            const auto argument = [&] (int n) { return args[i + n]; };
+            auto& m = *manager;
+
+            if (command == "as")
+                manager = &instanceNamed (argument (1));
+            else if (command == "save-preset")
+                report (m.savePreset (argument (1)));
+            else if (command == "remove-preset")
+                report (m.removePreset (argument (1)));
+            else if (command == "assign")
+                report (m.setAssignedFastPresetForPreset (m.findPresetIndex (argument (1)), argument (2).getIntValue()));
+            else if (command == "fast-save")
+                report (m.saveFastPreset ((uint8_t) argument (1).getIntValue()));
+            else if (command == "add-scale")
+                report (m.saveUserScale (argument (1)));
+            else if (command == "remove-scale")
+                report (m.removeUserScale ((uint16_t) argument (1).getIntValue()));
+            else if (command == "touch")
+                juce::File (argument (1)).create();
+            else if (command == "save-presets" || command == "add-scales")
+            {
+                for (int n = 1; n <= argument (2).getIntValue(); ++n)
+                    report (command == "save-presets" ? m.savePreset (argument (1) + juce::String (n))
+                                                      : m.saveUserScale (argument (1) + juce::String (n)));
+
+                ++i;
+            }
+            else if (command == "wait-for")
+            {
+                while (! juce::File (argument (1)).exists())
+                    juce::Thread::sleep (1);
+            }
+            else if (command == "refresh")
+            {
+                m.refreshFromStorage();
+                continue;
+            }
+            else if (command == "print-presets")
+            {
+                for (int p = 0; p < m.getNumPresets(); ++p)
+                    output << m.getPresetName (p) << "\n";
+
+                continue;
+            }
+            else if (command == "print-scales")
+            {
+                for (const auto& scale : KTUserScales::getInstance().getScales())
+                    output << (int) scale.id << " " << scale.name << "\n";
+
+                continue;
+            }
+            else
+            {
+                errors << "unknown command: " << command << "\n";
+                return false;
+            }
+
+            // Every other command takes one argument at least; assign takes two.
+            i += command == "assign" ? 2 : 1;
+        }
+
+        return true;
+    }
+}
