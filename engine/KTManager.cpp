@@ -367,7 +367,7 @@ juce::Result KTManager::savePreset (const juce::String& name)
         return result;
 
     setLoadedPreset (name);
-    loadedFastPreset.store (presets().findFastSlot (name));
+    loadedFastPreset.store (findFastSlot (name));
     postLoadedPresetChanged();
     postLoadedFastPresetChanged();
     return result;
@@ -378,18 +378,24 @@ void KTManager::loadPreset (const juce::String& name)
     if (name.isEmpty())
         return;
 
-    // Message thread, the only one that changes the presets, so they are read without
-    // the lock (fast-preset commands load their ready values with loadFastPreset
-    // instead). The preset is read outside the callback lock and only copied into the
-    // riffs under it, which keeps a command's preset load from interleaving with this
-    // one riff by riff.
-    auto* preset = presets().findPreset (name);
+    // Fast-preset commands load their ready values with loadFastPreset instead. The
+    // preset is read outside the callback lock and only copied into the riffs under it,
+    // which keeps a command's preset load from interleaving with this one riff by riff.
+    std::unique_ptr<SavedPreset> saved;
+    auto slot = -1;
 
-    if (preset == nullptr)
+    presetsStore->read ([&] (const KTPresetsTree& p)
+    {
+        if (auto* preset = p.findPreset (name))
+        {
+            saved = std::make_unique<SavedPreset> (readSavedPreset (*preset));
+            slot = p.findFastSlot (name);
+        }
+    });
+
+    if (saved == nullptr)
         return;
 
-    const auto saved = std::make_unique<SavedPreset> (readSavedPreset (*preset));
-    const auto slot = presets().findFastSlot (name);
     const juce::ScopedLock sl (getCallbackLock());
 
     applySavedPreset (*saved);
@@ -422,27 +428,29 @@ void KTManager::loadFastPreset (int fastSlot)
 
 void KTManager::rebuildFastPresets()
 {
-    // Message thread, the only one that changes the presets, so they are read without
-    // the lock; the new values are built outside the callback lock and only swapped in
-    // under it, and the old ones are freed after it is released.
+    // The new values are built outside the callback lock and only swapped in under it,
+    // and the old ones are freed after it is released.
     auto fresh = std::make_unique<FastPresets>();
 
-    for (int slot = 0; slot < KTGlobal::numFastPresets; ++slot)
+    presetsStore->read ([&fresh] (const KTPresetsTree& p)
     {
-        const auto name = presets().getFastSlotName (slot);
-
-        if (name.isEmpty())
-            continue;
-
-        if (auto* preset = presets().findPreset (name))
+        for (int slot = 0; slot < KTGlobal::numFastPresets; ++slot)
         {
-            auto& ready = (*fresh)[(size_t) slot];
-            ready.ready = true;
-            ready.name = name;
-            ready.firstSlot = presets().findFastSlot (name);
-            ready.preset = readSavedPreset (*preset);
+            const auto name = p.getFastSlotName (slot);
+
+            if (name.isEmpty())
+                continue;
+
+            if (auto* preset = p.findPreset (name))
+            {
+                auto& ready = (*fresh)[(size_t) slot];
+                ready.ready = true;
+                ready.name = name;
+                ready.firstSlot = p.findFastSlot (name);
+                ready.preset = readSavedPreset (*preset);
+            }
         }
-    }
+    });
 
     const juce::ScopedLock sl (getCallbackLock());
     std::swap (fastPresets, fresh);
@@ -499,6 +507,11 @@ int KTManager::getNumPresets() const
 int KTManager::findPresetIndex (const juce::String& name) const
 {
     return presetsStore->read ([&name] (const KTPresetsTree& p) { return p.findPresetIndex (name); });
+}
+
+int KTManager::findFastSlot (const juce::String& name) const
+{
+    return presetsStore->read ([&name] (const KTPresetsTree& p) { return p.findFastSlot (name); });
 }
 
 juce::Result KTManager::setAssignedFastPresetForPreset (int presetIndex, int fastSlot)
@@ -584,7 +597,7 @@ juce::Result KTManager::setAssignedFastPresetForPreset (int presetIndex, int fas
     while (--loadedSlotNotices >= 0)
         postLoadedFastPresetChanged();
 
-    postAssignedFastPresetChanged (presets().findPresetIndex (name), fastSlot);
+    postAssignedFastPresetChanged (findPresetIndex (name), fastSlot);
     return result;
 }
 
@@ -594,7 +607,7 @@ juce::Result KTManager::saveFastPreset (uint8_t fastSlot)
         return juce::Result::ok();
 
     // What the user saw in the slot: another copy may have filled, freed or moved it since.
-    const auto shown = presets().getFastSlotName (fastSlot);
+    const auto shown = getFastPresetName (fastSlot);
 
     auto fresh = KTPresetsTree::createPreset (shown);
     saveStateToXml (fresh.get(), true);
@@ -643,12 +656,12 @@ juce::Result KTManager::saveFastPreset (uint8_t fastSlot)
         return result;
 
     setLoadedPreset (name);
-    loadedFastPreset.store (presets().findFastSlot (name));
+    loadedFastPreset.store (findFastSlot (name));
     postLoadedPresetChanged();
     postLoadedFastPresetChanged();
 
     if (newPreset)
-        postAssignedFastPresetChanged (presets().findPresetIndex (name), fastSlot);
+        postAssignedFastPresetChanged (findPresetIndex (name), fastSlot);
 
     return result;
 }
@@ -672,7 +685,7 @@ juce::Result KTManager::importPreset (const juce::Array<juce::URL>& urls)
 
 std::unique_ptr<juce::XmlElement> KTManager::createExportedPreset (const juce::String& name) const
 {
-    return presets().createExportedPreset (name);
+    return presetsStore->read ([&name] (const KTPresetsTree& p) { return p.createExportedPreset (name); });
 }
 
 juce::Result KTManager::savePresetsToStorage()
@@ -724,7 +737,7 @@ void KTManager::followLoadedPresetsSlot()
     {
         const juce::ScopedLock sl (getCallbackLock());
         const auto name = getLoadedPreset();
-        const auto slot = name.isEmpty() ? -1 : presets().findFastSlot (name);
+        const auto slot = name.isEmpty() ? -1 : findFastSlot (name);
         changed = loadedFastPreset.exchange (slot) != slot;
     }
 

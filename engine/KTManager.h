@@ -194,8 +194,9 @@ public:
     int getLoadedFastPreset() const noexcept             { return loadedFastPreset.load(); }
     juce::String getFastPresetName (int slot) const;
 
-    /** The presets as the message thread reads them. */
-    const juce::XmlElement* getPresetsTree() const noexcept   { return presetsStore->getPresets().getTree(); }
+    /** The presets' tree, for a look on the message thread that holds no pointer into it
+        past the next change. */
+    const juce::XmlElement* getPresetsTree() const noexcept   { return presetsStore->getTree(); }
     KTMidiManager& getMidiManager() noexcept             { return midiManager; }
     const KTMidiManager& getMidiManager() const noexcept { return midiManager; }
     KTUndoManager& getUndoManager() noexcept             { return undoManager; }
@@ -299,7 +300,8 @@ private:
     std::shared_ptr<KTUserScalesStore> scalesStore;
     StorageClient storageClient { *this };
 
-    const KTPresetsTree& presets() const noexcept       { return presetsStore->getPresets(); }
+    /** The first fast slot naming the preset, or -1. */
+    int findFastSlot (const juce::String& name) const;
     void presetsChanged (bool fromElsewhere);
 
     /** The loaded fast preset becomes the first slot naming the loaded preset, or none. */

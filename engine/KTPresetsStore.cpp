@@ -11,6 +11,7 @@ std::shared_ptr<KTPresetsStore> KTPresetsStore::forFile (const juce::File& prese
 KTPresetsStore::KTPresetsStore (const juce::File& presetsFile)
     : file (presetsFile)
 {
+    const juce::ScopedLock sl (changeLock);
     KTFileWriter::removeLeftoverTemporaryFiles (presetsFile);
 
     const KTFileLock lock (presetsFile);
@@ -21,12 +22,20 @@ KTPresetsStore::~KTPresetsStore() = default;
 
 void KTPresetsStore::addClient (Client* client)
 {
+    const juce::ScopedLock sl (changeLock);
     clients.addIfNotAlreadyThere (client);
 }
 
 void KTPresetsStore::removeClient (Client* client)
 {
+    const juce::ScopedLock sl (changeLock);
     clients.removeFirstMatchingValue (client);
+}
+
+juce::String KTPresetsStore::takeUnreadableNotice()
+{
+    const juce::ScopedLock sl (changeLock);
+    return file.takeUnreadableNotice();
 }
 
 void KTPresetsStore::readFile (bool writeMissing)
@@ -41,13 +50,16 @@ void KTPresetsStore::readFile (bool writeMissing)
         previous = presets.replaceTree (std::move (document));
     }
 
-    // An unreadable file is left as it is until the user next changes a preset.
+    // An unreadable file is left as it is until the user next changes a preset. Only
+    // changes on this thread swap the tree, so it is read here without its lock.
     if (missing && writeMissing)
         file.write (*presets.getTree());
 }
 
 bool KTPresetsStore::refresh()
 {
+    const juce::ScopedLock sl (changeLock);
+
     if (! file.hasChanged())
         return false;
 
@@ -63,6 +75,7 @@ bool KTPresetsStore::refresh()
 
 juce::Result KTPresetsStore::change (Client* origin, const std::function<bool (KTPresetsTree&)>& apply)
 {
+    const juce::ScopedLock sl (changeLock);
     auto result = juce::Result::ok();
     auto reread = false, changed = false;
 

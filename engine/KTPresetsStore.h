@@ -20,10 +20,11 @@
     One store per file in a process (forFile): a host's instances share one parsed copy of
     the presets, and a change through one is seen by all at once.
 
-    The message thread changes the presets, under a lock of the store's own that keeps
-    them whole for other threads (read()); it reads them directly. The audio thread never
-    touches the store: each manager keeps the values its fast-preset commands need ready
-    beside it. */
+    Changes and re-reads come one at a time (a host may make an instance on another
+    thread while the message thread saves), and the presets are swapped and changed
+    under a lock that read() takes too, so any thread can read them whole. The audio
+    thread never touches the store: each manager keeps the values its fast-preset
+    commands need ready beside it. */
 class KTPresetsStore
 {
 public:
@@ -58,7 +59,7 @@ public:
         (ok when saved, or when nothing changed). */
     juce::Result change (Client* origin, const std::function<bool (KTPresetsTree&)>& apply);
 
-    /** Reads the presets from a thread other than the message thread. */
+    /** Runs fn with the presets, whole. */
     template <typename Fn>
     auto read (Fn&& fn) const
     {
@@ -66,17 +67,19 @@ public:
         return fn (static_cast<const KTPresetsTree&> (presets));
     }
 
-    /** The presets, for the message thread (the only one that changes them). */
-    const KTPresetsTree& getPresets() const noexcept    { return presets; }
+    /** The tree itself, for a look that holds no pointer into it past the next change
+        (tests, on the message thread). */
+    const juce::XmlElement* getTree() const noexcept    { return presets.getTree(); }
 
     const juce::File& getFile() const noexcept          { return file.getFile(); }
 
     /** When the file was found unreadable: what to tell the user, once in this process. */
-    juce::String takeUnreadableNotice()                 { return file.takeUnreadableNotice(); }
+    juce::String takeUnreadableNotice();
 
 private:
     explicit KTPresetsStore (const juce::File& presetsFile);
 
+    juce::CriticalSection changeLock;     // one change or re-read at a time; guards the file's record and the clients
     KTSharedXmlFile file;
     KTPresetsTree presets;
     juce::CriticalSection treeLock;

@@ -16,16 +16,26 @@ KTUserScalesStore::KTUserScalesStore (const juce::File& scalesFile)
 
 void KTUserScalesStore::addClient (Client* client)
 {
+    const juce::ScopedLock sl (changeLock);
     clients.addIfNotAlreadyThere (client);
 }
 
 void KTUserScalesStore::removeClient (Client* client)
 {
+    const juce::ScopedLock sl (changeLock);
     clients.removeFirstMatchingValue (client);
+}
+
+juce::String KTUserScalesStore::takeUnreadableNotice()
+{
+    const juce::ScopedLock sl (changeLock);
+    return file.takeUnreadableNotice();
 }
 
 bool KTUserScalesStore::refresh()
 {
+    const juce::ScopedLock sl (changeLock);
+
     if (! file.hasChanged() || ! readFile())
         return false;
 
@@ -62,6 +72,7 @@ juce::Result KTUserScalesStore::write()
 
 juce::Result KTUserScalesStore::change (const std::function<void()>& apply)
 {
+    const juce::ScopedLock sl (changeLock);
     auto& list = KTUserScales::getInstance();
     const KTFileLock lock (file.getFile());
 

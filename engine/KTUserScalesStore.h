@@ -15,8 +15,8 @@
     never finds another copy's scale under it. A save that fails leaves the file and the
     list as they were.
 
-    One store per file in a process (forFile). Message thread only; the list itself has a
-    lock of its own for the audio thread's "Scale Type" command. */
+    One store per file in a process (forFile). Changes and re-reads come one at a time;
+    the list itself has a lock of its own for the audio thread's "Scale Type" command. */
 class KTUserScalesStore
 {
 public:
@@ -51,7 +51,7 @@ public:
     juce::Result write();
 
     /** When the file was found unreadable: what to tell the user, once in this process. */
-    juce::String takeUnreadableNotice()                 { return file.takeUnreadableNotice(); }
+    juce::String takeUnreadableNotice();
 
     const juce::File& getFile() const noexcept          { return file.getFile(); }
 
@@ -61,6 +61,7 @@ public:
 private:
     explicit KTUserScalesStore (const juce::File& scalesFile);
 
+    juce::CriticalSection changeLock;     // one change or re-read at a time; guards the file's record and the clients
     KTSharedXmlFile file;
     juce::Array<Client*> clients;
 

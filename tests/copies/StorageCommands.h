@@ -1,6 +1,8 @@
 #pragma once
 
+#include "KTFileWriter.h"
 #include "KTManager.h"
+#include "KTMidiFileExporter.h"
 
 #include <functional>
 
@@ -14,6 +16,7 @@ namespace zotune::test
           remove-preset <name>          assign <preset name> <slot 0..15, -1 for none>
           fast-save <slot>              add-scale <name>
           add-scales <prefix> <count>   remove-scale <id>
+          export-preset <name> <file>   save-midi <file>
           wait-for <file>               waits until the file exists (to start copies together)
           touch <file>                  makes the file (to say this copy is ready)
           print-presets                 one name per line
@@ -56,6 +59,17 @@ namespace zotune::test
                 report (m.saveUserScale (argument (1)));
             else if (command == "remove-scale")
                 report (m.removeUserScale ((uint16_t) argument (1).getIntValue()));
+            else if (command == "export-preset")
+            {
+                if (auto exported = m.createExportedPreset (argument (1)))
+                    report (KTFileWriter::writeXml (*exported, juce::File (argument (2))));
+                else
+                    errors << "no preset " << argument (1) << "\n";
+
+                ++i;
+            }
+            else if (command == "save-midi")
+                report (KTMidiFileExporter (m).writeTo (juce::File (argument (1))));
             else if (command == "touch")
                 juce::File (argument (1)).create();
             else if (command == "save-presets" || command == "add-scales")
