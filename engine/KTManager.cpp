@@ -363,14 +363,18 @@ juce::Result KTManager::savePreset (const juce::String& name)
         return true;
     });
 
-    if (result.failed())
-        return result;
+    if (result.wasOk())
+        becomeLoadedPreset (name);
 
+    return result;
+}
+
+void KTManager::becomeLoadedPreset (const juce::String& name)
+{
     setLoadedPreset (name);
     loadedFastPreset.store (findFastSlot (name));
     postLoadedPresetChanged();
     postLoadedFastPresetChanged();
-    return result;
 }
 
 void KTManager::loadPreset (const juce::String& name)
@@ -655,10 +659,7 @@ juce::Result KTManager::saveFastPreset (uint8_t fastSlot)
     if (result.failed())
         return result;
 
-    setLoadedPreset (name);
-    loadedFastPreset.store (findFastSlot (name));
-    postLoadedPresetChanged();
-    postLoadedFastPresetChanged();
+    becomeLoadedPreset (name);
 
     if (newPreset)
         postAssignedFastPresetChanged (findPresetIndex (name), fastSlot);

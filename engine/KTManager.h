@@ -282,6 +282,9 @@ private:
     void updateSelectionFlags();
     void setLoadedPreset (const juce::String& name);
 
+    /** A preset just saved is the loaded one, in the first slot that names it. */
+    void becomeLoadedPreset (const juce::String& name);
+
     //==============================================================================
     // The user's files, shared with the other instances of the process and other copies.
     class StorageClient : public KTPresetsStore::Client,

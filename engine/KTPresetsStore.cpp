@@ -1,6 +1,5 @@
 #include "KTPresetsStore.h"
 #include "KTFileLock.h"
-#include "KTFileWriter.h"
 #include "KTSharedPerFile.h"
 
 std::shared_ptr<KTPresetsStore> KTPresetsStore::forFile (const juce::File& presetsFile)
@@ -9,34 +8,14 @@ std::shared_ptr<KTPresetsStore> KTPresetsStore::forFile (const juce::File& prese
 }
 
 KTPresetsStore::KTPresetsStore (const juce::File& presetsFile)
-    : file (presetsFile)
+    : KTSharedStore (presetsFile)
 {
     const juce::ScopedLock sl (changeLock);
-    KTFileWriter::removeLeftoverTemporaryFiles (presetsFile);
-
     const KTFileLock lock (presetsFile);
     readFile (lock.isHeld());
 }
 
 KTPresetsStore::~KTPresetsStore() = default;
-
-void KTPresetsStore::addClient (Client* client)
-{
-    const juce::ScopedLock sl (changeLock);
-    clients.addIfNotAlreadyThere (client);
-}
-
-void KTPresetsStore::removeClient (Client* client)
-{
-    const juce::ScopedLock sl (changeLock);
-    clients.removeFirstMatchingValue (client);
-}
-
-juce::String KTPresetsStore::takeUnreadableNotice()
-{
-    const juce::ScopedLock sl (changeLock);
-    return file.takeUnreadableNotice();
-}
 
 void KTPresetsStore::readFile (bool writeMissing)
 {
@@ -69,7 +48,7 @@ bool KTPresetsStore::refresh()
         readFile (lock.isHeld());
     }
 
-    tellClients (nullptr, true);
+    tellClients ([] (Client& client) { client.presetsChanged (true); });
     return true;
 }
 
@@ -83,8 +62,7 @@ juce::Result KTPresetsStore::change (Client* origin, const std::function<bool (K
         const KTFileLock lock (file.getFile());
 
         if (! lock.isHeld())
-            return juce::Result::fail ("Could not save " + file.getFile().getFileName()
-                                       + ": another copy of Zotune keeps it busy");
+            return keptBusy();
 
         if (file.hasChanged())
         {
@@ -108,15 +86,10 @@ juce::Result KTPresetsStore::change (Client* origin, const std::function<bool (K
     }
 
     if (changed || reread)
-        tellClients (origin, reread || result.failed());
+    {
+        const auto undone = reread || result.failed();
+        tellClients ([origin, undone] (Client& client) { client.presetsChanged (undone || &client != origin); });
+    }
 
     return result;
-}
-
-void KTPresetsStore::tellClients (Client* origin, bool fromElsewhere)
-{
-    // A client may leave while it is told (an editor closed by what it does).
-    for (int i = clients.size(); --i >= 0;)
-        if (auto* client = clients[i])
-            client->presetsChanged (fromElsewhere || client != origin);
 }

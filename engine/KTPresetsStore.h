@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KTPresetsTree.h"
-#include "KTSharedXmlFile.h"
+#include "KTSharedStore.h"
 
 #include <functional>
 #include <memory>
@@ -25,19 +25,13 @@
     under a lock that read() takes too, so any thread can read them whole. The audio
     thread never touches the store: each manager keeps the values its fast-preset
     commands need ready beside it. */
-class KTPresetsStore
+class KTPresetsStoreClient;
+
+class KTPresetsStore : public KTSharedStore<KTPresetsStoreClient>
 {
 public:
     /** Told about every change of the presets (message thread). */
-    class Client
-    {
-    public:
-        virtual ~Client() = default;
-
-        /** fromElsewhere: not only this client's own change, but one of another instance
-            or another copy, or one undone because it could not be saved. */
-        virtual void presetsChanged (bool fromElsewhere) = 0;
-    };
+    using Client = KTPresetsStoreClient;
 
     /** This process's store for the file; the first to ask makes it, which removes
         temporary files that killed saves left beside the file and reads it (a missing file
@@ -45,9 +39,6 @@ public:
     static std::shared_ptr<KTPresetsStore> forFile (const juce::File& presetsFile);
 
     ~KTPresetsStore();
-
-    void addClient (Client* client);
-    void removeClient (Client* client);
 
     /** Reads the file again when another copy changed it since; every client is told.
         True when it was read. */
@@ -71,24 +62,26 @@ public:
         (tests, on the message thread). */
     const juce::XmlElement* getTree() const noexcept    { return presets.getTree(); }
 
-    const juce::File& getFile() const noexcept          { return file.getFile(); }
-
-    /** When the file was found unreadable: what to tell the user, once in this process. */
-    juce::String takeUnreadableNotice();
-
 private:
     explicit KTPresetsStore (const juce::File& presetsFile);
 
-    juce::CriticalSection changeLock;     // one change or re-read at a time; guards the file's record and the clients
-    KTSharedXmlFile file;
     KTPresetsTree presets;
     juce::CriticalSection treeLock;
-    juce::Array<Client*> clients;
 
     /** Makes the presets what the file holds. A missing file is written at once when
         writeMissing, as a new user's first start does. */
     void readFile (bool writeMissing);
-    void tellClients (Client* origin, bool fromElsewhere);
 
     JUCE_DECLARE_NON_COPYABLE (KTPresetsStore)
+};
+
+/** Told about every change of the presets (message thread). */
+class KTPresetsStoreClient
+{
+public:
+    virtual ~KTPresetsStoreClient() = default;
+
+    /** fromElsewhere: not only this client's own change, but one of another instance or
+        another copy, or one undone because it could not be saved. */
+    virtual void presetsChanged (bool fromElsewhere) = 0;
 };

@@ -1,6 +1,5 @@
 #include "KTUserScalesStore.h"
 #include "KTFileLock.h"
-#include "KTFileWriter.h"
 #include "KTSharedPerFile.h"
 
 std::shared_ptr<KTUserScalesStore> KTUserScalesStore::forFile (const juce::File& scalesFile)
@@ -9,27 +8,8 @@ std::shared_ptr<KTUserScalesStore> KTUserScalesStore::forFile (const juce::File&
 }
 
 KTUserScalesStore::KTUserScalesStore (const juce::File& scalesFile)
-    : file (scalesFile)
+    : KTSharedStore (scalesFile)
 {
-    KTFileWriter::removeLeftoverTemporaryFiles (scalesFile);
-}
-
-void KTUserScalesStore::addClient (Client* client)
-{
-    const juce::ScopedLock sl (changeLock);
-    clients.addIfNotAlreadyThere (client);
-}
-
-void KTUserScalesStore::removeClient (Client* client)
-{
-    const juce::ScopedLock sl (changeLock);
-    clients.removeFirstMatchingValue (client);
-}
-
-juce::String KTUserScalesStore::takeUnreadableNotice()
-{
-    const juce::ScopedLock sl (changeLock);
-    return file.takeUnreadableNotice();
 }
 
 bool KTUserScalesStore::refresh()
@@ -39,7 +19,7 @@ bool KTUserScalesStore::refresh()
     if (! file.hasChanged() || ! readFile())
         return false;
 
-    tellClients();
+    tellListChanged();
     return true;
 }
 
@@ -77,8 +57,7 @@ juce::Result KTUserScalesStore::change (const std::function<void()>& apply)
     const KTFileLock lock (file.getFile());
 
     if (! lock.isHeld())
-        return juce::Result::fail ("Could not save " + file.getFile().getFileName()
-                                   + ": another copy of Zotune keeps it busy");
+        return keptBusy();
 
     if (file.hasChanged())
         readFile();
@@ -92,15 +71,13 @@ juce::Result KTUserScalesStore::change (const std::function<void()>& apply)
     if (result.failed())
         list.replaceAll (before);
 
-    tellClients();
+    tellListChanged();
     return result;
 }
 
-void KTUserScalesStore::tellClients()
+void KTUserScalesStore::tellListChanged()
 {
-    for (int i = clients.size(); --i >= 0;)
-        if (auto* client = clients[i])
-            client->userScalesChanged();
+    tellClients ([] (Client& client) { client.userScalesChanged(); });
 }
 
 std::vector<KTScaleType> KTUserScalesStore::scalesFrom (const juce::XmlElement& document)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KTScale.h"
-#include "KTSharedXmlFile.h"
+#include "KTSharedStore.h"
 
 #include <memory>
 
@@ -17,24 +17,17 @@
 
     One store per file in a process (forFile). Changes and re-reads come one at a time;
     the list itself has a lock of its own for the audio thread's "Scale Type" command. */
-class KTUserScalesStore
+class KTUserScalesStoreClient;
+
+class KTUserScalesStore : public KTSharedStore<KTUserScalesStoreClient>
 {
 public:
-    /** Told when the list changed (message thread). */
-    class Client
-    {
-    public:
-        virtual ~Client() = default;
-        virtual void userScalesChanged() = 0;
-    };
+    using Client = KTUserScalesStoreClient;
 
     /** This process's store for the file; the first to ask makes it, which removes
         temporary files that killed saves left beside the file. The list is not read yet:
         see refresh. */
     static std::shared_ptr<KTUserScalesStore> forFile (const juce::File& scalesFile);
-
-    void addClient (Client* client);
-    void removeClient (Client* client);
 
     /** Makes the list what the file holds when the file changed since this process last
         read or wrote it (or was never read); a missing or unreadable file leaves the list
@@ -50,28 +43,27 @@ public:
     /** Writes the list as the file holds it now (another copy's changes taken in first). */
     juce::Result write();
 
-    /** When the file was found unreadable: what to tell the user, once in this process. */
-    juce::String takeUnreadableNotice();
-
-    const juce::File& getFile() const noexcept          { return file.getFile(); }
-
     /** The most scales a file can hold: ids are 16 bits, from 58 up. */
     static constexpr int maxScales = 65535 - KTGlobal::firstUserScaleId + 1;
 
 private:
     explicit KTUserScalesStore (const juce::File& scalesFile);
 
-    juce::CriticalSection changeLock;     // one change or re-read at a time; guards the file's record and the clients
-    KTSharedXmlFile file;
-    juce::Array<Client*> clients;
-
     /** Reads the file into the list; false when it was missing or unreadable. */
     bool readFile();
     juce::Result change (const std::function<void()>& apply);
-    void tellClients();
+    void tellListChanged();
 
     static std::vector<KTScaleType> scalesFrom (const juce::XmlElement& document);
     static std::unique_ptr<juce::XmlElement> createDocument();
 
     JUCE_DECLARE_NON_COPYABLE (KTUserScalesStore)
+};
+
+/** Told when the user-scale list changed (message thread). */
+class KTUserScalesStoreClient
+{
+public:
+    virtual ~KTUserScalesStoreClient() = default;
+    virtual void userScalesChanged() = 0;
 };

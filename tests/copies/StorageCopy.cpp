@@ -6,9 +6,7 @@
 // save reports a failure (printed on stderr), 2 on a bad command line.
 
 #include "StorageCommands.h"
-#include "KTPlayhead.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "TestProcessor.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -17,46 +15,8 @@
 
 namespace
 {
-    class NoDevices : public KTMidiDeviceSource
-    {
-    public:
-        juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override                   { return {}; }
-        juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override                  { return {}; }
-        std::unique_ptr<KTMidiOutputDevice> openOutput (const juce::String&) override     { return {}; }
-        double getMillisecondCounterHiRes() override   { return juce::Time::getMillisecondCounterHiRes(); }
-    };
-
-    class Processor : public juce::AudioProcessor
-    {
-    public:
-        Processor() : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)) {}
-
-        const juce::String getName() const override                          { return "Copy"; }
-        void prepareToPlay (double, int) override                            {}
-        void releaseResources() override                                    {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override                         { return 0.0; }
-        bool acceptsMidi() const override                                    { return true; }
-        bool producesMidi() const override                                   { return true; }
-        juce::AudioProcessorEditor* createEditor() override                  { return nullptr; }
-        bool hasEditor() const override                                      { return false; }
-        int getNumPrograms() override                                        { return 1; }
-        int getCurrentProgram() override                                     { return 0; }
-        void setCurrentProgram (int) override                                {}
-        const juce::String getProgramName (int) override                     { return {}; }
-        void changeProgramName (int, const juce::String&) override           {}
-        void getStateInformation (juce::MemoryBlock&) override               {}
-        void setStateInformation (const void*, int) override                 {}
-    };
-
-    /** One plug-in instance: a processor with its manager. */
-    struct Instance
-    {
-        NoDevices devices;
-        Processor processor;
-        KTPlayhead playhead;
-        KTManager manager { processor, playhead, &devices };
-    };
+    /** One plug-in instance: a manager with its processor, and no MIDI devices. */
+    using Instance = zotune::test::ManagerHarness;
 }
 
 int main (int argc, char** argv)

@@ -75,6 +75,23 @@ namespace
     }
 
     void clickOn (juce::Button& b)      { b.triggerClick(); }
+
+    /** A click of the pointer, which the control takes at once (triggerClick waits for
+        the message loop, and the tip's timer would take a tip away first). */
+    void pointerClickOn (KTEditor& e, juce::Component& c)
+    {
+        zotune::test::MouseGesture (e).click (e.getLocalArea (&c, c.getLocalBounds()).getCentre().toFloat());
+    }
+
+    /** Opens the presets panel and clicks one of its controls. */
+    void clickInPresetsPanel (KTEditor& e, juce::Component& (*control) (KTPresetsPanel&))
+    {
+        clickOn (*e.getHeader().presetsButton);
+        pumpUntilSettled();
+        pointerClickOn (e, control (e.getPresetsPanel()));
+    }
+
+    juce::Component& midiFileButtonOf (KTPresetsPanel& p)   { return p.midiFileButton; }
 }
 
 static const ContactSheetSection closed { "editor-0-closed", []
@@ -108,13 +125,7 @@ static const ContactSheetSection presetsNoRiffToSave { "editor-2b-presets-no-rif
         for (int r = 0; r < KTGlobal::numRiffs; ++r)
             m.getRiff (r).setActive (false);
 
-        clickOn (*e.getHeader().presetsButton);
-        pumpUntilSettled();
-
-        // A click of the pointer, which the button takes at once (triggerClick waits for
-        // the message loop, and the tip's timer would take the tip away first).
-        auto& button = e.getPresetsPanel().midiFileButton;
-        zotune::test::MouseGesture (e).click (e.getLocalArea (&button, button.getLocalBounds()).getCentre().toFloat());
+        clickInPresetsPanel (e, midiFileButtonOf);
     }, false, false);
 } };
 
@@ -126,11 +137,7 @@ static const ContactSheetSection presetsSelectedRiffOff { "editor-2c-presets-sel
         m.setSelectedRiff (2);
         m.getRiff (2).setActive (false);
 
-        clickOn (*e.getHeader().presetsButton);
-        pumpUntilSettled();
-
-        auto& button = e.getPresetsPanel().midiFileButton;
-        zotune::test::MouseGesture (e).click (e.getLocalArea (&button, button.getLocalBounds()).getCentre().toFloat());
+        clickInPresetsPanel (e, midiFileButtonOf);
     }, false, false);
 } };
 
@@ -145,8 +152,7 @@ static const ContactSheetSection presetsSaveFailed { "editor-2d-presets-save-fai
         e.getPresetsPanel().nameField.setText ("Night Drive", false);
 
         const zotune::test::ScopedFileSizeLimit limit (0);
-        auto& button = e.getPresetsPanel().saveButton;
-        zotune::test::MouseGesture (e).click (e.getLocalArea (&button, button.getLocalBounds()).getCentre().toFloat());
+        pointerClickOn (e, e.getPresetsPanel().saveButton);
     }, false, false);
 } };
 
