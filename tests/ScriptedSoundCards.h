@@ -40,6 +40,9 @@ namespace zotune::test
     {
         std::atomic<bool> pluggedIn { true };
         std::atomic<int> opens { 0 };
+
+        /** The channels the last opening asked for. */
+        std::atomic<int> inputsAsked { -1 }, outputsAsked { -1 };
     };
 
     /** A sound card that plays in real time as the framework's ALSA device does: its
@@ -63,9 +66,11 @@ namespace zotune::test
         juce::Array<int> getAvailableBufferSizes() override    { return { blockSize }; }
         int getDefaultBufferSize() override                    { return blockSize; }
 
-        juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override
+        juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double, int) override
         {
             ++state->opens;
+            state->inputsAsked.store (inputs.countNumberOfSetBits());
+            state->outputsAsked.store (outputs.countNumberOfSetBits());
             std::this_thread::sleep_for (std::chrono::milliseconds (script.openTakesMs));
 
             if (! state->pluggedIn.load())

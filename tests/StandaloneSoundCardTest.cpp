@@ -3,6 +3,7 @@
 #include "StandaloneHolderFixture.h"
 #include "ScriptedSoundCards.h"
 
+#include <cmath>
 #include <iostream>
 
 // Sound cards that misbehave as real ones do, scripted, in real time: one that opens
@@ -11,15 +12,17 @@
 // one that comes back. Whatever the card does, the transport stands still no longer
 // than the watchdog takes to notice a card that went silent, is driven by one driver at
 // a time without losing or repeating a block, every note at the external output ends,
-// and the panic and Stop reach it.
+// the panic and Stop reach it, and every opening asks for the default output's
+// channels and no input.
 
 namespace
 {
     using zotune::test::SoundCardScript;
 
     /** Watches every block it is given: when (the longest time between two), where (the
-        position must go on from where the last block ended), and by how many threads
-        at once. Atomics only, on the audio thread. */
+        position must go on from where the last block ended, at the same musical time
+        where the rate changed), and by how many threads at once. Atomics only, on the
+        audio thread. */
     class BlockWatchingProcessor : public KTProcessor
     {
     public:
@@ -32,18 +35,20 @@ namespace
 
             const auto now = juce::Time::getMillisecondCounterHiRes();
             const auto position = readPosition();
+            const auto rate = getSampleRate();
 
             if (watching.load())
             {
                 if (const auto last = lastBlockMs.load(); last > 0.0)
                     longestGapMs.store (juce::jmax (longestGapMs.load(), now - last));
 
-                if (const auto expected = expectedPosition.load(); expected >= 0 && position != expected)
+                if (const auto expected = expectedPositionAt (rate); expected >= 0.0 && std::abs ((double) position - expected) > 0.5)
                     discontinuities.fetch_add (1);
             }
 
             lastBlockMs.store (now);
-            expectedPosition.store (position + buffer.getNumSamples());
+            expectedPosition.store ((double) (position + buffer.getNumSamples()));
+            expectedRate.store (rate);
 
             KTProcessor::processBlock (buffer, midi);
             inBlock.fetch_sub (1);
@@ -54,7 +59,7 @@ namespace
         {
             longestGapMs.store (0.0);
             discontinuities.store (0);
-            expectedPosition.store (-1);
+            expectedPosition.store (-1.0);
             watching.store (true);
         }
 
@@ -67,7 +72,20 @@ namespace
         std::atomic<int> inBlock { 0 };
         std::atomic<bool> watching { false };
         std::atomic<double> lastBlockMs { 0.0 };
-        std::atomic<juce::int64> expectedPosition { -1 };
+        std::atomic<double> expectedPosition { -1.0 }, expectedRate { 0.0 };
+
+        /** A card that opens at another rate than the clock it takes over from goes on
+            from the same musical time: another count of samples, to the nearest one. */
+        double expectedPositionAt (double rate) const
+        {
+            const auto expected = expectedPosition.load();
+            const auto expectedAtRate = expectedRate.load();
+
+            if (expected < 0.0 || ! (expectedAtRate > 0.0) || rate == expectedAtRate)
+                return expected;
+
+            return expected * rate / expectedAtRate;
+        }
 
         juce::int64 readPosition()
         {
@@ -233,6 +251,10 @@ TEST_P (StandaloneSoundCard, TheTransportPlaysOnAndEveryNoteEnds)
     EXPECT_EQ (cardDrives, expected.cardDrivesAtTheEnd);
     EXPECT_EQ (processor->overlaps.load(), 0);
     EXPECT_EQ (processor->discontinuities.load(), 0);
+
+    // The default output as the program starts it, whichever opening it was.
+    EXPECT_EQ (card->inputsAsked.load(), 0);
+    EXPECT_EQ (card->outputsAsked.load(), holder->getProcessor().getMainBusNumOutputChannels());
 
     holder.reset();
     EXPECT_GT (noteOns(), 0);
