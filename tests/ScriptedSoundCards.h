@@ -33,12 +33,17 @@ namespace zotune::test
             open) and plugs it back in, in seconds from the start; negative: never. */
         double unpluggedAtSeconds = -1.0;
         double pluggedBackAtSeconds = -1.0;
+
+        /** How long another program holds it from the program's start: it does not open
+            meanwhile. */
+        double busyAtStartForSeconds = 0.0;
     };
 
     /** What the test changes while a scripted card runs, and what it counts. */
     struct SoundCardState
     {
         std::atomic<bool> pluggedIn { true };
+        std::atomic<bool> busy { false };
         std::atomic<int> opens { 0 };
 
         /** The channels the last opening asked for. */
@@ -75,6 +80,9 @@ namespace zotune::test
 
             if (! state->pluggedIn.load())
                 return "The device is gone";
+
+            if (state->busy.load())
+                return "The device is busy";
 
             opened = true;
             return {};
