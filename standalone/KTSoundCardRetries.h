@@ -1,7 +1,7 @@
 #pragma once
 
-/** When a sound card that went (stopped delivering, never started, or failed to open)
-    is opened again.
+/** When a sound card that went (stopped delivering, never started, or failed to open,
+    also the first time, at the program's start) is opened again.
 
     Opening a sound card runs on the message thread and can take a while to fail (a
     device that is gone), and a card that dies again soon after each opening takes the

@@ -157,9 +157,10 @@ void KTStandaloneHolder::restoreState (const std::function<void (juce::AudioDevi
     if (addAudioDeviceTypes != nullptr)
         addAudioDeviceTypes (deviceManager);
 
-    // The default output with no inputs, never a remembered setup. With no usable device
-    // the silent clock drives the program instead, so the error text is not looked at.
-    deviceManager.initialise (0, processor->getMainBusNumOutputChannels(), nullptr, true);
+    // Held by another program, or not plugged in yet: the silent clock drives the program
+    // meanwhile, and the card is tried again as one that went.
+    if (! openDefaultSoundCard())
+        retries.openFailed (juce::Time::getMillisecondCounterHiRes());
 
     const auto state = KTXml::parseOutsideFile (stateFile);
 
@@ -445,14 +446,38 @@ void KTStandaloneHolder::soundCardWent (bool hadDelivered)
 void KTStandaloneHolder::reopenSoundCard()
 {
     if (deviceManager.getCurrentAudioDevice() == nullptr)
-        deviceManager.setAudioDeviceSetup (lostSoundCard, false);
+    {
+        // Until a card has opened, none went: the framework keeps no name of the card
+        // that failed at the start, and the system's default may be another one by now.
+        if (namesADevice (lostSoundCard))
+            deviceManager.setAudioDeviceSetup (lostSoundCard, false);
+        else
+            openDefaultSoundCard();
+    }
 
-    auto* device = deviceManager.getCurrentAudioDevice();
-
-    if (device != nullptr && device->isPlaying())
+    if (isSoundCardPlaying())
         retries.opened();
     else
         retries.openFailed (juce::Time::getMillisecondCounterHiRes());
+}
+
+bool KTStandaloneHolder::openDefaultSoundCard()
+{
+    // The default output with no inputs, never a remembered setup. With no usable device
+    // the silent clock drives the program instead, so the error text is not looked at.
+    deviceManager.initialise (0, processor->getMainBusNumOutputChannels(), nullptr, true);
+    return isSoundCardPlaying();
+}
+
+bool KTStandaloneHolder::isSoundCardPlaying()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    return device != nullptr && device->isPlaying();
+}
+
+bool KTStandaloneHolder::namesADevice (const juce::AudioDeviceManager::AudioDeviceSetup& setup)
+{
+    return setup.outputDeviceName.isNotEmpty() || setup.inputDeviceName.isNotEmpty();
 }
 
 //==============================================================================

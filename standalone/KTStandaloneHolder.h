@@ -40,7 +40,9 @@
     far longer than any card takes to start as one that failed to open. A card that
     went hands back to the clock; the notes the riffs sound at the external outputs
     end (the music stood still, and they would hang over the gap); it is closed and
-    opened again later (KTSoundCardRetries says when), until it comes back.
+    opened again later (KTSoundCardRetries says when), until it comes back. A card that
+    does not open at the start (another program holds it, or none is plugged in yet) is
+    tried again in the same way: the system's default output, opened as at the start.
 
     The thread that delivers a card's blocks is raised to real-time scheduling at its
     first callback, where the system grants it: the framework's ALSA device runs it
@@ -161,6 +163,8 @@ private:
     std::atomic<double> soundCardStartedMs { 0.0 }, firstDeliveredBlockMs { 0.0 }, lastSoundCardBlockMs { 0.0 };
     std::atomic<bool> cardThreadRaised { false };
     KTSoundCardRetries retries;
+
+    // The card that went, to be opened again; names none while no card has opened.
     juce::AudioDeviceManager::AudioDeviceSetup lostSoundCard;
 
     void restoreState (const std::function<void (juce::AudioDeviceManager&)>& addAudioDeviceTypes);
@@ -184,6 +188,9 @@ private:
     double getSoundCardStallLimitMs();
     void soundCardWent (bool hadDelivered);
     void reopenSoundCard();
+    bool openDefaultSoundCard();
+    bool isSoundCardPlaying();
+    static bool namesADevice (const juce::AudioDeviceManager::AudioDeviceSetup& setup);
 
     // The device manager's sound card.
     void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs,

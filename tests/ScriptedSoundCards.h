@@ -33,13 +33,21 @@ namespace zotune::test
             open) and plugs it back in, in seconds from the start; negative: never. */
         double unpluggedAtSeconds = -1.0;
         double pluggedBackAtSeconds = -1.0;
+
+        /** How long another program holds it from the program's start: it does not open
+            meanwhile. */
+        double busyAtStartForSeconds = 0.0;
     };
 
     /** What the test changes while a scripted card runs, and what it counts. */
     struct SoundCardState
     {
         std::atomic<bool> pluggedIn { true };
+        std::atomic<bool> busy { false };
         std::atomic<int> opens { 0 };
+
+        /** The channels the last opening asked for. */
+        std::atomic<int> inputsAsked { -1 }, outputsAsked { -1 };
     };
 
     /** A sound card that plays in real time as the framework's ALSA device does: its
@@ -63,13 +71,18 @@ namespace zotune::test
         juce::Array<int> getAvailableBufferSizes() override    { return { blockSize }; }
         int getDefaultBufferSize() override                    { return blockSize; }
 
-        juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override
+        juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double, int) override
         {
             ++state->opens;
+            state->inputsAsked.store (inputs.countNumberOfSetBits());
+            state->outputsAsked.store (outputs.countNumberOfSetBits());
             std::this_thread::sleep_for (std::chrono::milliseconds (script.openTakesMs));
 
             if (! state->pluggedIn.load())
                 return "The device is gone";
+
+            if (state->busy.load())
+                return "The device is busy";
 
             opened = true;
             return {};

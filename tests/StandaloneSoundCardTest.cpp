@@ -2,24 +2,28 @@
 
 #include "StandaloneHolderFixture.h"
 #include "ScriptedSoundCards.h"
+#include "KTSoundCardRetries.h"
 
+#include <cmath>
 #include <iostream>
 
 // Sound cards that misbehave as real ones do, scripted, in real time: one that opens
 // and dies at once, one that dies again half a second after each opening, one slow to
-// start, one that is pulled out for good and takes a while to fail each opening, and
-// one that comes back. Whatever the card does, the transport stands still no longer
-// than the watchdog takes to notice a card that went silent, is driven by one driver at
-// a time without losing or repeating a block, every note at the external output ends,
-// and the panic and Stop reach it.
+// start, one that is pulled out for good and takes a while to fail each opening, one
+// that comes back, and one that another program holds when the program starts.
+// Whatever the card does, the transport stands still no longer than the watchdog takes
+// to notice a card that went silent, is driven by one driver at a time without losing
+// or repeating a block, every note at the external output ends, the panic and Stop
+// reach it, and every opening asks for the default output's channels and no input.
 
 namespace
 {
     using zotune::test::SoundCardScript;
 
     /** Watches every block it is given: when (the longest time between two), where (the
-        position must go on from where the last block ended), and by how many threads
-        at once. Atomics only, on the audio thread. */
+        position must go on from where the last block ended, at the same musical time
+        where the rate changed), and by how many threads at once. Atomics only, on the
+        audio thread. */
     class BlockWatchingProcessor : public KTProcessor
     {
     public:
@@ -32,18 +36,20 @@ namespace
 
             const auto now = juce::Time::getMillisecondCounterHiRes();
             const auto position = readPosition();
+            const auto rate = getSampleRate();
 
             if (watching.load())
             {
                 if (const auto last = lastBlockMs.load(); last > 0.0)
                     longestGapMs.store (juce::jmax (longestGapMs.load(), now - last));
 
-                if (const auto expected = expectedPosition.load(); expected >= 0 && position != expected)
+                if (const auto expected = expectedPositionAt (rate); expected >= 0.0 && std::abs ((double) position - expected) > 0.5)
                     discontinuities.fetch_add (1);
             }
 
             lastBlockMs.store (now);
-            expectedPosition.store (position + buffer.getNumSamples());
+            expectedPosition.store ((double) (position + buffer.getNumSamples()));
+            expectedRate.store (rate);
 
             KTProcessor::processBlock (buffer, midi);
             inBlock.fetch_sub (1);
@@ -54,7 +60,7 @@ namespace
         {
             longestGapMs.store (0.0);
             discontinuities.store (0);
-            expectedPosition.store (-1);
+            expectedPosition.store (-1.0);
             watching.store (true);
         }
 
@@ -67,7 +73,20 @@ namespace
         std::atomic<int> inBlock { 0 };
         std::atomic<bool> watching { false };
         std::atomic<double> lastBlockMs { 0.0 };
-        std::atomic<juce::int64> expectedPosition { -1 };
+        std::atomic<double> expectedPosition { -1.0 }, expectedRate { 0.0 };
+
+        /** A card that opens at another rate than the clock it takes over from goes on
+            from the same musical time: another count of samples, to the nearest one. */
+        double expectedPositionAt (double rate) const
+        {
+            const auto expected = expectedPosition.load();
+            const auto expectedAtRate = expectedRate.load();
+
+            if (expected < 0.0 || ! (expectedAtRate > 0.0) || rate == expectedAtRate)
+                return expected;
+
+            return expected * rate / expectedAtRate;
+        }
 
         juce::int64 readPosition()
         {
@@ -104,6 +123,13 @@ namespace
         double minMusicSeconds;         // of the 8 s played
         double maxStandstillSeconds;
         bool cardDrivesAtTheEnd;
+
+        // For a card that opens only after the start: in seconds from the start, the
+        // earliest and latest time it may take over, and how often it is opened in all.
+        // Negative: not looked at.
+        double cardPlaysFromSeconds = -1.0;
+        double cardPlaysBySeconds = -1.0;
+        int openings = -1;
     };
 
     struct Case
@@ -111,6 +137,16 @@ namespace
         SoundCardScript script;
         Expected expected;
     };
+
+    // A card that does not open at the start is tried again as one that went: 2 s
+    // after the start, then 4 s after that try. The watchdog looks every 250 ms, so each
+    // try can come that much later; the card takes over at its second callback, a few
+    // milliseconds after the try that opens it. The rest of the margin is for a machine
+    // under load.
+    constexpr double firstRetrySeconds = KTSoundCardRetries::firstDelayMs / 1000.0;
+    constexpr double secondRetrySeconds = firstRetrySeconds + 2.0 * firstRetrySeconds;
+    constexpr double checkPeriodSeconds = 0.25;
+    constexpr double loadMarginSeconds = 1.0;
 
     // The watchdog notices a card gone silent within its stall limit (1 s) and a check
     // period (250 ms); the rest of each margin is for a machine under load.
@@ -121,6 +157,10 @@ namespace
         { { "SlowToStart",                 0, 1500 },                    { 7.0, 0.5, true } },
         { { "PulledOutForGoodSlowToFailOpening", 700, 0, -1.0, 0.5 },    { 6.0, 2.0, false } },
         { { "PulledOutAndPluggedBackIn",   0,    0, -1.0, 0.5, 2.5 },    { 6.0, 2.0, true } },
+        { { "BusyAtStartFreeBeforeTheFirstRetry", 0, 0, -1.0, -1.0, -1.0, 1.0 },
+          { 7.0, 0.5, true, firstRetrySeconds, firstRetrySeconds + checkPeriodSeconds + loadMarginSeconds, 2 } },
+        { { "BusyAtStartFreeAfterTheFirstRetry", 0, 0, -1.0, -1.0, -1.0, 4.0 },
+          { 7.0, 0.5, true, secondRetrySeconds, secondRetrySeconds + 2 * checkPeriodSeconds + loadMarginSeconds, 3 } },
     };
 
     class StandaloneSoundCard : public zotune::test::StandaloneHolderTest,
@@ -142,6 +182,7 @@ namespace
             StandaloneHolderTest::SetUp();
             soundCardStallLimitMs = KTStandaloneHolder::defaultSoundCardStallLimitMs;
             soundCardStartLimitMs = KTStandaloneHolder::defaultSoundCardStartLimitMs;
+            card->busy.store (GetParam().script.busyAtStartForSeconds > 0.0);
             audioDeviceTypes = [this] (juce::AudioDeviceManager& dm)
             {
                 dm.addAudioDeviceType (std::make_unique<zotune::test::ScriptedSoundCardType> (GetParam().script, card));
@@ -167,6 +208,8 @@ TEST_P (StandaloneSoundCard, TheTransportPlaysOnAndEveryNoteEnds)
 
     // Riff 0 plays a 1/16 note on every step into "Synth A", through a sender.
     midiDevices.throughSenders = true;
+    const auto launched = juce::Time::getMillisecondCounterHiRes();
+    const auto sinceLaunch = [launched] { return (juce::Time::getMillisecondCounterHiRes() - launched) / 1000.0; };
     start();
     riffZeroIntoSynthA();
     const auto synth = midiDevices.sinkFor ("out-a");
@@ -187,11 +230,19 @@ TEST_P (StandaloneSoundCard, TheTransportPlaysOnAndEveryNoteEnds)
     const auto seconds = [started] { return (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0; };
     const auto startPosition = transport().getTimeInSamples();
     double slowestPanicMs = 0.0;
+    double cardPlaysAtSeconds = -1.0;
 
-    // 8 s, pulling the card out and in as the script says, and asking for the panic
-    // every two seconds: it reaches the synth whatever the card is doing.
+    // 8 s, pulling the card out and in and letting it go elsewhere as the script says,
+    // and asking for the panic every two seconds: it reaches the synth whatever the card
+    // is doing.
     for (double nextPanic = 1.0; seconds() < 8.0;)
     {
+        if (card->busy.load() && sinceLaunch() >= script.busyAtStartForSeconds)
+            card->busy.store (false);
+
+        if (cardPlaysAtSeconds < 0.0 && ! holder->isOnSilentClock())
+            cardPlaysAtSeconds = sinceLaunch();
+
         if (script.unpluggedAtSeconds >= 0.0 && seconds() >= script.unpluggedAtSeconds
              && (script.pluggedBackAtSeconds < 0.0 || seconds() < script.pluggedBackAtSeconds))
             card->pluggedIn.store (false);
@@ -226,13 +277,27 @@ TEST_P (StandaloneSoundCard, TheTransportPlaysOnAndEveryNoteEnds)
     std::cout << "[ figures  ] " << script.name << ": " << juce::String (musicSeconds, 2) << " s of music in 8 s, longest standstill "
               << juce::String (standstillSeconds, 3) << " s, " << card->opens.load() << " openings, slowest panic "
               << juce::String (slowestPanicMs, 0) << " ms, message thread's longest stall "
-              << juce::String (messageThread.longestStallMs, 0) << " ms" << std::endl;
+              << juce::String (messageThread.longestStallMs, 0) << " ms, the card first played "
+              << juce::String (cardPlaysAtSeconds, 3) << " s after the start" << std::endl;
 
     EXPECT_GE (musicSeconds, expected.minMusicSeconds);
     EXPECT_LE (standstillSeconds, expected.maxStandstillSeconds);
     EXPECT_EQ (cardDrives, expected.cardDrivesAtTheEnd);
     EXPECT_EQ (processor->overlaps.load(), 0);
     EXPECT_EQ (processor->discontinuities.load(), 0);
+
+    if (expected.cardPlaysFromSeconds >= 0.0)
+    {
+        EXPECT_GE (cardPlaysAtSeconds, expected.cardPlaysFromSeconds);
+        EXPECT_LE (cardPlaysAtSeconds, expected.cardPlaysBySeconds);
+    }
+
+    if (expected.openings >= 0)
+        EXPECT_EQ (card->opens.load(), expected.openings);
+
+    // The default output as the program starts it, whichever opening it was.
+    EXPECT_EQ (card->inputsAsked.load(), 0);
+    EXPECT_EQ (card->outputsAsked.load(), holder->getProcessor().getMainBusNumOutputChannels());
 
     holder.reset();
     EXPECT_GT (noteOns(), 0);
