@@ -107,6 +107,9 @@ namespace
             if (error != 0)
                 return false;
 
+            if (numBytes == 0)
+                return true;
+
             if (buffered + numBytes > sizeof (buffer))
             {
                 flushBuffer();

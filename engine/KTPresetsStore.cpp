@@ -29,8 +29,9 @@ void KTPresetsStore::readFile (bool writeMissing)
         previous = presets.replaceTree (std::move (document));
     }
 
-    // An unreadable file is left as it is until the user next changes a preset. Only
-    // changes on this thread swap the tree, so it is read here without its lock.
+    // An unreadable file is left as it is until the user next changes a preset. Every
+    // swap or change of the tree holds changeLock, as this does: it needs no treeLock
+    // to be read here.
     if (missing && writeMissing)
         file.write (*presets.getTree());
 }
@@ -71,7 +72,7 @@ juce::Result KTPresetsStore::change (Client* origin, const std::function<bool (K
         }
 
         {
-            const juce::ScopedLock sl (treeLock);
+            const juce::ScopedLock treeGuard (treeLock);
             changed = apply (presets);
         }
 
@@ -87,8 +88,8 @@ juce::Result KTPresetsStore::change (Client* origin, const std::function<bool (K
 
     if (changed || reread)
     {
-        const auto undone = reread || result.failed();
-        tellClients ([origin, undone] (Client& client) { client.presetsChanged (undone || &client != origin); });
+        const auto notOnlyOwn = reread || result.failed();
+        tellClients ([origin, notOnlyOwn] (Client& client) { client.presetsChanged (notOnlyOwn || &client != origin); });
     }
 
     return result;

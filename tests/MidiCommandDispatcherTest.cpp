@@ -1,6 +1,7 @@
 #include "KTManager.h"
 #include "TestHelpers.h"
 #include "TestProcessor.h"
+#include "KTFileLock.h"
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,23 @@ TEST_F (DispatcherTest, FastPresetCommandLoadsAssignedSlotOnly)
     run (103, 127);                             // slot 3
     EXPECT_EQ (riff (0).getStepsCount(), 12);
     EXPECT_EQ (manager.getLoadedPreset(), "Preset 1");
+    EXPECT_EQ (manager.getLoadedFastPreset(), 3);
+}
+
+/** The audio thread never waits for the presets file: a fast-preset command loads its
+    slot while another copy holds the file's lock in the middle of a save. */
+TEST_F (DispatcherTest, FastPresetCommandLoadsWhileAnotherCopyIsSavingThePresets)
+{
+    riff (0).setStepsCount (12);
+    ASSERT_TRUE (manager.saveFastPreset (3).wasOk());
+    riff (0).setStepsCount (5);
+
+    const KTFileLock anotherCopySaving (manager.getPresetsFile());
+    ASSERT_TRUE (anotherCopySaving.isHeld());
+
+    run (103, 127);
+
+    EXPECT_EQ (riff (0).getStepsCount(), 12);
     EXPECT_EQ (manager.getLoadedFastPreset(), 3);
 }
 
