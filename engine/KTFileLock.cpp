@@ -46,8 +46,10 @@ KTFileLock::KTFileLock (const juce::File& guarded, int timeoutMs)
         juce::Thread::sleep (2);
     }
    #else
-    juce::ignoreUnused (guarded, timeoutMs);
-    held = true;
+    // A named lock of the system's, one per file; the copies in one process are kept
+    // apart by the store they share.
+    processLock = std::make_unique<juce::InterProcessLock> ("Zotune-" + juce::String::toHexString (guarded.getFullPathName().hashCode64()));
+    held = processLock->enter (timeoutMs);
    #endif
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
 /** An advisory lock on one of the user's files that every copy of the program honours:
     the instances in one host, other hosts, and the standalone program alike.
 
@@ -31,6 +33,7 @@ public:
 
 private:
     int fd = -1;
+    std::unique_ptr<juce::InterProcessLock> processLock;
     bool held = false;
 
     JUCE_DECLARE_NON_COPYABLE (KTFileLock)
