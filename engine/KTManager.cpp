@@ -26,8 +26,11 @@ KTManager::KTManager (juce::AudioProcessor& p, KTPlayhead& ph, KTMidiDeviceSourc
     presetsStore->addClient (&storageClient);
     scalesStore->addClient (&storageClient);
 
-    loadPresetsFromStorage();
-    rebuildFastPresets();
+    // A store that reads the file again tells its clients, which then make their fast
+    // slots ready; otherwise this manager makes its own from what the store holds.
+    if (! presetsStore->refresh())
+        rebuildFastPresets();
+
     loadUserScalesFromStorage();
 }
 
@@ -195,7 +198,6 @@ void KTManager::loadUserScalesFromStorage()
 {
     scalesStore->refresh();
 }
-
 
 //==============================================================================
 // Saved state and presets

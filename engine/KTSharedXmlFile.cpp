@@ -99,21 +99,33 @@ std::unique_ptr<juce::XmlElement> KTSharedXmlFile::read()
     // Read again only when it changed: each unreadable version is told once.
     state = State::unreadable;
     copiedAside = false;
-    const auto kept = keepUnreadableCopy();
+    const auto kept = keepUnreadableCopy (data);
 
     if (file.isDirectory())
         unreadableNotice = "Could not read " + file.getFileName() + ": a folder has that name in "
-                         + file.getParentDirectory().getFullPathName();
+                         + pathAsTheUserKnowsIt (file.getParentDirectory());
     else if (kept != juce::File())
-        unreadableNotice = "Could not read " + file.getFileName() + ": it is kept as " + kept.getFullPathName();
+        unreadableNotice = "Could not read " + file.getFileName() + ": it is kept as " + pathAsTheUserKnowsIt (kept);
     else
         unreadableNotice = "Could not read " + file.getFileName() + ": it is kept as it is, at "
-                         + file.getFullPathName();
+                         + pathAsTheUserKnowsIt (file);
 
     return {};
 }
 
-juce::File KTSharedXmlFile::keepUnreadableCopy()
+juce::String KTSharedXmlFile::pathAsTheUserKnowsIt (const juce::File& f)
+{
+    // The home folder as "~", as a file manager and a shell show it: the rest of a path
+    // in a notice then fits a line.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    if (home != juce::File() && f.isAChildOf (home))
+        return "~/" + f.getRelativePathFrom (home);
+
+    return f.getFullPathName();
+}
+
+juce::File KTSharedXmlFile::keepUnreadableCopy (const juce::MemoryBlock& data)
 {
     // A folder in the file's place holds nothing to copy, and is never replaced.
     if (! file.existsAsFile())
@@ -121,11 +133,6 @@ juce::File KTSharedXmlFile::keepUnreadableCopy()
         copiedAside = true;
         return {};
     }
-
-    juce::MemoryBlock data;
-
-    if (! file.loadFileAsData (data))
-        return {};
 
     auto copy = file.getSiblingFile (file.getFileName() + ".bak");
 
@@ -147,8 +154,8 @@ juce::File KTSharedXmlFile::keepUnreadableCopy()
 
 juce::Result KTSharedXmlFile::write (const juce::XmlElement& document)
 {
-    if (state == State::unreadable && ! copiedAside)
-        keepUnreadableCopy();
+    if (juce::MemoryBlock data; state == State::unreadable && ! copiedAside && file.loadFileAsData (data))
+        keepUnreadableCopy (data);
 
     if (state == State::unreadable && ! copiedAside)
         return juce::Result::fail ("Could not save " + file.getFileName() + ": the unreadable "

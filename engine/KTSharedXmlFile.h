@@ -73,6 +73,10 @@ private:
     bool copiedAside = true;         // an unreadable file has its copy
     juce::String unreadableNotice;
 
-    /** Copies an unreadable file aside; the copy, or File() when it could not be made. */
-    juce::File keepUnreadableCopy();
+    /** The path with the home folder as "~". */
+    static juce::String pathAsTheUserKnowsIt (const juce::File& f);
+
+    /** Copies an unreadable file (its bytes as read) aside; the copy, or File() when it
+        could not be made. */
+    juce::File keepUnreadableCopy (const juce::MemoryBlock& data);
 };

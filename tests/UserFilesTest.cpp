@@ -278,7 +278,8 @@ TEST_F (UserFiles, TemporaryFilesOfKilledSavesAreClearedOnceTheyAreOld)
 }
 
 //==============================================================================
-/** An unreadable presets.xml or scales.xml is told once, with where it is kept. */
+/** An unreadable presets.xml or scales.xml is told once, with where it is kept (below
+    the home folder as "~", as the user knows the path). */
 TEST_F (UserFiles, AnUnreadableFileIsToldOnceWithWhereItIsKept)
 {
     h.reset();
@@ -286,12 +287,11 @@ TEST_F (UserFiles, AnUnreadableFileIsToldOnceWithWhereItIsKept)
     ASSERT_TRUE (presetsFile().replaceWithText ("<KobaltoneZotune_Presets><Preset"));
     ASSERT_TRUE (scalesFile().replaceWithText ("not xml"));
 
+    const ScopedEnvironmentVariable home ("HOME", storageFolder().getParentDirectory().getParentDirectory().getFullPathName());
     h = std::make_unique<Harness>();
 
-    EXPECT_EQ (manager().takePresetsFileNotice(),
-               "Could not read presets.xml: it is kept as " + storageFolder().getChildFile ("presets.xml.bak").getFullPathName());
-    EXPECT_EQ (manager().takeScalesFileNotice(),
-               "Could not read scales.xml: it is kept as " + storageFolder().getChildFile ("scales.xml.bak").getFullPathName());
+    EXPECT_EQ (manager().takePresetsFileNotice(), "Could not read presets.xml: it is kept as ~/Kobaltone/Zotune/presets.xml.bak");
+    EXPECT_EQ (manager().takeScalesFileNotice(), "Could not read scales.xml: it is kept as ~/Kobaltone/Zotune/scales.xml.bak");
     EXPECT_EQ (storageFolder().getChildFile ("presets.xml.bak").loadFileAsString(), "<KobaltoneZotune_Presets><Preset");
 
     // Once: neither a second look nor another instance of the process tells it again.

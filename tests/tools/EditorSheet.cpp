@@ -166,12 +166,12 @@ static const ContactSheetSection unreadableFiles { "editor-2e-unreadable-files",
         pumpUntilSettled();
 
         auto& notice = e.getPresetsPanel().fileNotice;
-        notice.setText ("Could not read presets.xml: it is kept as /home/someone/.config/Kobaltone/Zotune/presets.xml.bak",
+        notice.setText ("Could not read presets.xml: it is kept as ~/.config/Kobaltone/Zotune/presets.xml.bak",
                         juce::dontSendNotification);
         notice.setVisible (true);
 
         e.showNotice (*e.getControlPanel().scaleCombo,
-                      "Could not read scales.xml: it is kept as /home/someone/.config/Kobaltone/Zotune/scales.xml.bak");
+                      "Could not read scales.xml: it is kept as ~/.config/Kobaltone/Zotune/scales.xml.bak");
     }, false, false);
 } };
 
