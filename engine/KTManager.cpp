@@ -278,7 +278,7 @@ void KTManager::loadStateFromXml (const juce::XmlElement* element, bool isPreset
     {
         std::tie (known, slot) = presetsStore->read ([&name] (const KTPresetsTree& p)
         {
-            const auto found = p.findPreset (name) != nullptr;
+            const auto found = p.hasPreset (name);
             return std::make_pair (found, found ? p.findFastSlot (name) : -1);
         });
     }
@@ -361,7 +361,7 @@ juce::Result KTManager::savePreset (const juce::String& name)
 
     const auto result = presetsStore->change (&storageClient, [&fresh] (KTPresetsTree& p)
     {
-        p.storePreset (fresh);
+        p.storePreset (std::move (fresh));
         return true;
     });
 
@@ -392,7 +392,7 @@ void KTManager::loadPreset (const juce::String& name)
 
     presetsStore->read ([&] (const KTPresetsTree& p)
     {
-        if (auto* preset = p.findPreset (name))
+        if (const auto preset = p.getPreset (name))
         {
             saved = std::make_unique<SavedPreset> (readSavedPreset (*preset));
             slot = p.findFastSlot (name);
@@ -447,7 +447,7 @@ void KTManager::rebuildFastPresets()
             if (name.isEmpty())
                 continue;
 
-            if (auto* preset = p.findPreset (name))
+            if (const auto preset = p.getPreset (name))
             {
                 auto& ready = (*fresh)[(size_t) slot];
                 ready.ready = true;
@@ -465,7 +465,6 @@ void KTManager::rebuildFastPresets()
 juce::Result KTManager::removePreset (const juce::String& name)
 {
     auto freedSlot = -1;
-    std::unique_ptr<juce::XmlElement> removed;   // deleted after the change
 
     // Written even when no preset has the name, as a removal always was.
     const auto result = presetsStore->change (&storageClient, [&] (KTPresetsTree& p)
@@ -476,7 +475,7 @@ juce::Result KTManager::removePreset (const juce::String& name)
             p.setFastSlotName (freedSlot, {});
         }
 
-        removed = p.removePreset (name);
+        p.removePreset (name);
         return true;
     });
 
@@ -542,7 +541,7 @@ juce::Result KTManager::setAssignedFastPresetForPreset (int presetIndex, int fas
 
     const auto result = presetsStore->change (&storageClient, [&] (KTPresetsTree& p)
     {
-        if (p.findPreset (name) == nullptr)
+        if (! p.hasPreset (name))
             return false;
 
         const auto oldSlot = p.findFastSlot (name);
@@ -641,7 +640,7 @@ juce::Result KTManager::saveFastPreset (uint8_t fastSlot)
             {
                 name = "Preset " + juce::String (n);
 
-                if (p.findPreset (name) == nullptr && p.findFastSlot (name) < 0)
+                if (! p.hasPreset (name) && p.findFastSlot (name) < 0)
                     break;
             }
 
@@ -650,7 +649,7 @@ juce::Result KTManager::saveFastPreset (uint8_t fastSlot)
             newPreset = true;
         }
 
-        p.storePreset (fresh);
+        p.storePreset (std::move (fresh));
         return true;
     });
 
@@ -704,6 +703,12 @@ void KTManager::loadPresetsFromStorage()
 void KTManager::refreshFromStorage()
 {
     loadPresetsFromStorage();
+    loadUserScalesFromStorage();
+}
+
+void KTManager::refreshFromStorageInBackground()
+{
+    presetsStore->refreshInBackground();
     loadUserScalesFromStorage();
 }
 

@@ -145,6 +145,12 @@ public:
         changed, so an editor can ask whenever the user comes back to it. */
     void refreshFromStorage();
 
+    /** The same without waiting for "presets.xml": a collection of a thousand presets takes
+        a tenth of a second to read, so the file is read off the message thread and the
+        presets are taken in by a later message (which tells the listeners). For an editor
+        the user comes back to, and the standalone program when it is resumed. */
+    void refreshFromStorageInBackground();
+
     /** When "presets.xml" or "scales.xml" was found unreadable: what to tell the user,
         with where the unreadable file is kept; empty otherwise, and once told. */
     juce::String takePresetsFileNotice();
@@ -194,9 +200,8 @@ public:
     int getLoadedFastPreset() const noexcept             { return loadedFastPreset.load(); }
     juce::String getFastPresetName (int slot) const;
 
-    /** The presets' tree, for a look on the message thread that holds no pointer into it
-        past the next change. */
-    const juce::XmlElement* getPresetsTree() const noexcept   { return presetsStore->getTree(); }
+    /** The presets, shared by the instances of this process that use the same file. */
+    const KTPresetsStore& getPresetsStore() const noexcept     { return *presetsStore; }
     KTMidiManager& getMidiManager() noexcept             { return midiManager; }
     const KTMidiManager& getMidiManager() const noexcept { return midiManager; }
     KTUndoManager& getUndoManager() noexcept             { return undoManager; }

@@ -2,59 +2,190 @@
 #include "KTFileLock.h"
 #include "KTSharedPerFile.h"
 
+//==============================================================================
+/** Reads the file on a thread of its own when asked, and hands each read to the store on
+    the message thread. One read at a time: asks that come during a read make one more
+    read after it. */
+class KTPresetsStore::BackgroundReader : private juce::Thread
+{
+public:
+    BackgroundReader (std::weak_ptr<KTPresetsStore> s, const juce::File& f)
+        : juce::Thread ("Zotune presets reader"), store (std::move (s)), file (f)
+    {
+        startThread (juce::Thread::Priority::low);
+    }
+
+    ~BackgroundReader() override
+    {
+        // A read in progress is let finish (a tenth of a second for a large collection):
+        // a thread is never killed, and none is left running in code that may be unloaded.
+        signalThreadShouldExit();
+        notify();
+        stopThread (-1);
+    }
+
+    void ask()
+    {
+        asked = true;
+        notify();
+    }
+
+private:
+    std::weak_ptr<KTPresetsStore> store;
+    const juce::File file;
+    std::atomic<bool> asked { false };
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            if (! asked.exchange (false))
+            {
+                wait (-1);
+                continue;
+            }
+
+            auto read = std::make_shared<Read> (readNow (file));
+
+            juce::MessageManager::callAsync ([weakStore = store, read]
+            {
+                if (auto s = weakStore.lock())
+                    s->takeBackgroundRead (std::move (*read));
+            });
+        }
+    }
+};
+
+//==============================================================================
 std::shared_ptr<KTPresetsStore> KTPresetsStore::forFile (const juce::File& presetsFile)
 {
     return sharedPerFile<KTPresetsStore> (presetsFile, [&presetsFile] { return new KTPresetsStore (presetsFile); });
 }
 
 KTPresetsStore::KTPresetsStore (const juce::File& presetsFile)
-    : KTSharedStore (presetsFile)
+    : KTSharedStore (presetsFile),
+      presets (std::make_unique<KTPresetsTree>())
 {
     const juce::ScopedLock sl (changeLock);
     const KTFileLock lock (presetsFile);
     readFile (lock.isHeld());
 }
 
-KTPresetsStore::~KTPresetsStore() = default;
+KTPresetsStore::~KTPresetsStore()
+{
+    backgroundReader.reset();
+}
+
+KTPresetsStore::Read KTPresetsStore::readNow (const juce::File& presetsFile, const KTPresetsTree* earlier)
+{
+    Read read;
+    read.snapshot = KTSharedXmlFile::takeSnapshot (presetsFile);
+
+    // The presets take the bytes read; the bytes of an unreadable file stay, to be copied
+    // aside.
+    if (read.snapshot.loaded)
+        read.presets = KTPresetsTree::fromText (std::move (read.snapshot.data));
+
+    if (read.presets != nullptr)
+        read.presets->keepSlotPresetsParsed (earlier);
+
+    return read;
+}
 
 void KTPresetsStore::readFile (bool writeMissing)
 {
-    auto document = file.read();
+    adopt (readNow (file.getFile(), presets.get()), writeMissing);
+}
+
+std::unique_ptr<KTPresetsTree> KTPresetsStore::adopt (Read&& read, bool writeMissing)
+{
+    file.recordRead (read.snapshot, read.presets != nullptr);
     const auto missing = file.getState() == KTSharedXmlFile::State::missing;
 
-    std::unique_ptr<juce::XmlElement> previous;   // freed outside the lock
+    // An unreadable file is left as it is until the user next changes a preset.
+    if (read.presets == nullptr)
+        read.presets = std::make_unique<KTPresetsTree>();
 
     {
         const juce::ScopedLock sl (treeLock);
-        previous = presets.replaceTree (std::move (document));
+        std::swap (presets, read.presets);
     }
 
-    // An unreadable file is left as it is until the user next changes a preset. Every
-    // swap or change of the tree holds changeLock, as this does: it needs no treeLock
-    // to be read here.
+    // Every swap or change of the tree holds changeLock, as this does: it needs no
+    // treeLock to be read here.
     if (missing && writeMissing)
-        file.write (*presets.getTree());
+        writeFile();
+
+    return std::move (read.presets);
+}
+
+juce::Result KTPresetsStore::writeFile()
+{
+    return file.write ([this] (juce::OutputStream& out)
+    {
+        presets->writeTo (out);
+        return true;
+    });
 }
 
 bool KTPresetsStore::refresh()
 {
+    std::unique_ptr<KTPresetsTree> previous;   // freed outside the lock
+
+    {
+        const juce::ScopedLock sl (changeLock);
+
+        if (! file.hasChanged())
+            return false;
+
+        {
+            // Read under the lock only so that a missing file is written by one copy.
+            const KTFileLock lock (file.getFile());
+            previous = adopt (readNow (file.getFile(), presets.get()), lock.isHeld());
+        }
+
+        tellClients ([] (Client& client) { client.presetsChanged (true); });
+    }
+
+    return true;
+}
+
+void KTPresetsStore::refreshInBackground()
+{
     const juce::ScopedLock sl (changeLock);
 
     if (! file.hasChanged())
-        return false;
+        return;
 
+    if (backgroundReader == nullptr)
+        backgroundReader = std::make_unique<BackgroundReader> (weak_from_this(), file.getFile());
+
+    backgroundReader->ask();
+}
+
+void KTPresetsStore::takeBackgroundRead (Read&& read)
+{
+    std::unique_ptr<KTPresetsTree> previous;   // freed outside the lock
+
+    const juce::ScopedLock sl (changeLock);
+
+    // This copy may have read or written the file since, or the file changed again.
+    if (file.hasSeen (read.snapshot))
+        return;
+
+    if (! file.isCurrent (read.snapshot))
     {
-        // Read under the lock only so that a missing file is written by one copy.
-        const KTFileLock lock (file.getFile());
-        readFile (lock.isHeld());
+        refreshInBackground();
+        return;
     }
 
+    previous = adopt (std::move (read), false);
     tellClients ([] (Client& client) { client.presetsChanged (true); });
-    return true;
 }
 
 juce::Result KTPresetsStore::change (Client* origin, const std::function<bool (KTPresetsTree&)>& apply)
 {
+    std::unique_ptr<KTPresetsTree> previous;   // freed outside the lock
     const juce::ScopedLock sl (changeLock);
     auto result = juce::Result::ok();
     auto reread = false, changed = false;
@@ -67,22 +198,22 @@ juce::Result KTPresetsStore::change (Client* origin, const std::function<bool (K
 
         if (file.hasChanged())
         {
-            readFile (false);
+            previous = adopt (readNow (file.getFile(), presets.get()), false);
             reread = true;
         }
 
         {
             const juce::ScopedLock treeGuard (treeLock);
-            changed = apply (presets);
+            changed = apply (*presets);
         }
 
         if (changed)
         {
-            result = file.write (*presets.getTree());
+            result = writeFile();
 
             // Back to what the file holds: a preset that was not saved is not listed.
             if (result.failed())
-                readFile (false);
+                previous = adopt (readNow (file.getFile(), presets.get()), false);
         }
     }
 

@@ -20,6 +20,10 @@
     One store per file in a process (forFile): a host's instances share one parsed copy of
     the presets, and a change through one is seen by all at once.
 
+    What other copies saved can also be read in the background (refreshInBackground), so
+    that the message thread never waits for a large collection to be read: the presets
+    read are handed over whole on the message thread.
+
     Changes and re-reads come one at a time (a host may make an instance on another
     thread while the message thread saves), and the presets are swapped and changed
     under a lock that read() takes too, so any thread can read them whole. The audio
@@ -27,7 +31,8 @@
     commands need ready beside it. */
 class KTPresetsStoreClient;
 
-class KTPresetsStore : public KTSharedStore<KTPresetsStoreClient>
+class KTPresetsStore : public KTSharedStore<KTPresetsStoreClient>,
+                       public std::enable_shared_from_this<KTPresetsStore>
 {
 public:
     /** Told about every change of the presets (message thread). */
@@ -44,6 +49,11 @@ public:
         True when it was read. */
     bool refresh();
 
+    /** The same, with the file read on a thread of the store's own (message thread): the
+        presets read are handed over, and the clients told, by a later message. Costs a
+        look at the file when nothing changed. */
+    void refreshInBackground();
+
     /** Applies one change to the presets as the file holds them now, under the file's
         lock. apply returns true when it changed something: then the file is written and
         every client told. Returns what the user must be told when it could not be saved
@@ -55,22 +65,41 @@ public:
     auto read (Fn&& fn) const
     {
         const juce::ScopedLock sl (treeLock);
-        return fn (static_cast<const KTPresetsTree&> (presets));
+        return fn (static_cast<const KTPresetsTree&> (*presets));
     }
-
-    /** The tree itself, for a look that holds no pointer into it past the next change
-        (tests, on the message thread). */
-    const juce::XmlElement* getTree() const noexcept    { return presets.getTree(); }
 
 private:
     explicit KTPresetsStore (const juce::File& presetsFile);
 
-    KTPresetsTree presets;
+    std::unique_ptr<KTPresetsTree> presets;
     juce::CriticalSection treeLock;
+
+    /** One version of the file as read: its snapshot (without its bytes when they parsed)
+        and the presets it holds, nullptr when it did not parse. */
+    struct Read
+    {
+        KTSharedXmlFile::Snapshot snapshot;
+        std::unique_ptr<KTPresetsTree> presets;
+    };
+
+    /** Reads the file; the presets that earlier presets hold unchanged take their parse. */
+    static Read readNow (const juce::File& presetsFile, const KTPresetsTree* earlier = nullptr);
 
     /** Makes the presets what the file holds. A missing file is written at once when
         writeMissing, as a new user's first start does. */
     void readFile (bool writeMissing);
+
+    /** Makes the presets the ones read (changeLock held); the previous ones are handed
+        back, to be freed outside the locks. */
+    std::unique_ptr<KTPresetsTree> adopt (Read&& read, bool writeMissing);
+
+    class BackgroundReader;
+    std::unique_ptr<BackgroundReader> backgroundReader;   // made at its first use
+
+    /** Runs on the message thread when the background reader has read the file. */
+    void takeBackgroundRead (Read&& read);
+
+    juce::Result writeFile();
 
     JUCE_DECLARE_NON_COPYABLE (KTPresetsStore)
 };

@@ -1,6 +1,9 @@
 #include "KTPresetsTree.h"
 #include "KTXml.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
     constexpr const char* presetTag = "Preset";
@@ -12,14 +15,51 @@ namespace
         return "f-" + juce::String (slot);
     }
 
-    std::unique_ptr<juce::XmlElement> createEmptyPresetsTree()
+    std::unique_ptr<juce::XmlElement> createEmptyRoot()
     {
-        auto tree = std::make_unique<juce::XmlElement> (KTGlobal::presetsTagName);
+        auto root = std::make_unique<juce::XmlElement> (KTGlobal::presetsTagName);
 
         for (int slot = 0; slot < KTGlobal::numFastPresets; ++slot)
-            tree->setAttribute (fastSlotAttribute (slot), juce::String());
+            root->setAttribute (fastSlotAttribute (slot), juce::String());
 
-        return tree;
+        return root;
+    }
+
+    /** An element of its start tag alone (its attributes read as the framework reads
+        them), or nullptr. */
+    std::unique_ptr<juce::XmlElement> parseStartTag (const char* tag, size_t length)
+    {
+        auto text = juce::String::fromUTF8 (tag, (int) length);
+
+        if (! text.endsWith ("/>"))
+            text = text.dropLastCharacters (1) + "/>";
+
+        return juce::parseXML (text);
+    }
+
+    /** A child's text starts on a line of its own, two spaces in. */
+    const juce::String childIndent ("  ");
+
+    juce::String newLineOf (const juce::XmlElement::TextFormat& format)
+    {
+        return format.newLineChars;
+    }
+
+    /** The framework's text of the root with one child: what comes before the child's
+        line (declaration and the root's start tag) and what comes after the child (the
+        root's end tag). */
+    std::pair<juce::String, juce::String> textAroundChildren (const juce::XmlElement& root,
+                                                              const juce::XmlElement::TextFormat& format)
+    {
+        juce::XmlElement wrapper (root);
+        wrapper.deleteAllChildElements();
+        wrapper.createNewChildElement ("x");
+
+        const auto text = wrapper.toString (format);
+        const juce::String markerText ("<x/>");
+        const auto at = text.lastIndexOf (markerText);
+        const auto lineStart = at - childIndent.length() - newLineOf (format).length();
+        return { text.substring (0, lineStart), text.substring (at + markerText.length()) };
     }
 
     bool isDecimalDigit (juce::juce_wchar c) noexcept
@@ -116,44 +156,170 @@ namespace
 
 //==============================================================================
 KTPresetsTree::KTPresetsTree()
+    : root (createEmptyRoot())
 {
-    ensureTree();
+    readFastSlotNames();
 }
+
+KTPresetsTree::~KTPresetsTree() = default;
 
 int KTPresetsTree::PresetComparator::compareElements (const juce::XmlElement* first, const juce::XmlElement* second)
 {
+    return compareNames (first->getStringAttribute (nameAttribute), second->getStringAttribute (nameAttribute));
+}
+
+int KTPresetsTree::PresetComparator::compareNames (const juce::String& first, const juce::String& second)
+{
     // Code point by code point, so upper-case letters sort before lower-case ones.
-    const auto result = first->getStringAttribute (nameAttribute).compare (second->getStringAttribute (nameAttribute));
+    const auto result = first.compare (second);
     return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 
 //==============================================================================
-juce::XmlElement* KTPresetsTree::findPreset (const juce::String& name) const noexcept
+std::unique_ptr<KTPresetsTree> KTPresetsTree::fromText (juce::MemoryBlock&& fileText)
 {
-    if (tree == nullptr)
-        return nullptr;
+    const char* text = static_cast<const char*> (fileText.getData());
+    auto length = fileText.getSize();
+    std::string converted;
+    KTXml::DocumentLayout layout;
 
-    for (auto* preset : tree->getChildIterator())
-        if (preset->getStringAttribute (nameAttribute) == name)
-            return preset;
+    // Only the document's layout is read: building every element of a large collection
+    // would take a second and several times the file's size in memory.
+    if (! KTXml::prepareOutsideText (text, length, converted) || ! KTXml::readLayout (text, length, layout))
+        return {};
+
+    auto tree = std::make_unique<KTPresetsTree>();
+    tree->root = parseStartTag (text + layout.rootStart, layout.rootTagEnd - layout.rootStart);
+
+    if (tree->root == nullptr)
+        return {};
+
+    // The presets point into the text they were read from, which they keep.
+    auto source = std::make_shared<juce::MemoryBlock>();
+    auto offset = (size_t) 0;
+
+    if (converted.empty())
+    {
+        offset = (size_t) (text - static_cast<const char*> (fileText.getData()));
+        source->swapWith (fileText);
+    }
+    else
+    {
+        source->replaceAll (converted.data(), converted.size());
+    }
+
+    text = static_cast<const char*> (source->getData()) + offset;
+    tree->presets.reserve (layout.children.size());
+
+    for (const auto& child : layout.children)
+    {
+        Preset preset;
+
+        if (const auto tag = parseStartTag (text + child.start, child.tagEnd - child.start))
+            preset.name = tag->getStringAttribute (nameAttribute);
+
+        preset.source = source;
+        preset.start = offset + child.start;
+        preset.length = child.end - child.start;
+        tree->presets.push_back (std::move (preset));
+    }
+
+    tree->readFastSlotNames();
+    return tree;
+}
+
+void KTPresetsTree::writeTo (juce::OutputStream& out) const
+{
+    const auto format = KTXml::fileFormat();
+
+    if (presets.empty())
+    {
+        root->writeTo (out, format);
+        return;
+    }
+
+    // Each preset's text goes where the framework would write its element.
+    const auto [before, after] = textAroundChildren (*root, format);
+    const auto newLine = newLineOf (format);
+    out << before;
+
+    for (const auto& preset : presets)
+    {
+        out << newLine << childIndent;
+        out.write (preset.getText(), preset.length);
+    }
+
+    out << after;
+}
+
+KTPresetsTree::Preset KTPresetsTree::presetFrom (std::unique_ptr<juce::XmlElement> element)
+{
+    // Written as the only child of a root, so that its lines wrap and indent as they do
+    // among the file's presets.
+    const auto format = KTXml::fileFormat().withoutHeader();
+    const auto newLine = newLineOf (format);
+    juce::XmlElement wrapper ("x");
+    wrapper.addChildElement (element.get());
+    const auto text = wrapper.toString (format);
+    wrapper.removeChildElement (element.get(), false);
+
+    const auto before = "<x>" + newLine + childIndent;
+    const auto after = newLine + "</x>" + newLine;
+    jassert (text.startsWith (before) && text.endsWith (after));
+
+    const auto own = text.substring (before.length(), text.length() - after.length());
+
+    Preset preset;
+    preset.name = element->getStringAttribute (nameAttribute);
+    preset.source = std::make_shared<juce::MemoryBlock> (own.toRawUTF8(), own.getNumBytesAsUTF8());
+    preset.length = preset.source->getSize();
+    preset.parsed = std::move (element);
+    return preset;
+}
+
+//==============================================================================
+const KTPresetsTree::Preset* KTPresetsTree::find (const juce::String& name) const noexcept
+{
+    for (const auto& preset : presets)
+        if (preset.name == name)
+            return &preset;
 
     return nullptr;
 }
 
+bool KTPresetsTree::hasPreset (const juce::String& name) const noexcept
+{
+    return find (name) != nullptr;
+}
+
+std::shared_ptr<const juce::XmlElement> KTPresetsTree::parse (const Preset& preset)
+{
+    if (preset.parsed != nullptr)
+        return preset.parsed;
+
+    std::shared_ptr<const juce::XmlElement> element = KTXml::parseOutsideText (preset.getText(), preset.length);
+
+    // The file's check let it through: a preset the framework's parser then refuses is
+    // listed, and loads as a preset without riffs.
+    if (element == nullptr)
+        element = createPreset (preset.name);
+
+    return element;
+}
+
+std::shared_ptr<const juce::XmlElement> KTPresetsTree::getPreset (const juce::String& name) const
+{
+    if (auto* preset = find (name))
+        return parse (*preset);
+
+    return {};
+}
+
 int KTPresetsTree::findPresetIndex (const juce::String& name) const noexcept
 {
-    if (tree == nullptr)
-        return -1;
-
-    auto index = 0;
-
-    for (auto* preset : tree->getChildIterator())
-    {
-        if (preset->getStringAttribute (nameAttribute) == name)
-            return index;
-
-        ++index;
-    }
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (presets[i].name == name)
+            return (int) i;
 
     return -1;
 }
@@ -166,15 +332,12 @@ int KTPresetsTree::findFastSlot (const juce::String& name) const noexcept
 
 juce::String KTPresetsTree::getPresetName (int index) const
 {
-    if (tree == nullptr || index < 0 || index >= tree->getNumChildElements())
-        return {};
-
-    return tree->getChildElement (index)->getStringAttribute (nameAttribute);
+    return juce::isPositiveAndBelow (index, (int) presets.size()) ? presets[(size_t) index].name : juce::String();
 }
 
-int KTPresetsTree::getNumPresets() const
+int KTPresetsTree::getNumPresets() const noexcept
 {
-    return tree != nullptr ? tree->getNumChildElements() : 0;
+    return (int) presets.size();
 }
 
 juce::String KTPresetsTree::getFastSlotName (int slot) const
@@ -190,62 +353,65 @@ std::unique_ptr<juce::XmlElement> KTPresetsTree::createPreset (const juce::Strin
     return preset;
 }
 
-void KTPresetsTree::storePreset (std::unique_ptr<juce::XmlElement>& preset)
+void KTPresetsTree::storePreset (std::unique_ptr<juce::XmlElement> element)
 {
-    ensureTree();
+    const auto name = element->getStringAttribute (nameAttribute);
+    const auto index = findPresetIndex (name);
 
-    if (auto* existing = findPreset (preset->getStringAttribute (nameAttribute)))
+    if (index < 0)
     {
-        existing->deleteAllChildElements();
-
-        while (auto* child = preset->getFirstChildElement())
-        {
-            preset->removeChildElement (child, false);
-            existing->addChildElement (child);
-        }
-
-        for (int i = 0; i < preset->getNumAttributes(); ++i)
-            existing->setAttribute (preset->getAttributeName (i), preset->getAttributeValue (i));
-    }
-    else
-    {
-        tree->addChildElement (preset.release());
+        presets.push_back (presetFrom (std::move (element)));
+        sortPresets();
+        keepSlotPresetsParsed();
+        return;
     }
 
-    PresetComparator comparator;
-    tree->sortChildElements (comparator, true);
+    // In place: the existing preset's tag and attributes stay, the new ones are set over
+    // them, and its content is the new one.
+    auto& existing = presets[(size_t) index];
+    auto merged = std::make_unique<juce::XmlElement> (*parse (existing));
+    merged->deleteAllChildElements();
+
+    for (int i = 0; i < element->getNumAttributes(); ++i)
+        merged->setAttribute (element->getAttributeName (i), element->getAttributeValue (i));
+
+    while (auto* child = element->getFirstChildElement())
+    {
+        element->removeChildElement (child, false);
+        merged->addChildElement (child);
+    }
+
+    existing = presetFrom (std::move (merged));
+    keepSlotPresetsParsed();
 }
 
-void KTPresetsTree::addImports (std::vector<std::unique_ptr<juce::XmlElement>>& presets)
+void KTPresetsTree::addImports (std::vector<std::unique_ptr<juce::XmlElement>>& imported)
 {
-    ensureTree();
-
-    for (auto& preset : presets)
+    for (auto& element : imported)
     {
-        auto name = preset->getStringAttribute (nameAttribute);
+        auto name = element->getStringAttribute (nameAttribute);
 
-        while (findPreset (name) != nullptr)
+        while (hasPreset (name))
             name = nextImportName (name);
 
-        preset->setAttribute (nameAttribute, name);
-        tree->addChildElement (preset.release());
+        element->setAttribute (nameAttribute, name);
+        presets.push_back (presetFrom (std::move (element)));
     }
 
-    PresetComparator comparator;
-    tree->sortChildElements (comparator, true);
+    imported.clear();
+    sortPresets();
+    keepSlotPresetsParsed();
 }
 
-std::unique_ptr<juce::XmlElement> KTPresetsTree::removePreset (const juce::String& name)
+bool KTPresetsTree::removePreset (const juce::String& name)
 {
-    std::unique_ptr<juce::XmlElement> removed;
+    const auto index = findPresetIndex (name);
 
-    if (auto* preset = findPreset (name))
-    {
-        tree->removeChildElement (preset, false);
-        removed.reset (preset);
-    }
+    if (index < 0)
+        return false;
 
-    return removed;
+    presets.erase (presets.begin() + index);
+    return true;
 }
 
 void KTPresetsTree::setFastSlotName (int slot, const juce::String& name)
@@ -253,9 +419,55 @@ void KTPresetsTree::setFastSlotName (int slot, const juce::String& name)
     if (slot < 0 || slot >= KTGlobal::numFastPresets)
         return;
 
-    ensureTree();
     fastSlotNames.set (slot, name);
-    tree->setAttribute (fastSlotAttribute (slot), name);
+    root->setAttribute (fastSlotAttribute (slot), name);
+    keepSlotPresetsParsed();
+}
+
+void KTPresetsTree::keepSlotPresetsParsed (const KTPresetsTree* earlier) const
+{
+    for (const auto& preset : presets)
+    {
+        const auto inSlot = preset.name.isNotEmpty() && findFastSlot (preset.name) >= 0;
+
+        if (! inSlot)
+        {
+            preset.parsed.reset();
+            continue;
+        }
+
+        if (preset.parsed != nullptr)
+            continue;
+
+        // Another copy's save changes one preset or two: the others need no new parse.
+        if (const auto* before = earlier != nullptr ? earlier->find (preset.name) : nullptr)
+            if (before->parsed != nullptr && before->hasTextOf (preset))
+                preset.parsed = before->parsed;
+
+        if (preset.parsed == nullptr)
+            preset.parsed = parse (preset);
+    }
+}
+
+bool KTPresetsTree::Preset::hasTextOf (const Preset& other) const noexcept
+{
+    return length == other.length && std::memcmp (getText(), other.getText(), length) == 0;
+}
+
+void KTPresetsTree::sortPresets()
+{
+    std::stable_sort (presets.begin(), presets.end(), [] (const Preset& a, const Preset& b)
+    {
+        return PresetComparator::compareNames (a.name, b.name) < 0;
+    });
+}
+
+void KTPresetsTree::readFastSlotNames()
+{
+    fastSlotNames.clear();
+
+    for (int slot = 0; slot < KTGlobal::numFastPresets; ++slot)
+        fastSlotNames.add (root->getStringAttribute (fastSlotAttribute (slot)));
 }
 
 //==============================================================================
@@ -296,7 +508,7 @@ std::unique_ptr<juce::XmlElement> KTPresetsTree::createExportedPreset (const juc
     if (name.isEmpty())
         return {};
 
-    auto* preset = findPreset (name);
+    const auto preset = getPreset (name);
 
     if (preset == nullptr)
         return {};
@@ -305,30 +517,4 @@ std::unique_ptr<juce::XmlElement> KTPresetsTree::createExportedPreset (const juc
     exported->setAttribute ("v", KTGlobal::versionString);
     exported->addChildElement (new juce::XmlElement (*preset));
     return exported;
-}
-
-//==============================================================================
-std::unique_ptr<juce::XmlElement> KTPresetsTree::replaceTree (std::unique_ptr<juce::XmlElement> document)
-{
-    if (document == nullptr)
-        document = createEmptyPresetsTree();
-
-    juce::StringArray names;
-
-    for (int slot = 0; slot < KTGlobal::numFastPresets; ++slot)
-        names.add (document->getStringAttribute (fastSlotAttribute (slot)));
-
-    std::swap (tree, document);
-    fastSlotNames.swapWith (names);
-    return document;
-}
-
-//==============================================================================
-void KTPresetsTree::ensureTree()
-{
-    if (tree == nullptr)
-        tree = createEmptyPresetsTree();
-
-    while (fastSlotNames.size() < KTGlobal::numFastPresets)
-        fastSlotNames.add ({});
 }

@@ -11,6 +11,12 @@
     names mirrored from its root. Also reads imported preset files and builds exported
     ones.
 
+    Each preset is kept as the text the file holds for it, and parsed only when its
+    content is needed: a collection of a thousand presets (about 50 MB) then reads in a
+    tenth of a second, where building every preset's elements took more than a second, and
+    a save writes the other presets' text as it was read. The presets that the fast slots
+    name are kept parsed, so that making the slots ready costs no parse.
+
     It knows nothing of files or threads: KTPresetsStore keeps it in step with the file
     and guards it.
 
@@ -19,33 +25,50 @@
 class KTPresetsTree
 {
 public:
+    /** An empty tree with 16 free slots. */
     KTPresetsTree();
+    ~KTPresetsTree();
 
     /** Orders presets by their "name" attribute, code point by code point. */
     struct PresetComparator
     {
         static int compareElements (const juce::XmlElement* first, const juce::XmlElement* second);
+        static int compareNames (const juce::String& first, const juce::String& second);
     };
 
     /** An import source larger than this is not a preset and is not read. */
     static constexpr juce::int64 maxImportBytes = 16 * 1024 * 1024;
 
     //==============================================================================
+    // The file's text.
+
+    /** Reads the text of "presets.xml" (outside input, any root tag), which the presets
+        then keep: nullptr, with the text left as it was, when it does not parse. */
+    static std::unique_ptr<KTPresetsTree> fromText (juce::MemoryBlock&& fileText);
+
+    /** Writes the tree in the program's XML text format: what the framework writes for
+        the same tree, byte for byte, for every preset this program wrote. */
+    void writeTo (juce::OutputStream& out) const;
+
+    //==============================================================================
     // Lookups.
 
-    /** The first preset whose "name" equals name exactly, or nullptr. */
-    juce::XmlElement* findPreset (const juce::String& name) const noexcept;
+    /** True when a preset (the first child, whatever its tag) has this "name". */
+    bool hasPreset (const juce::String& name) const noexcept;
+
+    /** The preset of this name, parsed; nullptr when there is none. Whoever holds it may
+        keep it past any change of the tree. */
+    std::shared_ptr<const juce::XmlElement> getPreset (const juce::String& name) const;
+
     int findPresetIndex (const juce::String& name) const noexcept;
     juce::String getPresetName (int index) const;
-    int getNumPresets() const;
+    int getNumPresets() const noexcept;
 
     /** The slot holding name, or -1. */
     int findFastSlot (const juce::String& name) const noexcept;
 
     /** The name in fast slot 0..15; empty for a free slot or any other index. */
     juce::String getFastSlotName (int slot) const;
-
-    const juce::XmlElement* getTree() const noexcept     { return tree.get(); }
 
     //==============================================================================
     // Changes (the owner holds its lock).
@@ -54,22 +77,24 @@ public:
     static std::unique_ptr<juce::XmlElement> createPreset (const juce::String& name);
 
     /** Puts a preset into the tree, which stays sorted. A preset of the same name is
-        replaced in place (its attributes, and so its place in a slot, stay): the given
-        element's children and attributes move over, and the emptied element stays with
-        the caller, to be freed once the lock is released. Otherwise the tree takes the
-        element over. */
-    void storePreset (std::unique_ptr<juce::XmlElement>& preset);
+        replaced in place: its attributes stay, and the given element's children and
+        attributes take over. */
+    void storePreset (std::unique_ptr<juce::XmlElement> preset);
 
     /** Adds imported presets (see readImports), each renamed until its name is free
         among the tree's presets and the ones added before it, and sorts the tree again. */
     void addImports (std::vector<std::unique_ptr<juce::XmlElement>>& presets);
 
-    /** Takes the preset of this name out of the tree; the caller frees it once the lock
-        is released. Slots naming it are left to the caller. */
-    std::unique_ptr<juce::XmlElement> removePreset (const juce::String& name);
+    /** Takes the preset of this name out of the tree; false when there was none. Slots
+        naming it are left to the caller. */
+    bool removePreset (const juce::String& name);
 
     /** Names slot 0..15 (empty: free); other slots are ignored. */
     void setFastSlotName (int slot, const juce::String& name);
+
+    /** Parses the presets that the fast slots name, and lets go of every other parse. A
+        preset whose text is the same in an earlier tree takes that tree's parse. */
+    void keepSlotPresetsParsed (const KTPresetsTree* earlier = nullptr) const;
 
     //==============================================================================
     // Import and export (message thread, no lock needed: only reads the tree).
@@ -82,19 +107,31 @@ public:
     /** The exported form of one preset (root "KobaltoneZotune_Preset"), or nullptr. */
     std::unique_ptr<juce::XmlElement> createExportedPreset (const juce::String& name) const;
 
-    //==============================================================================
-    // The whole tree.
-
-    /** Takes a document read from "presets.xml" (any root tag), or an empty tree with 16
-        free slots for nullptr. The previous tree is handed back, to be freed outside any
-        lock. */
-    std::unique_ptr<juce::XmlElement> replaceTree (std::unique_ptr<juce::XmlElement> document);
-
 private:
-    std::unique_ptr<juce::XmlElement> tree;
+    /** One child element of the root, and its text as the file holds it. */
+    struct Preset
+    {
+        juce::String name;
+        std::shared_ptr<const juce::MemoryBlock> source;            // the file as read, or its own text
+        size_t start = 0, length = 0;
+        mutable std::shared_ptr<const juce::XmlElement> parsed;     // kept while a slot names it
+
+        const char* getText() const noexcept    { return static_cast<const char*> (source->getData()) + start; }
+        bool hasTextOf (const Preset& other) const noexcept;
+    };
+
+    std::unique_ptr<juce::XmlElement> root;      // the root's tag and attributes, without children
+    std::vector<Preset> presets;
     juce::StringArray fastSlotNames;
 
-    void ensureTree();
+    const Preset* find (const juce::String& name) const noexcept;
+    static std::shared_ptr<const juce::XmlElement> parse (const Preset& preset);
+
+    /** Makes a preset of the element, written as the file would hold it. */
+    static Preset presetFrom (std::unique_ptr<juce::XmlElement> element);
+
+    void sortPresets();
+    void readFastSlotNames();
 
     JUCE_DECLARE_NON_COPYABLE (KTPresetsTree)
 };

@@ -58,48 +58,58 @@ bool KTSharedXmlFile::hasChanged() const
     return ! everRead || stampOf (file) != seen;
 }
 
-std::unique_ptr<juce::XmlElement> KTSharedXmlFile::read()
+KTSharedXmlFile::Snapshot KTSharedXmlFile::takeSnapshot (const juce::File& file)
 {
     // The stamp is taken before and after: a save by another copy in between means the
     // bytes read may be either version, so they are read again.
-    Stamp before, after;
-    juce::MemoryBlock data;
-    auto loaded = false;
+    Snapshot snapshot;
+    Stamp before;
 
     for (int attempt = 0; attempt < 4; ++attempt)
     {
         before = stampOf (file);
-        data.reset();
-        loaded = before.exists && file.existsAsFile() && file.loadFileAsData (data);
-        after = stampOf (file);
+        snapshot.data.reset();
+        snapshot.loaded = before.exists && file.existsAsFile() && file.loadFileAsData (snapshot.data);
+        snapshot.stamp = stampOf (file);
 
-        if (before == after)
+        if (before == snapshot.stamp)
             break;
     }
 
-    seen = after;
+    return snapshot;
+}
+
+std::unique_ptr<juce::XmlElement> KTSharedXmlFile::read()
+{
+    const auto snapshot = takeSnapshot (file);
+    auto document = snapshot.loaded ? KTXml::parseOutsideText (static_cast<const char*> (snapshot.data.getData()), snapshot.data.getSize())
+                                    : nullptr;
+    recordRead (snapshot, document != nullptr);
+    return document;
+}
+
+void KTSharedXmlFile::recordRead (const Snapshot& snapshot, bool parsed)
+{
+    seen = snapshot.stamp;
     everRead = true;
 
-    if (! after.exists)
+    if (! snapshot.stamp.exists)
     {
         state = State::missing;
-        return {};
+        return;
     }
 
-    auto document = loaded ? KTXml::parseOutsideText (static_cast<const char*> (data.getData()), data.getSize())
-                           : nullptr;
-
-    if (document != nullptr)
+    if (parsed)
     {
         state = State::readable;
         copiedAside = true;
-        return document;
+        return;
     }
 
     // Read again only when it changed: each unreadable version is told once.
     state = State::unreadable;
     copiedAside = false;
-    const auto kept = keepUnreadableCopy (data);
+    const auto kept = keepUnreadableCopy (snapshot.data);
 
     if (file.isDirectory())
         unreadableNotice = "Could not read " + file.getFileName() + ": a folder has that name in "
@@ -109,8 +119,6 @@ std::unique_ptr<juce::XmlElement> KTSharedXmlFile::read()
     else
         unreadableNotice = "Could not read " + file.getFileName() + ": it is kept as it is, at "
                          + pathAsTheUserKnowsIt (file);
-
-    return {};
 }
 
 juce::String KTSharedXmlFile::pathAsTheUserKnowsIt (const juce::File& f)
@@ -154,6 +162,15 @@ juce::File KTSharedXmlFile::keepUnreadableCopy (const juce::MemoryBlock& data)
 
 juce::Result KTSharedXmlFile::write (const juce::XmlElement& document)
 {
+    return write ([&document] (juce::OutputStream& out)
+    {
+        document.writeTo (out, KTXml::fileFormat());
+        return true;
+    });
+}
+
+juce::Result KTSharedXmlFile::write (const std::function<bool (juce::OutputStream&)>& writeContent)
+{
     if (juce::MemoryBlock data; state == State::unreadable && ! copiedAside && file.loadFileAsData (data))
         keepUnreadableCopy (data);
 
@@ -161,7 +178,7 @@ juce::Result KTSharedXmlFile::write (const juce::XmlElement& document)
         return juce::Result::fail ("Could not save " + file.getFileName() + ": the unreadable "
                                    + file.getFileName() + " could not be copied aside first");
 
-    auto result = KTFileWriter::writeXml (document, file);
+    auto result = KTFileWriter::write (file, writeContent);
 
     if (result.wasOk())
     {

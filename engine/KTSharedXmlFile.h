@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 /** One of the user's XML files that every copy of the program shares ("presets.xml",
@@ -38,21 +39,6 @@ public:
         it read. nullptr when the file is missing or unreadable (getState says which). */
     std::unique_ptr<juce::XmlElement> read();
 
-    State getState() const noexcept                 { return state; }
-
-    /** Replaces the file with the document, whole or not at all. An unreadable file that
-        could not yet be copied aside is copied first; without the copy nothing is
-        written. */
-    juce::Result write (const juce::XmlElement& document);
-
-    /** Set when a read found the file unreadable: what the user is told, once, with where
-        the unreadable file is kept. Empty otherwise. */
-    juce::String takeUnreadableNotice();
-
-    /** The same, without taking it. */
-    const juce::String& getUnreadableNotice() const noexcept { return unreadableNotice; }
-
-private:
     /** What identifies one version of the file. */
     struct Stamp
     {
@@ -64,6 +50,46 @@ private:
         bool operator!= (const Stamp& other) const noexcept   { return ! operator== (other); }
     };
 
+    /** One version of the file, read whole: its bytes and its stamp. */
+    struct Snapshot
+    {
+        Stamp stamp;
+        juce::MemoryBlock data;
+        bool loaded = false;
+    };
+
+    /** Reads the file's bytes as one version of it: read again when another copy replaced
+        it in the middle. Touches nothing of this object, so it can run on any thread. */
+    static Snapshot takeSnapshot (const juce::File& file);
+
+    /** Remembers what a snapshot of the file found (parsed: whether its text parsed), as
+        read() does after it parsed: an unreadable file is copied aside and told. */
+    void recordRead (const Snapshot& snapshot, bool parsed);
+
+    /** True when this copy last read or wrote the version the snapshot holds. */
+    bool hasSeen (const Snapshot& snapshot) const noexcept  { return everRead && seen == snapshot.stamp; }
+
+    /** True when the file is still the version the snapshot holds. */
+    bool isCurrent (const Snapshot& snapshot) const         { return stampOf (file) == snapshot.stamp; }
+
+    State getState() const noexcept                 { return state; }
+
+    /** Replaces the file with the document, whole or not at all. An unreadable file that
+        could not yet be copied aside is copied first; without the copy nothing is
+        written. */
+    juce::Result write (const juce::XmlElement& document);
+
+    /** The same with the content that writeContent writes (see KTFileWriter::write). */
+    juce::Result write (const std::function<bool (juce::OutputStream&)>& writeContent);
+
+    /** Set when a read found the file unreadable: what the user is told, once, with where
+        the unreadable file is kept. Empty otherwise. */
+    juce::String takeUnreadableNotice();
+
+    /** The same, without taking it. */
+    const juce::String& getUnreadableNotice() const noexcept { return unreadableNotice; }
+
+private:
     static Stamp stampOf (const juce::File& file);
 
     juce::File file;

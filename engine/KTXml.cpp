@@ -34,6 +34,21 @@ namespace
 
         while (i < length)
         {
+            // Eight bytes of ASCII without a zero at a time: a presets file is nearly all
+            // ASCII, and may be tens of megabytes.
+            if (length - i >= 8)
+            {
+                juce::uint64 word;
+                std::memcpy (&word, bytes + i, 8);
+                constexpr juce::uint64 lows = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+
+                if ((word & highs) == 0 && ((word - lows) & ~word & highs) == 0)
+                {
+                    i += 8;
+                    continue;
+                }
+            }
+
             const auto lead = bytes[i];
 
             if (lead == 0)
@@ -380,6 +395,85 @@ namespace
 
         return true;
     }
+
+    //==============================================================================
+    // The layout reader is strict where the guard follows the framework's parser: it
+    // checks a document that the framework never parses whole.
+
+    size_t skipSpaces (const char* text, size_t length, size_t i) noexcept
+    {
+        while (i < length && isAsciiSpace (text[i]))
+            ++i;
+
+        return i;
+    }
+
+    size_t skipName (const char* text, size_t length, size_t i) noexcept
+    {
+        while (i < length && isNameChar (text[i]))
+            ++i;
+
+        return i;
+    }
+
+    enum class Tag { open, selfClosing, bad };
+
+    /** Reads a tag from just after its '<' (and its '/' for an end tag), strictly: a
+        name, then for a start tag quoted attributes whose references are sound. Leaves
+        i just past its '>'; bad when it is not such a tag. */
+    Tag readStrictTag (const char* text, size_t length, size_t& i, bool isEndTag, size_t& nameEnd) noexcept
+    {
+        const auto nameStart = i;
+        i = nameEnd = skipName (text, length, i);
+
+        if (i == nameStart)
+            return Tag::bad;
+
+        for (;;)
+        {
+            const auto gapStart = i;
+            i = skipSpaces (text, length, i);
+
+            if (i >= length)                                        return Tag::bad;
+            if (text[i] == '>')                                     { ++i; return Tag::open; }
+            if (! isEndTag && startsWith (text, length, i, "/>"))   { i += 2; return Tag::selfClosing; }
+            if (isEndTag || i == gapStart)                          return Tag::bad;
+
+            const auto attributeStart = i;
+            i = skipSpaces (text, length, skipName (text, length, i));
+
+            if (i == attributeStart || i >= length || text[i] != '=')
+                return Tag::bad;
+
+            i = skipSpaces (text, length, i + 1);
+
+            if (i >= length || (text[i] != '"' && text[i] != '\''))
+                return Tag::bad;
+
+            const auto quote = text[i];
+
+            for (++i; i < length && text[i] != quote; ++i)
+            {
+                if (text[i] == '<')
+                    return Tag::bad;
+
+                if (text[i] == '&')
+                {
+                    const auto n = referenceLength (text, length, i);
+
+                    if (n == 0)
+                        return Tag::bad;
+
+                    i += n - 1;
+                }
+            }
+
+            if (i >= length)
+                return Tag::bad;
+
+            ++i;
+        }
+    }
 }
 
 namespace KTXml
@@ -451,21 +545,20 @@ namespace KTXml
         return element.toString (fileFormat());
     }
 
-    std::unique_ptr<juce::XmlElement> parseOutsideText (const char* utf8, size_t numBytes, int maxNesting)
+    bool prepareOutsideText (const char*& utf8, size_t& numBytes, std::string& converted, int maxNesting)
     {
         if (utf8 == nullptr || numBytes > (size_t) std::numeric_limits<int>::max() - 8)
-            return {};
+            return false;
 
         // A file saved as UTF-16 by an editor on another system: the framework's own file
         // reader accepts it, so it is read here too, after it has been made UTF-8.
         if (const auto order = utf16ByteOrder (utf8, numBytes); order != Utf16::none)
         {
-            std::string converted;
-
             if (! convertUtf16ToUtf8 (utf8, numBytes, order, converted))
-                return {};
+                return false;
 
-            return parseOutsideText (converted.data(), converted.size(), maxNesting);
+            utf8 = converted.data();
+            numBytes = converted.size();
         }
 
         // Text edited by hand (a presets or scales file, an imported preset) may start with
@@ -481,17 +574,129 @@ namespace KTXml
         while (numBytes > 0 && utf8[numBytes - 1] == 0)
             --numBytes;
 
-        if (numBytes == 0)
-            return {};
+        return numBytes > 0
+            && isStrictUtf8 (utf8, numBytes)
+            && isFitToParse (utf8, numBytes, maxNesting);
+    }
 
-        if (! isStrictUtf8 (utf8, numBytes))
-            return {};
+    std::unique_ptr<juce::XmlElement> parseOutsideText (const char* utf8, size_t numBytes, int maxNesting)
+    {
+        std::string converted;
 
-        if (! isFitToParse (utf8, numBytes, maxNesting))
+        if (! prepareOutsideText (utf8, numBytes, converted, maxNesting))
             return {};
 
         // Built from the byte count, never by searching for a closing zero.
         return juce::parseXML (juce::String::fromUTF8 (utf8, (int) numBytes));
+    }
+
+    bool readLayout (const char* text, size_t length, DocumentLayout& layout, int maxNesting)
+    {
+        layout = {};
+
+        // The names of the open elements, as (start, length): the root first.
+        std::vector<std::pair<size_t, size_t>> open;
+        size_t childStart = 0, childTagEnd = 0;
+        auto rootSeen = false;
+        size_t i = 0;
+
+        while (i < length)
+        {
+            if (text[i] == '&')
+            {
+                const auto n = referenceLength (text, length, i);
+
+                if (n == 0 || open.empty())
+                    return false;
+
+                i += n;
+                continue;
+            }
+
+            if (text[i] != '<')
+            {
+                // Outside the root only white space stands.
+                if (open.empty() && ! isAsciiSpace (text[i]))
+                    return false;
+
+                ++i;
+                continue;
+            }
+
+            if (startsWith (text, length, i, "<!--"))   { i = skipPast (text, length, i + 4, "-->"); continue; }
+            if (startsWith (text, length, i, "<?"))     { i = skipPast (text, length, i + 2, "?>"); continue; }
+
+            if (startsWith (text, length, i, "<![CDATA["))
+            {
+                if (open.empty())
+                    return false;
+
+                i = skipPast (text, length, i + 9, "]]>");
+                continue;
+            }
+
+            if (startsWith (text, length, i, "<!"))
+                return false;
+
+            const auto tagStart = i;
+            const auto isEndTag = startsWith (text, length, i, "</");
+            i += isEndTag ? 2 : 1;
+            size_t nameEnd = 0;
+            const auto nameStart = i;
+            const auto tag = readStrictTag (text, length, i, isEndTag, nameEnd);
+
+            if (tag == Tag::bad)
+                return false;
+
+            if (isEndTag)
+            {
+                // Every end tag closes the element that is open, by its name.
+                if (open.empty() || nameEnd - nameStart != open.back().second
+                     || std::memcmp (text + nameStart, text + open.back().first, open.back().second) != 0)
+                    return false;
+
+                open.pop_back();
+
+                if (open.empty())
+                    return true;      // what follows the root is not read, as the framework's parser does
+
+                if (open.size() == 1)
+                    layout.children.push_back ({ childStart, childTagEnd, i });
+
+                continue;
+            }
+
+            if (open.empty())
+            {
+                if (rootSeen)
+                    return false;
+
+                rootSeen = true;
+                layout.rootStart = tagStart;
+                layout.rootTagEnd = i;
+
+                if (tag == Tag::selfClosing)
+                    return true;
+            }
+            else if (open.size() == 1)
+            {
+                childStart = tagStart;
+                childTagEnd = i;
+
+                if (tag == Tag::selfClosing)
+                    layout.children.push_back ({ childStart, childTagEnd, i });
+            }
+
+            if (tag == Tag::open)
+            {
+                if ((int) open.size() >= maxNesting)
+                    return false;
+
+                open.push_back ({ nameStart, nameEnd - nameStart });
+            }
+        }
+
+        return false;
     }
 
     std::unique_ptr<juce::XmlElement> parseOutsideFile (const juce::File& file, int maxNesting)

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+#include <vector>
+
 /** Reading values from XML that came from outside (a host project, a presets or
     scales file, an imported preset), and the program's XML text format (files are
     written by KTFileWriter).
@@ -45,6 +48,34 @@ namespace KTXml
         made UTF-8 first, and refused when it has an odd number of bytes or an unpaired
         surrogate. */
     std::unique_ptr<juce::XmlElement> parseOutsideText (const char* utf8, size_t numBytes, int maxNesting = 64);
+
+    /** The checks of parseOutsideText, for a reader of its own: true when the text is fit
+        to parse, with utf8 and numBytes then naming the UTF-8 text to parse (made from
+        UTF-16 into converted, without a byte order mark or closing zeros). */
+    bool prepareOutsideText (const char*& utf8, size_t& numBytes, std::string& converted, int maxNesting = 64);
+
+    /** Where a document's root and the root's children stand in its text. */
+    struct DocumentLayout
+    {
+        size_t rootStart = 0, rootTagEnd = 0;     // the root's start tag, from its '<' to just past its '>'
+
+        struct Child
+        {
+            size_t start, tagEnd, end;            // from its '<', past its start tag, past its end
+        };
+
+        std::vector<Child> children;              // the root's child elements, in order
+    };
+
+    /** Reads the layout of text that prepareOutsideText let through, checking on the way
+        that it is one well-formed element: every end tag closes the element that is open,
+        by its name, every attribute is quoted, every reference is sound, no element nests
+        deeper than maxNesting, and nothing but white space, comments and processing
+        instructions stands before the root. What follows the root's end is not read, as
+        the framework's parser does not read it. False when the text is not such an
+        element. Builds no elements, so a large document is read in the time it takes to
+        pass over its text once. */
+    bool readLayout (const char* text, size_t length, DocumentLayout& layout, int maxNesting = 64);
 
     /** Reads a file that came from outside and parses it as parseOutsideText does.
         nullptr when the file is missing, cannot be read or is refused. */

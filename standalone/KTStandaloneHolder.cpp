@@ -220,7 +220,7 @@ void KTStandaloneHolder::saveState()
 void KTStandaloneHolder::reloadStorage()
 {
     // The editor hears of presets that changed through the manager.
-    manager->refreshFromStorage();
+    manager->refreshFromStorageInBackground();
 }
 
 bool KTStandaloneHolder::isMidiInputEnabled (const juce::String& identifier)

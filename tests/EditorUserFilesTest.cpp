@@ -255,8 +255,9 @@ TEST_F (EditorUserFiles, WhatAnotherCopySavedShowsWhenTheUserComesBackToTheEdito
     ASSERT_EQ (manager().getNumPresets(), 0);
     ASSERT_EQ (slotText (4), KTPresetButton::freeSlotText);
 
+    // The presets file is read off the message thread, and taken in by a later message.
     peer->handleBroughtToFront();
-    EXPECT_EQ (manager().getNumPresets(), 1);
+    EXPECT_TRUE (pumpUntil ([this] { return manager().getNumPresets() == 1; }));
     drainMessages();
     EXPECT_EQ (slotText (4), "5");
 
@@ -267,8 +268,8 @@ TEST_F (EditorUserFiles, WhatAnotherCopySavedShowsWhenTheUserComesBackToTheEdito
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (inside), {},
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                             juce::Time::currentTimeMillis());
-    EXPECT_EQ (manager().getNumPresets(), 2);
     EXPECT_EQ (KTUserScales::getInstance().size(), 1);
+    EXPECT_TRUE (pumpUntil ([this] { return manager().getNumPresets() == 2; }));
     drainMessages();
 
     // The presets panel lists them as it opens.

@@ -89,11 +89,13 @@ namespace
         /** The steps count that preset name stores for riff 0. */
         int storedStepsCount (const juce::String& name)
         {
-            for (auto* p : manager().getPresetsTree()->getChildIterator())
-                if (p->getStringAttribute ("name") == name)
-                    return p->getChildByName ("Sequencer0")->getIntAttribute ("steps-count");
+            const auto preset = storedPreset (name);
+            return preset != nullptr ? preset->getChildByName ("Sequencer0")->getIntAttribute ("steps-count") : -1;
+        }
 
-            return -1;
+        std::shared_ptr<const juce::XmlElement> storedPreset (const juce::String& name)
+        {
+            return manager().getPresetsStore().read ([&name] (const KTPresetsTree& p) { return p.getPreset (name); });
         }
 
         void saveWithSteps (const juce::String& name, int stepsCount)
@@ -266,7 +268,7 @@ TEST_F (Presets, SavingUnderAnExistingNameReplacesItInPlaceAndKeepsItsSlot)
 
     EXPECT_EQ (names().joinIntoString ("|"), "A|B|C");
     EXPECT_EQ (storedStepsCount ("B"), 11);
-    EXPECT_EQ (manager().getPresetsTree()->getChildElement (1)->getNumChildElements(), KTGlobal::numRiffs);
+    EXPECT_EQ (storedPreset ("B")->getNumChildElements(), KTGlobal::numRiffs);
     EXPECT_EQ (manager().getFastPresetName (4), "B");
     EXPECT_EQ (manager().getLoadedPreset(), "B");
     EXPECT_EQ (manager().getLoadedFastPreset(), 4);

@@ -305,7 +305,7 @@ TEST_F (CopiesOfTheProgram, TheInstancesOfAProcessShareThePresetsAndHearOfEachOt
 
     EXPECT_EQ (presetsOf (other.manager), juce::StringArray ({ "Shared" }));
     EXPECT_EQ (other.manager.getFastPresetName (4), "Shared");
-    EXPECT_EQ (other.manager.getPresetsTree(), manager().getPresetsTree());
+    EXPECT_EQ (&other.manager.getPresetsStore(), &manager().getPresetsStore());
 
     drainMessages();
     EXPECT_GE (heard.updates, 1);

@@ -653,10 +653,11 @@ TEST_F (StandaloneHolderTest, ReloadReadsPresetsAndScalesAnotherInstanceWroteAnd
     ASSERT_EQ (manager().getNumPresets(), 0);
     ASSERT_EQ (KTUserScales::getInstance().getScales().size(), 0u);
 
+    // The presets file is read off the message thread, and taken in by a later message.
     holder->reloadStorage();
+    EXPECT_TRUE (zotune::test::pumpUntil ([this] { return manager().getNumPresets() == 1; }));
     drainMessages();
 
-    EXPECT_EQ (manager().getNumPresets(), 1);
     EXPECT_EQ (manager().getPresetName (0), "From the host");
     EXPECT_EQ (manager().getFastPresetName (3), "From the host");
     EXPECT_EQ (KTUserScales::getInstance().getScales().size(), 1u);

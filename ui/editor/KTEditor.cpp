@@ -620,7 +620,7 @@ void KTEditor::setStandaloneHolder (KTMidiInputSwitches& midiInputs)
     looks at the files when nothing changed. */
 void KTEditor::userCameBack()
 {
-    manager.refreshFromStorage();
+    manager.refreshFromStorageInBackground();
 }
 
 void KTEditor::visibilityChanged()
