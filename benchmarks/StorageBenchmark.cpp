@@ -1,4 +1,7 @@
+#include "KTEditor.h"
+#include "KTFileWriter.h"
 #include "KTProcessor.h"
+#include "KTXml.h"
 #include "../tests/FakeMidiDevices.h"
 #include "../tests/TestHelpers.h"
 
@@ -10,9 +13,10 @@
 #include <vector>
 
 // What the user's collection of presets costs a copy of the program: a new instance, the
-// memory each instance keeps, one save, and one save after another copy saved (which
-// must take that copy's presets in first). Each preset is a realistic one: four riffs
-// of 64 rolled steps, about 49 KB of XML.
+// memory each instance keeps, one save, one save after another copy saved (which must
+// take that copy's presets in first), and the longest the message thread is kept busy
+// when the user comes back to an open editor after another copy saved. Each preset is a
+// realistic one: four riffs of 64 rolled steps, about 49 KB of XML.
 
 namespace
 {
@@ -60,19 +64,39 @@ namespace
         static juce::String presetName (int i)    { return "Preset " + juce::String (i + 1).paddedLeft ('0', 4); }
 
         /** What another copy of the program does to the file when it saves a preset: the
-            file replaced by a new one with one preset more. */
+            file replaced by a new one with one preset more (named to sort last, as the
+            file keeps its presets in name order). Done on the text, so that setting up
+            each measurement costs little beside what it measures. */
         void saveAsAnotherCopy (int serial)
         {
-            auto document = juce::parseXML (presetsFile());
-            auto* copy = new juce::XmlElement (*document->getFirstChildElement());
-            copy->setAttribute ("name", "Other " + juce::String (serial).paddedLeft ('0', 8));
-            document->addChildElement (copy);
-            document->writeTo (presetsFile());
+            if (presetText.isEmpty())
+                presetText = makePresetText();
+
+            auto text = presetsFile().loadFileAsString();
+            const auto end = text.lastIndexOf ("</");
+            text = text.substring (0, end)
+                 + presetText.replace ("name=\"Busy\"", "name=\"Theirs " + juce::String (serial).paddedLeft ('0', 8) + "\"")
+                 + text.substring (end);
+
+            const auto utf8 = text.toUTF8();
+            KTFileWriter::write (presetsFile(), utf8.getAddress(), utf8.sizeInBytes() - 1);
         }
 
     private:
         juce::File folder;
         juce::String previousConfig;
+        juce::String presetText;
+
+        /** One busy preset as a child of the file's root, in the file's text format. */
+        static juce::String makePresetText()
+        {
+            juce::XmlElement root ("KobaltoneZotune_Presets");
+            root.addChildElement (makeBusyPreset().release());
+            const auto text = KTXml::toText (root);
+            const auto start = text.indexOf ("<Preset");
+            const auto lineStart = text.substring (0, start).lastIndexOf ("\n") + 1;
+            return text.substring (lineStart, text.lastIndexOf ("</"));
+        }
 
         static std::unique_ptr<juce::XmlElement> makeBusyPreset()
         {
@@ -184,7 +208,45 @@ static void BM_SavePresetAfterAnotherCopysSave (benchmark::State& state)
     zotune::test::drainMessages();
 }
 
+// The user comes back to an open editor after another copy saved a preset: the longest
+// the message thread is kept from answering the user (one call of what the editor does
+// as the user comes back, or one message it handles), until the editor lists that preset.
+// A frame at 60 frames per second is 16.7 ms.
+static void BM_ComingBackAfterAnotherCopysSave (benchmark::State& state)
+{
+    PresetCollection collection ((int) state.range (0));
+    Instance instance;
+    KTEditor editor (instance.processor);
+    editor.setVisible (true);
+    auto& manager = instance.processor.getManager();
+    int serial = 0;
+
+    for (auto _ : state)
+    {
+        const auto expected = manager.getNumPresets() + 1;
+        collection.saveAsAnotherCopy (++serial);
+
+        double longestMs = 0;
+        const auto timed = [&longestMs] (auto&& work)
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            work();
+            longestMs = juce::jmax (longestMs, juce::Time::getMillisecondCounterHiRes() - start);
+        };
+
+        timed ([&manager] { manager.refreshFromStorageInBackground(); });   // what the editor does
+
+        while (manager.getNumPresets() < expected)
+            timed ([] { juce::MessageManager::getInstance()->runDispatchLoopUntil (0); });
+
+        state.SetIterationTime (longestMs / 1000.0);
+    }
+
+    zotune::test::drainMessages();
+}
+
 BENCHMARK (BM_NewInstanceBesideAnother)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_MemoryPerInstance)->Arg (100)->Arg (1000)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SavePreset)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SavePresetAfterAnotherCopysSave)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ComingBackAfterAnotherCopysSave)->Arg (100)->Arg (1000)->UseManualTime()->Iterations (5)->Unit (benchmark::kMillisecond);
