@@ -63,7 +63,7 @@ juce::Result KTPresetsStore::change (Client* origin, const std::function<bool (K
         const KTFileLock lock (file.getFile());
 
         if (! lock.isHeld())
-            return keptBusy();
+            return lock.getResult();
 
         if (file.hasChanged())
         {
