@@ -6,6 +6,44 @@
  #include <sys/stat.h>
 #endif
 
+namespace
+{
+    /** True for the names a copy aside of the file takes: "<name>.bak", then
+        "<name>(2).bak", "<name>(3).bak"... as File::getNonexistentSibling numbers them. */
+    bool isNameOfCopyAside (const juce::String& candidate, const juce::File& file)
+    {
+        const auto name = file.getFileName();
+
+        if (candidate == name + ".bak")
+            return true;
+
+        if (! candidate.startsWith (name + "(") || ! candidate.endsWith (").bak"))
+            return false;
+
+        const auto number = candidate.substring (name.length() + 1, candidate.length() - 5);
+        return number.isNotEmpty() && number.containsOnly ("0123456789");
+    }
+
+    /** The copy aside of the file that holds exactly these bytes, or File(). The user's
+        own backup, or an earlier damaged version, may hold "<name>.bak": a version kept
+        under any of the copies' names is found, so that it is not copied again at every
+        start. */
+    juce::File copyAsideHolding (const juce::File& file, const juce::MemoryBlock& data)
+    {
+        for (const auto& copy : file.getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                            file.getFileName() + "*.bak"))
+        {
+            if (! isNameOfCopyAside (copy.getFileName(), file) || copy.getSize() != (juce::int64) data.getSize())
+                continue;
+
+            if (juce::MemoryBlock kept; copy.loadFileAsData (kept) && kept == data)
+                return copy;
+        }
+
+        return {};
+    }
+}
+
 KTSharedXmlFile::KTSharedXmlFile (const juce::File& f)
     : file (f)
 {
@@ -134,13 +172,13 @@ juce::File KTSharedXmlFile::keepUnreadableCopy (const juce::MemoryBlock& data)
         return {};
     }
 
-    auto copy = file.getSiblingFile (file.getFileName() + ".bak");
-
-    if (copy.existsAsFile() && copy.getSize() == (juce::int64) data.getSize() && copy.hasIdenticalContentTo (file))
+    if (const auto kept = copyAsideHolding (file, data); kept != juce::File())
     {
         copiedAside = true;
-        return copy;
+        return kept;
     }
+
+    auto copy = file.getSiblingFile (file.getFileName() + ".bak");
 
     if (copy.exists())
         copy = copy.getNonexistentSibling (true);

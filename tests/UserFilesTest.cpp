@@ -26,6 +26,17 @@ namespace
         return bytes;
     }
 
+    /** The file a notice "Could not read <name>: it is kept as <path>" names. */
+    juce::File keptCopyIn (const juce::String& notice)
+    {
+        auto path = notice.fromFirstOccurrenceOf ("it is kept as ", false, false);
+
+        if (path.startsWith ("~/"))
+            return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (path.substring (2));
+
+        return juce::File (path);
+    }
+
     /** Every riff rolled over 64 steps: a preset of realistic size. */
     void fillRiffs (KTManager& manager)
     {
@@ -299,4 +310,55 @@ TEST_F (UserFiles, AnUnreadableFileIsToldOnceWithWhereItIsKept)
     Harness other;
     EXPECT_TRUE (other.manager.takePresetsFileNotice().isEmpty());
     EXPECT_TRUE (other.manager.takeScalesFileNotice().isEmpty());
+}
+
+/** Each damaged version of presets.xml or scales.xml is copied aside once, whichever of
+    the copies' names ("<name>.bak", "<name>(2).bak", ...) keeps it, however often it is
+    opened; the user's own "<name>.bak" stays as it is, and the notice names the copy. */
+TEST_F (UserFiles, EachDamagedVersionIsCopiedAsideOnce)
+{
+    const juce::String versions[] = { "<KobaltoneZotune_Presets><Preset", "not XML at all", "</>" };
+
+    struct Case
+    {
+        juce::File file;
+        std::function<juce::String (KTManager&)> takeNotice;
+    };
+
+    const Case cases[] = {
+        { presetsFile(), [] (KTManager& m) { return m.takePresetsFileNotice(); } },
+        { scalesFile(), [] (KTManager& m) { return m.takeScalesFileNotice(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        h.reset();
+        const auto usersBackup = c.file.getSiblingFile (c.file.getFileName() + ".bak");
+        ASSERT_TRUE (usersBackup.replaceWithText ("the user's own backup"));
+
+        for (const auto& version : versions)
+        {
+            ASSERT_TRUE (c.file.replaceWithText (version));
+
+            for (int start = 1; start <= 2; ++start)
+            {
+                SCOPED_TRACE (version + ", start " + juce::String (start));
+                KTUserScales::getInstance().clear();
+                h = std::make_unique<Harness>();
+                const auto notice = c.takeNotice (manager());
+                EXPECT_EQ (keptCopyIn (notice).loadFileAsString(), version) << notice;
+                h.reset();
+            }
+        }
+
+        juce::StringArray kept;
+
+        for (const auto& copy : storageFolder().findChildFiles (juce::File::findFiles, false, c.file.getFileName() + "*.bak"))
+            kept.add (copy.loadFileAsString());
+
+        kept.sort (false);
+        EXPECT_EQ (kept.joinIntoString (" | "),
+                   juce::String ("</> | <KobaltoneZotune_Presets><Preset | not XML at all | the user's own backup"));
+    }
 }
