@@ -2,8 +2,12 @@
 #include "KTFileWriter.h"
 #include "KTXml.h"
 
+#include <cerrno>
+
 #if ! JUCE_WINDOWS
+ #include <fcntl.h>
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace
@@ -42,6 +46,59 @@ namespace
 
         return {};
     }
+
+    /** Reads the whole file into data: 0, or the error number of what stopped the read
+        (EISDIR for a folder). */
+    int readWhole (const juce::File& file, juce::MemoryBlock& data)
+    {
+        data.reset();
+
+       #if ! JUCE_WINDOWS
+        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+        if (fd < 0)
+            return errno;
+
+        struct stat info {};
+        auto error = ::fstat (fd, &info) != 0 ? errno : (S_ISDIR (info.st_mode) ? EISDIR : 0);
+        size_t length = 0;
+
+        // Room for the size the file had, and a byte to find its end without growing.
+        if (error == 0)
+            data.setSize ((size_t) info.st_size + 1);
+
+        while (error == 0)
+        {
+            if (length == data.getSize())
+                data.setSize (length + (1 << 16));
+
+            const auto got = ::read (fd, static_cast<char*> (data.getData()) + length, data.getSize() - length);
+
+            if (got == 0)
+                break;
+
+            if (got > 0)
+                length += (size_t) got;
+            else if (errno != EINTR)
+                error = errno;
+        }
+
+        ::close (fd);
+        data.setSize (error == 0 ? length : 0);
+        return error;
+       #else
+        if (file.isDirectory())
+            return EISDIR;
+
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return EACCES;
+
+        in.readIntoMemoryBlock (data);
+        return in.getStatus().wasOk() ? 0 : EIO;
+       #endif
+    }
 }
 
 KTSharedXmlFile::KTSharedXmlFile (const juce::File& f)
@@ -51,7 +108,7 @@ KTSharedXmlFile::KTSharedXmlFile (const juce::File& f)
 
 bool KTSharedXmlFile::Stamp::operator== (const Stamp& other) const noexcept
 {
-    return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+    return exists == other.exists && error == other.error && device == other.device && inode == other.inode && size == other.size
         && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
 }
 
@@ -65,7 +122,17 @@ KTSharedXmlFile::Stamp KTSharedXmlFile::stampOf (const juce::File& f)
     struct stat info {};
 
     if (::stat (f.getFullPathName().toRawUTF8(), &info) != 0)
+    {
+        // Only "no such file" says it is missing: a file out of reach (a folder on the
+        // way that may not be searched, a disk error) may hold what the user made.
+        if (errno != ENOENT && errno != ENOTDIR)
+        {
+            stamp.exists = true;
+            stamp.error = errno;
+        }
+
         return stamp;
+    }
 
     stamp.exists = true;
     stamp.device = (std::uint64_t) info.st_dev;
@@ -93,7 +160,7 @@ KTSharedXmlFile::Stamp KTSharedXmlFile::stampOf (const juce::File& f)
 
 bool KTSharedXmlFile::hasChanged() const
 {
-    return ! everRead || stampOf (file) != seen;
+    return ! everRead || state == State::readFailed || stampOf (file) != seen;
 }
 
 std::unique_ptr<juce::XmlElement> KTSharedXmlFile::read()
@@ -102,19 +169,19 @@ std::unique_ptr<juce::XmlElement> KTSharedXmlFile::read()
     // bytes read may be either version, so they are read again.
     Stamp before, after;
     juce::MemoryBlock data;
-    auto loaded = false;
+    auto error = 0;
 
     for (int attempt = 0; attempt < 4; ++attempt)
     {
         before = stampOf (file);
-        data.reset();
-        loaded = before.exists && file.existsAsFile() && file.loadFileAsData (data);
+        error = ! before.exists ? 0 : (before.error != 0 ? before.error : readWhole (file, data));
         after = stampOf (file);
 
         if (before == after)
             break;
     }
 
+    const auto toldAlready = state == State::readFailed && readError == error && seen == after;
     seen = after;
     everRead = true;
 
@@ -124,31 +191,53 @@ std::unique_ptr<juce::XmlElement> KTSharedXmlFile::read()
         return {};
     }
 
-    auto document = loaded ? KTXml::parseOutsideText (static_cast<const char*> (data.getData()), data.getSize())
-                           : nullptr;
+    if (error == EISDIR)
+    {
+        // A folder in the file's place holds nothing to copy, and is never replaced.
+        state = State::damaged;
+        copiedAside = true;
+        unreadableNotice = "Could not read " + file.getFileName() + ": a folder has that name in "
+                         + pathAsTheUserKnowsIt (file.getParentDirectory());
+        return {};
+    }
 
-    if (document != nullptr)
+    if (error != 0)
+    {
+        // Not a damaged file: one this copy may not read (another user's, a disk error)
+        // holds the user's presets all the same. Tried again at every change, as the user
+        // may mend it; each failure is told once.
+        state = State::readFailed;
+        readError = error;
+
+        if (! toldAlready)
+            unreadableNotice = describeReadFailure();
+
+        return {};
+    }
+
+    if (auto document = KTXml::parseOutsideText (static_cast<const char*> (data.getData()), data.getSize()))
     {
         state = State::readable;
         copiedAside = true;
         return document;
     }
 
-    // Read again only when it changed: each unreadable version is told once.
-    state = State::unreadable;
+    // Read again only when it changed: each damaged version is told once.
+    state = State::damaged;
     copiedAside = false;
-    const auto kept = keepUnreadableCopy (data);
 
-    if (file.isDirectory())
-        unreadableNotice = "Could not read " + file.getFileName() + ": a folder has that name in "
-                         + pathAsTheUserKnowsIt (file.getParentDirectory());
-    else if (kept != juce::File())
+    if (const auto kept = keepUnreadableCopy (data); kept != juce::File())
         unreadableNotice = "Could not read " + file.getFileName() + ": it is kept as " + pathAsTheUserKnowsIt (kept);
     else
         unreadableNotice = "Could not read " + file.getFileName() + ": it is kept as it is, at "
                          + pathAsTheUserKnowsIt (file);
 
     return {};
+}
+
+juce::String KTSharedXmlFile::describeReadFailure() const
+{
+    return "Could not read " + file.getFileName() + ": " + KTFileWriter::describeReason (readError);
 }
 
 juce::String KTSharedXmlFile::pathAsTheUserKnowsIt (const juce::File& f)
@@ -165,13 +254,6 @@ juce::String KTSharedXmlFile::pathAsTheUserKnowsIt (const juce::File& f)
 
 juce::File KTSharedXmlFile::keepUnreadableCopy (const juce::MemoryBlock& data)
 {
-    // A folder in the file's place holds nothing to copy, and is never replaced.
-    if (! file.existsAsFile())
-    {
-        copiedAside = true;
-        return {};
-    }
-
     if (const auto kept = copyAsideHolding (file, data); kept != juce::File())
     {
         copiedAside = true;
@@ -192,10 +274,14 @@ juce::File KTSharedXmlFile::keepUnreadableCopy (const juce::MemoryBlock& data)
 
 juce::Result KTSharedXmlFile::write (const juce::XmlElement& document)
 {
-    if (juce::MemoryBlock data; state == State::unreadable && ! copiedAside && file.loadFileAsData (data))
+    // Nothing is written, not even a copy aside, until the file can be read.
+    if (state == State::readFailed)
+        return juce::Result::fail (describeReadFailure());
+
+    if (juce::MemoryBlock data; state == State::damaged && ! copiedAside && readWhole (file, data) == 0)
         keepUnreadableCopy (data);
 
-    if (state == State::unreadable && ! copiedAside)
+    if (state == State::damaged && ! copiedAside)
         return juce::Result::fail ("Could not save " + file.getFileName() + ": the unreadable "
                                    + file.getFileName() + " could not be copied aside first");
 

@@ -15,8 +15,14 @@
     parse.
 
     A file that does not parse may still hold what the user made (a hand edit gone
-    wrong, a file from a newer program): it is copied aside as "<name>.bak" as soon as
-    it is found, and never replaced before that copy exists.
+    wrong, a file from a newer program): it is copied aside as "<name>.bak" (or
+    "<name>(2).bak"... when that name is taken) as soon as it is found, once for each
+    version, and never replaced before that copy exists.
+
+    A file that cannot be read at all (another user's, one this user may not read, a
+    disk error) is not a damaged one: it holds the user's presets all the same. Nothing
+    is copied aside from it and it is never replaced; every change reads it again (the
+    user may have mended it) and, while it still cannot be read, fails and says why.
 
     Not thread-safe: its owner (a store) keeps it on the message thread, and holds the
     file's lock (KTFileLock) around a read that leads to a change and that change's
@@ -29,24 +35,29 @@ public:
     const juce::File& getFile() const noexcept      { return file; }
 
     /** True when the file is not as this copy last read or wrote it: another copy saved
-        it, or someone edited, replaced or removed it. True before the first read. */
+        it, or someone edited, replaced or removed it. True before the first read, and
+        while the last read failed. */
     bool hasChanged() const;
 
-    enum class State { missing, readable, unreadable };
+    /** What the last read found: no file, a document, a file that does not parse (or a
+        folder in its place), or a file that could not be read. */
+    enum class State { missing, readable, damaged, readFailed };
 
     /** Reads and parses the file through the guard for outside text, and remembers what
-        it read. nullptr when the file is missing or unreadable (getState says which). */
+        it read. nullptr unless it was readable (getState says why). */
     std::unique_ptr<juce::XmlElement> read();
 
     State getState() const noexcept                 { return state; }
 
-    /** Replaces the file with the document, whole or not at all. An unreadable file that
+    /** Replaces the file with the document, whole or not at all. A damaged file that
         could not yet be copied aside is copied first; without the copy nothing is
-        written. */
+        written. Nothing is written over a file whose last read failed: the failure is
+        returned ("Could not read presets.xml: permission denied"). */
     juce::Result write (const juce::XmlElement& document);
 
-    /** Set when a read found the file unreadable: what the user is told, once, with where
-        the unreadable file is kept. Empty otherwise. */
+    /** Set when a read found the file damaged or could not read it: what the user is
+        told, once, with where a damaged file is kept or why the read failed. Empty
+        otherwise. */
     juce::String takeUnreadableNotice();
 
     /** The same, without taking it. */
@@ -57,6 +68,7 @@ private:
     struct Stamp
     {
         bool exists = false;
+        int error = 0;                  // what stopped a look at a file that may be there
         std::uint64_t device = 0, inode = 0;
         std::int64_t size = 0, modifiedNs = 0, changedNs = 0;
 
@@ -70,13 +82,17 @@ private:
     bool everRead = false;
     Stamp seen;
     State state = State::missing;
-    bool copiedAside = true;         // an unreadable file has its copy
+    int readError = 0;               // why the last read failed
+    bool copiedAside = true;         // a damaged file has its copy
     juce::String unreadableNotice;
 
     /** The path with the home folder as "~". */
     static juce::String pathAsTheUserKnowsIt (const juce::File& f);
 
-    /** Copies an unreadable file (its bytes as read) aside; the copy, or File() when it
-        could not be made. */
+    /** Copies a damaged file (its bytes as read) aside, unless a copy aside holds them
+        already; the copy, or File() when it could not be made. */
     juce::File keepUnreadableCopy (const juce::MemoryBlock& data);
+
+    /** "Could not read <name>: <reason>" for the last read's failure. */
+    juce::String describeReadFailure() const;
 };
