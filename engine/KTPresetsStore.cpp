@@ -29,7 +29,8 @@ void KTPresetsStore::readFile (bool writeMissing)
         previous = presets.replaceTree (std::move (document));
     }
 
-    // An unreadable file is left as it is until the user next changes a preset. Every
+    // A damaged file is left as it is until the user next changes a preset (and one that
+    // could not be read, until it can be). Every
     // swap or change of the tree holds changeLock, as this does: it needs no treeLock
     // to be read here.
     if (missing && writeMissing)

@@ -108,8 +108,8 @@ KTSharedXmlFile::KTSharedXmlFile (const juce::File& f)
 
 bool KTSharedXmlFile::Stamp::operator== (const Stamp& other) const noexcept
 {
-    return exists == other.exists && error == other.error && device == other.device && inode == other.inode && size == other.size
-        && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+    return exists == other.exists && error == other.error && device == other.device && inode == other.inode
+        && size == other.size && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
 }
 
 KTSharedXmlFile::Stamp KTSharedXmlFile::stampOf (const juce::File& f)
