@@ -1,4 +1,5 @@
 #include "KTFileLock.h"
+#include "KTFileWriter.h"
 
 #if ! JUCE_WINDOWS
  #include <cerrno>
@@ -8,56 +9,166 @@
  #include <unistd.h>
 #endif
 
-KTFileLock::KTFileLock (const juce::File& guarded, int timeoutMs)
+namespace
 {
-   #if ! JUCE_WINDOWS
-    const auto lockFile = lockFileFor (guarded);
-    lockFile.getParentDirectory().createDirectory();
-    fd = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-
-    if (fd < 0)
+    juce::Result keptBusy (const juce::File& guarded)
     {
-        held = true;
-        return;
+        return juce::Result::fail ("Could not save " + guarded.getFileName() + ": another copy of Zotune keeps it busy");
     }
 
-    // Polled rather than waited for, so that a hung copy costs a bounded wait.
+    juce::Result cannotLock (const juce::File& guarded, int errorNumber)
+    {
+        return juce::Result::fail ("Could not save " + guarded.getFileName()
+                                   + ": it cannot be locked against other copies of Zotune: "
+                                   + KTFileWriter::describeReason (errorNumber));
+    }
+
+   #if ! JUCE_WINDOWS
+    /** The folder whose lock guards the file: the one that holds the file the links lead to. */
+    juce::File lockFolderFor (const juce::File& guarded)
+    {
+        return KTFileWriter::resolveLinks (guarded).getParentDirectory();
+    }
+
+    /** True when the path still names what the descriptor has open: a lock taken on a
+        lock file that was removed or replaced meanwhile (or on a folder that was moved)
+        keeps out no copy that comes after. */
+    bool stillNamedBy (int fd, const juce::File& path)
+    {
+        struct stat opened {}, named {};
+
+        return ::fstat (fd, &opened) == 0 && ::stat (path.getFullPathName().toRawUTF8(), &named) == 0
+            && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    }
+
+    /** An answer that says the file system keeps no locks at all (some network shares). */
+    bool keepsNoLocks (int errorNumber)
+    {
+       #if ENOTSUP != EOPNOTSUPP
+        if (errorNumber == ENOTSUP)
+            return true;
+       #endif
+
+        return errorNumber == ENOLCK || errorNumber == EOPNOTSUPP;
+    }
+
+    /** Opens what the lock is taken on: the folder, opened read-only, a lock that
+        nothing can remove by accident; or, where it cannot be opened (a folder that
+        cannot be listed) or onLockFile is set, a lock file beside the file. The
+        descriptor, or -1 with errno set. */
+    int openLockTarget (const juce::File& guarded, bool& onLockFile)
+    {
+        if (! onLockFile)
+        {
+            const auto folder = lockFolderFor (guarded);
+            folder.createDirectory();
+
+            if (const auto fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0)
+                return fd;
+
+            onLockFile = true;
+        }
+
+        return ::open (KTFileLock::lockFileFor (guarded).getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    }
+
+    /** Locks the open folder or lock file: 0 once locked, EWOULDBLOCK when another copy
+        kept it past giveUpAt, or what stopped it being locked. Polled rather than waited
+        for, so that a hung copy costs a bounded wait. */
+    int lockBefore (int fd, double giveUpAt)
+    {
+        for (;;)
+        {
+            if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+                return 0;
+
+            if (errno == EINTR)
+                continue;
+
+            if (errno != EWOULDBLOCK)
+                return errno;
+
+            if (juce::Time::getMillisecondCounterHiRes() >= giveUpAt)
+                return EWOULDBLOCK;
+
+            juce::Thread::sleep (2);
+        }
+    }
+   #endif
+}
+
+KTFileLock::KTFileLock (const juce::File& guarded, int timeoutMs)
+    : result (juce::Result::ok())
+{
+   #if ! JUCE_WINDOWS
     const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    auto onLockFile = false;
 
     for (;;)
     {
-        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+        const auto candidate = openLockTarget (guarded, onLockFile);
+
+        if (candidate < 0)
         {
-            held = true;
+            result = cannotLock (guarded, errno);
             return;
         }
 
-        if (errno != EWOULDBLOCK && errno != EINTR)
+        const auto error = lockBefore (candidate, giveUpAt);
+
+        // Named again from the start: a link may lead elsewhere by now.
+        if (error == 0 && stillNamedBy (candidate, onLockFile ? lockFileFor (guarded) : lockFolderFor (guarded)))
         {
-            // A file system without locks (some network shares) cannot keep copies
-            // apart; the save goes ahead as it would without the lock.
-            held = true;
+            fd = candidate;
             return;
         }
 
-        if (juce::Time::getMillisecondCounterHiRes() >= giveUpAt)
-            return;
+        ::close (candidate);
 
-        juce::Thread::sleep (2);
+        if (error == 0)
+        {
+            // What was locked is no longer what the copies look for: locked again as it is now.
+            if (juce::Time::getMillisecondCounterHiRes() >= giveUpAt)
+            {
+                result = keptBusy (guarded);
+                return;
+            }
+
+            continue;
+        }
+
+        // Network shares refuse to lock a folder: their locks need a file open for writing.
+        if (error == EBADF && ! onLockFile)
+        {
+            onLockFile = true;
+            continue;
+        }
+
+        // Where the file system keeps no locks, copies cannot be kept apart: the save
+        // goes ahead as it would without the lock.
+        if (error == EWOULDBLOCK)
+            result = keptBusy (guarded);
+        else if (! keepsNoLocks (error))
+            result = cannotLock (guarded, error);
+
+        return;
     }
    #else
-    // A named lock of the system's, one per file; the copies in one process are kept
-    // apart by the store they share.
-    processLock = std::make_unique<juce::InterProcessLock> ("Zotune-" + juce::String::toHexString (guarded.getFullPathName().hashCode64()));
-    held = processLock->enter (timeoutMs);
+    // A named lock of the system's, one per file the links lead to; the copies in one
+    // process are kept apart by the store they share.
+    const auto resolved = KTFileWriter::resolveLinks (guarded).getFullPathName().toLowerCase();
+    processLock = std::make_unique<juce::InterProcessLock> ("Zotune-" + juce::String::toHexString (resolved.hashCode64()));
+
+    if (! processLock->enter (timeoutMs))
+        result = keptBusy (guarded);
    #endif
 }
 
 KTFileLock::~KTFileLock()
 {
    #if ! JUCE_WINDOWS
-    // Closing lets go of the lock. The lock file stays: removing it could let a copy
-    // lock a file that another copy has just opened by its old name.
+    // Closing lets go of the lock. A lock file stays: removing it could let a copy lock
+    // a file that another copy has just opened by its old name.
     if (fd >= 0)
         ::close (fd);
    #endif
@@ -65,5 +176,6 @@ KTFileLock::~KTFileLock()
 
 juce::File KTFileLock::lockFileFor (const juce::File& guarded)
 {
-    return guarded.getSiblingFile (guarded.getFileName() + ".lock");
+    const auto resolved = KTFileWriter::resolveLinks (guarded);
+    return resolved.getSiblingFile (resolved.getFileName() + ".lock");
 }

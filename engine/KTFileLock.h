@@ -7,14 +7,23 @@
 /** An advisory lock on one of the user's files that every copy of the program honours:
     the instances in one host, other hosts, and the standalone program alike.
 
-    It is held on "<name>.lock" beside the file it guards (beside the name the copies
-    use, so a file kept as a link is guarded where every copy looks for it). The lock
-    belongs to the open file, not to the process, so it also keeps two instances in one
-    process apart, and the system lets go of it when a copy dies holding it.
+    It guards the file itself, wherever the links to it lead: copies that reach it by
+    another name (a link from another configuration folder, or from a folder where no
+    file can be made) take the same lock. It is held on the folder that holds the file,
+    which needs no file of its own that a user or a sync tool could remove or replace
+    while it is held; the files in one folder (presets.xml and scales.xml) share it.
+    Where that folder cannot be locked (a network share whose locks need a file open for
+    writing, a folder that cannot be listed), a lock file beside the file takes its
+    place; a copy that locked such a file after it was removed or replaced does not take
+    that for the lock, and tries again.
 
-    Taken only around a read of the file and the write of one change to it, which
-    take well under a second; a copy that holds it for longer is hung, and waiting for
-    it is given up after timeoutMs. Never taken on the audio thread. */
+    The lock belongs to the open file, not to the process, so it also keeps two instances
+    in one process apart, and the system lets go of it when a copy dies holding it. For
+    the same reason one thread never takes it twice: it would wait for itself.
+
+    Taken only around a read of the file and the write of one change to it, which take
+    well under a second; a copy that holds it for longer is hung, and waiting for it is
+    given up after timeoutMs. Never taken on the audio thread. */
 class KTFileLock
 {
 public:
@@ -24,17 +33,23 @@ public:
     explicit KTFileLock (const juce::File& guarded, int timeoutMs = defaultTimeoutMs);
     ~KTFileLock();
 
-    /** False when another copy kept the file locked for longer than the time allowed.
-        Where no lock file can be made at all (a folder the user cannot write to), the
-        lock counts as held: a save there fails on its own, with its own reason. */
-    bool isHeld() const noexcept        { return held; }
+    /** True when this copy may change the file: it holds the lock, or the file system
+        keeps no locks at all (some network shares), where copies cannot be kept apart. */
+    bool isHeld() const noexcept                    { return result.wasOk(); }
 
+    /** Ok when held; otherwise what a save that needed the lock tells the user: another
+        copy kept the file locked for longer than the time allowed, or no lock could be
+        had, and why. */
+    const juce::Result& getResult() const noexcept  { return result; }
+
+    /** The lock file used where the folder cannot be locked: beside the file that the
+        links lead to. */
     static juce::File lockFileFor (const juce::File& guarded);
 
 private:
     int fd = -1;
     std::unique_ptr<juce::InterProcessLock> processLock;
-    bool held = false;
+    juce::Result result;
 
     JUCE_DECLARE_NON_COPYABLE (KTFileLock)
 };

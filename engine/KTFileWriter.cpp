@@ -258,7 +258,12 @@ namespace KTFileWriter
 {
     juce::String describeFailure (const juce::File& target, int errorNumber)
     {
-        return "Could not save " + target.getFileName() + ": " + reasonFor (errorNumber);
+        return "Could not save " + target.getFileName() + ": " + describeReason (errorNumber);
+    }
+
+    juce::String describeReason (int errorNumber)
+    {
+        return reasonFor (errorNumber);
     }
 
     juce::File resolveLinks (const juce::File& target)

@@ -54,4 +54,7 @@ namespace KTFileWriter
 
     /** "Could not save <name>: <reason>" for an error number of the system. */
     juce::String describeFailure (const juce::File& target, int errorNumber);
+
+    /** The reason alone, in words a user can act on ("permission denied"). */
+    juce::String describeReason (int errorNumber);
 }

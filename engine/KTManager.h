@@ -152,7 +152,8 @@ public:
     void refreshFromStorageInBackground();
 
     /** When "presets.xml" or "scales.xml" was found unreadable: what to tell the user,
-        with where the unreadable file is kept; empty otherwise, and once told. */
+        with where a damaged file is kept, or why the file could not be read; empty
+        otherwise, and once told. */
     juce::String takePresetsFileNotice();
     juce::String takeScalesFileNotice();
 

@@ -81,9 +81,8 @@ KTPresetsStore::Read KTPresetsStore::readNow (const juce::File& presetsFile, con
     Read read;
     read.snapshot = KTSharedXmlFile::takeSnapshot (presetsFile);
 
-    // The presets take the bytes read; the bytes of an unreadable file stay, to be copied
-    // aside.
-    if (read.snapshot.loaded)
+    // The presets take the bytes read; those of a damaged file stay, to be copied aside.
+    if (read.snapshot.isLoaded())
         read.presets = KTPresetsTree::fromText (std::move (read.snapshot.data));
 
     if (read.presets != nullptr)
@@ -102,7 +101,6 @@ std::unique_ptr<KTPresetsTree> KTPresetsStore::adopt (Read&& read, bool writeMis
     file.recordRead (read.snapshot, read.presets != nullptr);
     const auto missing = file.getState() == KTSharedXmlFile::State::missing;
 
-    // An unreadable file is left as it is until the user next changes a preset.
     if (read.presets == nullptr)
         read.presets = std::make_unique<KTPresetsTree>();
 
@@ -111,8 +109,9 @@ std::unique_ptr<KTPresetsTree> KTPresetsStore::adopt (Read&& read, bool writeMis
         std::swap (presets, read.presets);
     }
 
-    // Every swap or change of the tree holds changeLock, as this does: it needs no
-    // treeLock to be read here.
+    // A damaged file is left as it is until the user next changes a preset (and one that
+    // could not be read, until it can be). Every swap or change of the tree holds
+    // changeLock, as this does: it needs no treeLock to be read here.
     if (missing && writeMissing)
         writeFile();
 
@@ -194,7 +193,7 @@ juce::Result KTPresetsStore::change (Client* origin, const std::function<bool (K
         const KTFileLock lock (file.getFile());
 
         if (! lock.isHeld())
-            return keptBusy();
+            return lock.getResult();
 
         if (file.hasChanged())
         {

@@ -53,12 +53,6 @@ protected:
                 fn (*client);
     }
 
-    /** What a change says when another copy kept the file locked too long. */
-    juce::Result keptBusy() const
-    {
-        return juce::Result::fail ("Could not save " + file.getFile().getFileName() + ": another copy of Zotune keeps it busy");
-    }
-
     juce::CriticalSection changeLock;     // one change or re-read at a time; guards the file's record and the clients
     KTSharedXmlFile file;
 

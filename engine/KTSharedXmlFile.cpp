@@ -2,9 +2,104 @@
 #include "KTFileWriter.h"
 #include "KTXml.h"
 
+#include <cerrno>
+
 #if ! JUCE_WINDOWS
+ #include <fcntl.h>
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
+
+namespace
+{
+    /** True for the names a copy aside of the file takes: "<name>.bak", then
+        "<name>(2).bak", "<name>(3).bak"... as File::getNonexistentSibling numbers them. */
+    bool isNameOfCopyAside (const juce::String& candidate, const juce::File& file)
+    {
+        const auto name = file.getFileName();
+
+        if (candidate == name + ".bak")
+            return true;
+
+        if (! candidate.startsWith (name + "(") || ! candidate.endsWith (").bak"))
+            return false;
+
+        const auto number = candidate.substring (name.length() + 1, candidate.length() - 5);
+        return number.isNotEmpty() && number.containsOnly ("0123456789");
+    }
+
+    /** The copy aside of the file that holds exactly these bytes, or File(). The user's
+        own backup, or an earlier damaged version, may hold "<name>.bak": a version kept
+        under any of the copies' names is found, so that it is not copied again at every
+        start. */
+    juce::File copyAsideHolding (const juce::File& file, const juce::MemoryBlock& data)
+    {
+        for (const auto& copy : file.getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                            file.getFileName() + "*.bak"))
+        {
+            if (! isNameOfCopyAside (copy.getFileName(), file) || copy.getSize() != (juce::int64) data.getSize())
+                continue;
+
+            if (juce::MemoryBlock kept; copy.loadFileAsData (kept) && kept == data)
+                return copy;
+        }
+
+        return {};
+    }
+
+    /** Reads the whole file into data: 0, or the error number of what stopped the read
+        (EISDIR for a folder). */
+    int readWhole (const juce::File& file, juce::MemoryBlock& data)
+    {
+        data.reset();
+
+       #if ! JUCE_WINDOWS
+        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+        if (fd < 0)
+            return errno;
+
+        struct stat info {};
+        auto error = ::fstat (fd, &info) != 0 ? errno : (S_ISDIR (info.st_mode) ? EISDIR : 0);
+        size_t length = 0;
+
+        // Room for the size the file had, and a byte to find its end without growing.
+        if (error == 0)
+            data.setSize ((size_t) info.st_size + 1);
+
+        while (error == 0)
+        {
+            if (length == data.getSize())
+                data.setSize (length + (1 << 16));
+
+            const auto got = ::read (fd, static_cast<char*> (data.getData()) + length, data.getSize() - length);
+
+            if (got == 0)
+                break;
+
+            if (got > 0)
+                length += (size_t) got;
+            else if (errno != EINTR)
+                error = errno;
+        }
+
+        ::close (fd);
+        data.setSize (error == 0 ? length : 0);
+        return error;
+       #else
+        if (file.isDirectory())
+            return EISDIR;
+
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return EACCES;
+
+        in.readIntoMemoryBlock (data);
+        return in.getStatus().wasOk() ? 0 : EIO;
+       #endif
+    }
+}
 
 KTSharedXmlFile::KTSharedXmlFile (const juce::File& f)
     : file (f)
@@ -13,8 +108,8 @@ KTSharedXmlFile::KTSharedXmlFile (const juce::File& f)
 
 bool KTSharedXmlFile::Stamp::operator== (const Stamp& other) const noexcept
 {
-    return exists == other.exists && device == other.device && inode == other.inode && size == other.size
-        && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+    return exists == other.exists && error == other.error && device == other.device && inode == other.inode
+        && size == other.size && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
 }
 
 KTSharedXmlFile::Stamp KTSharedXmlFile::stampOf (const juce::File& f)
@@ -27,7 +122,17 @@ KTSharedXmlFile::Stamp KTSharedXmlFile::stampOf (const juce::File& f)
     struct stat info {};
 
     if (::stat (f.getFullPathName().toRawUTF8(), &info) != 0)
+    {
+        // Only "no such file" says it is missing: a file out of reach (a folder on the
+        // way that may not be searched, a disk error) may hold what the user made.
+        if (errno != ENOENT && errno != ENOTDIR)
+        {
+            stamp.exists = true;
+            stamp.error = errno;
+        }
+
         return stamp;
+    }
 
     stamp.exists = true;
     stamp.device = (std::uint64_t) info.st_dev;
@@ -55,7 +160,7 @@ KTSharedXmlFile::Stamp KTSharedXmlFile::stampOf (const juce::File& f)
 
 bool KTSharedXmlFile::hasChanged() const
 {
-    return ! everRead || stampOf (file) != seen;
+    return ! everRead || state == State::readFailed || stampOf (file) != seen;
 }
 
 KTSharedXmlFile::Snapshot KTSharedXmlFile::takeSnapshot (const juce::File& file)
@@ -69,7 +174,7 @@ KTSharedXmlFile::Snapshot KTSharedXmlFile::takeSnapshot (const juce::File& file)
     {
         before = stampOf (file);
         snapshot.data.reset();
-        snapshot.loaded = before.exists && file.existsAsFile() && file.loadFileAsData (snapshot.data);
+        snapshot.error = ! before.exists ? 0 : (before.error != 0 ? before.error : readWhole (file, snapshot.data));
         snapshot.stamp = stampOf (file);
 
         if (before == snapshot.stamp)
@@ -82,20 +187,46 @@ KTSharedXmlFile::Snapshot KTSharedXmlFile::takeSnapshot (const juce::File& file)
 std::unique_ptr<juce::XmlElement> KTSharedXmlFile::read()
 {
     const auto snapshot = takeSnapshot (file);
-    auto document = snapshot.loaded ? KTXml::parseOutsideText (static_cast<const char*> (snapshot.data.getData()), snapshot.data.getSize())
-                                    : nullptr;
+    auto document = snapshot.isLoaded() ? KTXml::parseOutsideText (static_cast<const char*> (snapshot.data.getData()),
+                                                                   snapshot.data.getSize())
+                                        : nullptr;
     recordRead (snapshot, document != nullptr);
     return document;
 }
 
 void KTSharedXmlFile::recordRead (const Snapshot& snapshot, bool parsed)
 {
+    const auto toldAlready = state == State::readFailed && readError == snapshot.error && seen == snapshot.stamp;
     seen = snapshot.stamp;
     everRead = true;
 
     if (! snapshot.stamp.exists)
     {
         state = State::missing;
+        return;
+    }
+
+    if (snapshot.error == EISDIR)
+    {
+        // A folder in the file's place holds nothing to copy, and is never replaced.
+        state = State::damaged;
+        copiedAside = true;
+        unreadableNotice = "Could not read " + file.getFileName() + ": a folder has that name in "
+                         + pathAsTheUserKnowsIt (file.getParentDirectory());
+        return;
+    }
+
+    if (snapshot.error != 0)
+    {
+        // Not a damaged file: one this copy may not read (another user's, a disk error)
+        // holds the user's presets all the same. Tried again at every change, as the user
+        // may mend it; each failure is told once.
+        state = State::readFailed;
+        readError = snapshot.error;
+
+        if (! toldAlready)
+            unreadableNotice = describeReadFailure();
+
         return;
     }
 
@@ -106,19 +237,20 @@ void KTSharedXmlFile::recordRead (const Snapshot& snapshot, bool parsed)
         return;
     }
 
-    // Read again only when it changed: each unreadable version is told once.
-    state = State::unreadable;
+    // Read again only when it changed: each damaged version is told once.
+    state = State::damaged;
     copiedAside = false;
-    const auto kept = keepUnreadableCopy (snapshot.data);
 
-    if (file.isDirectory())
-        unreadableNotice = "Could not read " + file.getFileName() + ": a folder has that name in "
-                         + pathAsTheUserKnowsIt (file.getParentDirectory());
-    else if (kept != juce::File())
+    if (const auto kept = keepUnreadableCopy (snapshot.data); kept != juce::File())
         unreadableNotice = "Could not read " + file.getFileName() + ": it is kept as " + pathAsTheUserKnowsIt (kept);
     else
         unreadableNotice = "Could not read " + file.getFileName() + ": it is kept as it is, at "
                          + pathAsTheUserKnowsIt (file);
+}
+
+juce::String KTSharedXmlFile::describeReadFailure() const
+{
+    return "Could not read " + file.getFileName() + ": " + KTFileWriter::describeReason (readError);
 }
 
 juce::String KTSharedXmlFile::pathAsTheUserKnowsIt (const juce::File& f)
@@ -135,20 +267,13 @@ juce::String KTSharedXmlFile::pathAsTheUserKnowsIt (const juce::File& f)
 
 juce::File KTSharedXmlFile::keepUnreadableCopy (const juce::MemoryBlock& data)
 {
-    // A folder in the file's place holds nothing to copy, and is never replaced.
-    if (! file.existsAsFile())
+    if (const auto kept = copyAsideHolding (file, data); kept != juce::File())
     {
         copiedAside = true;
-        return {};
+        return kept;
     }
 
     auto copy = file.getSiblingFile (file.getFileName() + ".bak");
-
-    if (copy.existsAsFile() && copy.getSize() == (juce::int64) data.getSize() && copy.hasIdenticalContentTo (file))
-    {
-        copiedAside = true;
-        return copy;
-    }
 
     if (copy.exists())
         copy = copy.getNonexistentSibling (true);
@@ -171,10 +296,14 @@ juce::Result KTSharedXmlFile::write (const juce::XmlElement& document)
 
 juce::Result KTSharedXmlFile::write (const std::function<bool (juce::OutputStream&)>& writeContent)
 {
-    if (juce::MemoryBlock data; state == State::unreadable && ! copiedAside && file.loadFileAsData (data))
+    // Nothing is written, not even a copy aside, until the file can be read.
+    if (state == State::readFailed)
+        return juce::Result::fail (describeReadFailure());
+
+    if (juce::MemoryBlock data; state == State::damaged && ! copiedAside && readWhole (file, data) == 0)
         keepUnreadableCopy (data);
 
-    if (state == State::unreadable && ! copiedAside)
+    if (state == State::damaged && ! copiedAside)
         return juce::Result::fail ("Could not save " + file.getFileName() + ": the unreadable "
                                    + file.getFileName() + " could not be copied aside first");
 

@@ -57,7 +57,7 @@ juce::Result KTUserScalesStore::change (const std::function<void()>& apply)
     const KTFileLock lock (file.getFile());
 
     if (! lock.isHeld())
-        return keptBusy();
+        return lock.getResult();
 
     if (file.hasChanged())
         readFile();

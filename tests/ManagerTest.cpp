@@ -376,10 +376,9 @@ TEST_F (ManagerFixture, ScalesFileHasTheExactFormat)
 
     EXPECT_EQ (scalesFile().loadFileAsString(), expected);
 
-    // No temporary file is left beside it (the lock files that keep copies apart stay).
+    // No temporary file is left beside it, and no lock file: the lock is the folder's.
     for (auto& f : zotune::test::storageFolder().findChildFiles (juce::File::findFiles, false))
-        EXPECT_TRUE (f.getFileName() == "scales.xml" || f.getFileName() == "presets.xml"
-                     || f.getFileName().endsWith (".lock")) << f.getFileName();
+        EXPECT_TRUE (f.getFileName() == "scales.xml" || f.getFileName() == "presets.xml") << f.getFileName();
 }
 
 TEST_F (ManagerFixture, SavedScalesComeBackInANewInstance)

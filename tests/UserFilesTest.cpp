@@ -1,4 +1,5 @@
 #include "StateTestSupport.h"
+#include "ScopedFileModesHonoured.h"
 #include "ScopedFileSizeLimit.h"
 #include "KTFileWriter.h"
 #include "KTMidiFileExporter.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 using namespace zotune::test;
 using namespace zotune::test::state;
@@ -24,6 +26,34 @@ namespace
         juce::MemoryBlock bytes;
         file.loadFileAsData (bytes);
         return bytes;
+    }
+
+    bool setMode (const juce::File& file, mode_t mode)
+    {
+        return ::chmod (file.getFullPathName().toRawUTF8(), mode) == 0;
+    }
+
+    /** The names in the file's root element ("Preset", "Scale"), in its order. */
+    juce::StringArray namesIn (const juce::File& file)
+    {
+        juce::StringArray names;
+
+        if (auto document = juce::parseXML (file))
+            for (auto* child : document->getChildIterator())
+                names.add (child->getStringAttribute ("name"));
+
+        return names;
+    }
+
+    /** The file a notice "Could not read <name>: it is kept as <path>" names. */
+    juce::File keptCopyIn (const juce::String& notice)
+    {
+        auto path = notice.fromFirstOccurrenceOf ("it is kept as ", false, false);
+
+        if (path.startsWith ("~/"))
+            return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (path.substring (2));
+
+        return juce::File (path);
     }
 
     /** Every riff rolled over 64 steps: a preset of realistic size. */
@@ -299,4 +329,121 @@ TEST_F (UserFiles, AnUnreadableFileIsToldOnceWithWhereItIsKept)
     Harness other;
     EXPECT_TRUE (other.manager.takePresetsFileNotice().isEmpty());
     EXPECT_TRUE (other.manager.takeScalesFileNotice().isEmpty());
+}
+
+/** Each damaged version of presets.xml or scales.xml is copied aside once, whichever of
+    the copies' names ("<name>.bak", "<name>(2).bak", ...) keeps it, however often it is
+    opened; the user's own "<name>.bak" stays as it is, and the notice names the copy. */
+TEST_F (UserFiles, EachDamagedVersionIsCopiedAsideOnce)
+{
+    const juce::String versions[] = { "<KobaltoneZotune_Presets><Preset", "not XML at all", "</>" };
+
+    struct Case
+    {
+        juce::File file;
+        std::function<juce::String (KTManager&)> takeNotice;
+    };
+
+    const Case cases[] = {
+        { presetsFile(), [] (KTManager& m) { return m.takePresetsFileNotice(); } },
+        { scalesFile(), [] (KTManager& m) { return m.takeScalesFileNotice(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        h.reset();
+        const auto usersBackup = c.file.getSiblingFile (c.file.getFileName() + ".bak");
+        ASSERT_TRUE (usersBackup.replaceWithText ("the user's own backup"));
+
+        for (const auto& version : versions)
+        {
+            ASSERT_TRUE (c.file.replaceWithText (version));
+
+            for (int start = 1; start <= 2; ++start)
+            {
+                SCOPED_TRACE (version + ", start " + juce::String (start));
+                KTUserScales::getInstance().clear();
+                h = std::make_unique<Harness>();
+                const auto notice = c.takeNotice (manager());
+                EXPECT_EQ (keptCopyIn (notice).loadFileAsString(), version) << notice;
+                h.reset();
+            }
+        }
+
+        juce::StringArray kept;
+
+        for (const auto& copy : storageFolder().findChildFiles (juce::File::findFiles, false, c.file.getFileName() + "*.bak"))
+            kept.add (copy.loadFileAsString());
+
+        kept.sort (false);
+        EXPECT_EQ (kept.joinIntoString (" | "),
+                   juce::String ("</> | <KobaltoneZotune_Presets><Preset | not XML at all | the user's own backup"));
+    }
+}
+
+//==============================================================================
+/** A presets.xml or scales.xml that the program may not read (of mode 000, or another
+    user's) is not a damaged file: it holds the user's presets all the same. Nothing is
+    copied aside from it and it is never replaced; every save fails and says why, as the
+    notice does, at every start, until the user mends it: then the next save reads it
+    first and keeps what it held. */
+TEST_F (UserFiles, AFileThatCannotBeReadIsNeitherCopiedAsideNorReplaced)
+{
+    fillRiffs (manager());
+    ASSERT_TRUE (manager().savePreset ("P1").wasOk());
+    ASSERT_TRUE (manager().savePreset ("P2").wasOk());
+    ASSERT_TRUE (manager().saveUserScale ("S1").wasOk());
+    h.reset();
+    KTUserScales::getInstance().clear();        // as in a process that starts
+
+    const auto presetsBefore = bytesOf (presetsFile());
+    const auto scalesBefore = bytesOf (scalesFile());
+    const auto namesBefore = fileNamesIn (storageFolder());
+    const juce::String presetsDenied ("Could not read presets.xml: permission denied");
+    const juce::String scalesDenied ("Could not read scales.xml: permission denied");
+    ASSERT_TRUE (setMode (presetsFile(), 0));
+    ASSERT_TRUE (setMode (scalesFile(), 0));
+
+    {
+        // Root reads a file of mode 000: this thread, where the manager reads, may not.
+        const ScopedFileModesHonoured asAnyUser;
+        ASSERT_TRUE (asAnyUser.isInForce());
+
+        for (int start = 1; start <= 2; ++start)
+        {
+            SCOPED_TRACE ("start " + std::to_string (start));
+            h = std::make_unique<Harness>();
+
+            EXPECT_EQ (manager().takePresetsFileNotice(), presetsDenied);
+            EXPECT_EQ (manager().takeScalesFileNotice(), scalesDenied);
+            EXPECT_EQ (manager().savePreset ("X").getErrorMessage(), presetsDenied);
+            EXPECT_EQ (manager().saveFastPreset (0).getErrorMessage(), presetsDenied);
+            EXPECT_EQ (manager().saveUserScale ("Y").getErrorMessage(), scalesDenied);
+            EXPECT_EQ (fileNamesIn (storageFolder()), namesBefore);
+
+            // Nothing that was not saved is listed.
+            EXPECT_EQ (manager().getNumPresets(), 0);
+            EXPECT_EQ (KTUserScales::getInstance().size(), 0u);
+            h.reset();
+        }
+
+        h = std::make_unique<Harness>();
+    }
+
+    // The user mends it while a copy runs: nothing was written meanwhile.
+    ASSERT_TRUE (setMode (presetsFile(), 0644));
+    ASSERT_TRUE (setMode (scalesFile(), 0644));
+    EXPECT_EQ (bytesOf (presetsFile()), presetsBefore);
+    EXPECT_EQ (bytesOf (scalesFile()), scalesBefore);
+
+    {
+        const ScopedFileModesHonoured asAnyUser;
+        EXPECT_TRUE (manager().savePreset ("X").wasOk());
+        EXPECT_TRUE (manager().saveUserScale ("Y").wasOk());
+    }
+
+    EXPECT_EQ (namesIn (presetsFile()).joinIntoString (", "), juce::String ("P1, P2, X"));
+    EXPECT_EQ (namesIn (scalesFile()).joinIntoString (", "), juce::String ("S1, Y"));
+    EXPECT_EQ (fileNamesIn (storageFolder()), namesBefore);
 }

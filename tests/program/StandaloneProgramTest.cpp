@@ -297,13 +297,13 @@ namespace
             EXPECT_NE (text.find ("<KobaltoneZotune_StandaloneState editor-width=\"900\" editor-height=\"675\">"), std::string::npos) << text;
             EXPECT_NE (text.find ("</KobaltoneZotune_StandaloneState>"), std::string::npos) << text;
 
-            // Written through a temporary file that does not stay behind (the lock file that
-            // keeps copies apart as they write presets.xml stays).
+            // Written through a temporary file that does not stay behind; the lock that keeps
+            // copies apart as they write presets.xml is held on the folder, with no file.
             std::vector<std::string> names;
             for (auto& entry : fs::directory_iterator (stateFile.parent_path()))
                 names.push_back (entry.path().filename().string());
             std::sort (names.begin(), names.end());
-            EXPECT_EQ (names, (std::vector<std::string> { "presets.xml", "presets.xml.lock", "state.xml" }));
+            EXPECT_EQ (names, (std::vector<std::string> { "presets.xml", "state.xml" }));
         }
     };
 }

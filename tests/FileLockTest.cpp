@@ -1,0 +1,255 @@
+#include "KTFileLock.h"
+#include "ScopedFileModesHonoured.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace zotune::test;
+
+// While one copy of the program holds the lock on presets.xml or scales.xml, no other
+// copy changes the file: whatever name or link it reaches the file by, whatever happens
+// to the files beside it. Where no lock can be had, a save fails and says so rather than
+// going ahead unguarded.
+
+namespace
+{
+    /** A copy that holds the lock throughout is waited for this long, then given up on. */
+    constexpr int shortWaitMs = 50;
+
+    const juce::String keptBusy = "Could not save presets.xml: another copy of Zotune keeps it busy";
+
+    bool setMode (const juce::File& file, mode_t mode)
+    {
+        return ::chmod (file.getFullPathName().toRawUTF8(), mode) == 0;
+    }
+
+    struct Identity
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
+    Identity identityOf (const juce::File& file)
+    {
+        struct stat info {};
+        ::stat (file.getFullPathName().toRawUTF8(), &info);
+        return { info.st_dev, info.st_ino };
+    }
+
+    /** How many descriptors of this process are open on the file. */
+    int descriptorsOpenOn (Identity file)
+    {
+        auto count = 0;
+
+        for (int fd = 0; fd < 4096; ++fd)
+            if (struct stat info {}; ::fstat (fd, &info) == 0 && info.st_dev == file.device && info.st_ino == file.inode)
+                ++count;
+
+        return count;
+    }
+
+    class FileLock : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (sharedFile().getParentDirectory().createDirectory());
+            ASSERT_TRUE (sharedFile().replaceWithText ("<KobaltoneZotune_Presets/>"));
+        }
+
+        void TearDown() override
+        {
+            // Folders this test took rights from are given them back, to be removed.
+            for (const auto& folder : folders().findChildFiles (juce::File::findDirectories, false))
+                setMode (folder, 0755);
+
+            folders().deleteRecursively();
+        }
+
+        /** Where this test keeps its folders (the test's own configuration folder). */
+        static juce::File folders()         { return storageFolder().getParentDirectory().getChildFile ("lock-test"); }
+        static juce::File sharedFile()      { return folders().getChildFile ("shared").getChildFile ("presets.xml"); }
+
+        /** presets.xml in a folder of its own, a link to the shared file. */
+        static juce::File linkIn (const juce::String& folderName)
+        {
+            const auto link = folders().getChildFile (folderName).getChildFile ("presets.xml");
+            link.getParentDirectory().createDirectory();
+            sharedFile().createSymbolicLink (link, true);
+            return link;
+        }
+    };
+}
+
+/** The lock guards the file itself: a copy that reaches it through a link (from another
+    configuration folder, another user's or another machine's settings), or through a
+    link in a folder where no file can be made, is kept out while another copy holds it,
+    and gets in once it is free. */
+TEST_F (FileLock, KeepsOutACopyThatReachesTheFileByAnyName)
+{
+    const auto first = linkIn ("config-a");
+    const auto second = linkIn ("config-b");
+    const auto readOnly = linkIn ("read-only-config");
+    ASSERT_TRUE (setMode (readOnly.getParentDirectory(), 0555));
+
+    struct Case
+    {
+        const char* what;
+        juce::File holder, contender;
+    };
+
+    const Case cases[] = {
+        { "the same name", sharedFile(), sharedFile() },
+        { "links from two configuration folders", first, second },
+        { "a link from a read-only folder, while the file is held", sharedFile(), readOnly },
+        { "the file, while it is held through a link from a read-only folder", readOnly, sharedFile() },
+    };
+
+    // Root writes into a folder of mode 0555: this thread, where the locks are taken, may not.
+    const ScopedFileModesHonoured asAnyUser;
+    ASSERT_TRUE (asAnyUser.isInForce());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        {
+            const KTFileLock holder (c.holder);
+            ASSERT_TRUE (holder.isHeld());
+
+            const KTFileLock contender (c.contender, shortWaitMs);
+            EXPECT_FALSE (contender.isHeld());
+            EXPECT_EQ (contender.getResult().getErrorMessage(), keptBusy);
+        }
+
+        const KTFileLock afterwards (c.contender, shortWaitMs);
+        EXPECT_TRUE (afterwards.isHeld());
+    }
+}
+
+/** A user clearing what looks like clutter, or a sync tool, removes or replaces whatever
+    files sit beside presets.xml while a copy holds the lock: the next copy is kept out
+    all the same. */
+TEST_F (FileLock, NothingRemovedOrReplacedBesideTheFileLetsAnotherCopyIn)
+{
+    const std::function<void (const juce::File&)> clearings[] = {
+        [] (const juce::File& f) { f.deleteFile(); },
+        [] (const juce::File& f) { f.replaceWithText ("tidied"); },
+    };
+
+    for (const auto& clear : clearings)
+    {
+        const KTFileLock holder (sharedFile());
+        ASSERT_TRUE (holder.isHeld());
+
+        for (const auto& f : sharedFile().getParentDirectory().findChildFiles (juce::File::findFiles, false))
+            if (f != sharedFile())
+                clear (f);
+
+        const KTFileLock contender (sharedFile(), shortWaitMs);
+        EXPECT_FALSE (contender.isHeld());
+    }
+}
+
+/** Where the file's folder cannot be opened to be locked (a folder the user may write
+    to but not list, or a network share whose locks need a file open for writing), a lock
+    file beside the file keeps the copies apart; a copy that waited on a lock file that
+    was replaced meanwhile does not take the old one for the lock, but waits for the new
+    one's holder. */
+TEST_F (FileLock, ALockFileKeepsCopiesApartWhereTheFolderCannotBeLocked)
+{
+    const auto unlisted = folders().getChildFile ("unlisted").getChildFile ("presets.xml");
+    ASSERT_TRUE (unlisted.getParentDirectory().createDirectory());
+    ASSERT_TRUE (unlisted.replaceWithText ("<KobaltoneZotune_Presets/>"));
+    ASSERT_TRUE (setMode (unlisted.getParentDirectory(), 0333));
+
+    const auto lockFile = KTFileLock::lockFileFor (unlisted);
+    const ScopedFileModesHonoured asAnyUser;        // the thread below has this thread's rights
+    ASSERT_TRUE (asAnyUser.isInForce());
+
+    auto holder = std::make_unique<KTFileLock> (unlisted);
+    ASSERT_TRUE (holder->isHeld());
+    ASSERT_TRUE (lockFile.existsAsFile());
+
+    {
+        const KTFileLock contender (unlisted, shortWaitMs);
+        EXPECT_FALSE (contender.isHeld());
+    }
+
+    // Another copy opens the lock file and waits for it.
+    const auto oldLock = identityOf (lockFile);
+    std::atomic<bool> waiting { true }, newHolderGone { false }, enteredOnlyWhenFree { false }, held { false };
+
+    std::thread waiter ([&]
+    {
+        const KTFileLock lock (unlisted, 60'000);
+        enteredOnlyWhenFree = newHolderGone.load();
+        held = lock.isHeld();
+        waiting = false;
+    });
+
+    EXPECT_TRUE (waitFor ([&] { return descriptorsOpenOn (oldLock) == 2; }));
+
+    // The lock file is replaced, and a third copy takes the new one; then the first lets go.
+    const auto replacement = lockFile.getSiblingFile ("replacement");
+    ASSERT_TRUE (replacement.create());
+    ASSERT_TRUE (replacement.moveFileTo (lockFile));
+    const auto newLock = identityOf (lockFile);
+    const auto newHolder = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE (newHolder, 0);
+    ASSERT_EQ (::flock (newHolder, LOCK_EX | LOCK_NB), 0);
+    holder.reset();
+
+    // The waiting copy finds the old lock file gone and waits on the new one.
+    EXPECT_TRUE (waitFor ([&] { return ! waiting || descriptorsOpenOn (newLock) == 2; }));
+    newHolderGone = true;
+    ::close (newHolder);
+    waiter.join();
+
+    EXPECT_TRUE (held);
+    EXPECT_TRUE (enteredOnlyWhenFree);
+}
+
+/** Where no lock can be had at all (a folder that can neither be opened nor hold a lock
+    file, or no folder), a save does not go ahead unguarded: it fails and says why. */
+TEST_F (FileLock, WhereNoLockCanBeHadItIsNotTakenAndSaysWhy)
+{
+    const auto closed = folders().getChildFile ("closed").getChildFile ("presets.xml");
+    ASSERT_TRUE (closed.getParentDirectory().createDirectory());
+    ASSERT_TRUE (setMode (closed.getParentDirectory(), 0111));
+
+    const auto underAFile = folders().getChildFile ("a-file").getChildFile ("presets.xml");
+    ASSERT_TRUE (underAFile.getParentDirectory().create());
+
+    struct Case
+    {
+        juce::File file;
+        const char* reason;
+    };
+
+    const Case cases[] = {
+        { closed, "permission denied" },
+        { underAFile, "a file stands where a folder should be" },
+    };
+
+    const ScopedFileModesHonoured asAnyUser;
+    ASSERT_TRUE (asAnyUser.isInForce());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.reason);
+        const KTFileLock lock (c.file, shortWaitMs);
+        EXPECT_FALSE (lock.isHeld());
+        EXPECT_EQ (lock.getResult().getErrorMessage(),
+                   juce::String ("Could not save presets.xml: it cannot be locked against other copies of Zotune: ") + c.reason);
+    }
+}
