@@ -97,12 +97,11 @@ namespace
    #endif
 }
 
-KTFileLock::KTFileLock (const juce::File& guarded, int timeoutMs)
-    : result (juce::Result::ok())
+KTFileLock::KTFileLock (const juce::File& guardedFile, int timeoutMs)
+    : guarded (guardedFile), result (juce::Result::ok())
 {
    #if ! JUCE_WINDOWS
     const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    auto onLockFile = false;
 
     for (;;)
     {
@@ -172,6 +171,17 @@ KTFileLock::~KTFileLock()
     if (fd >= 0)
         ::close (fd);
    #endif
+}
+
+juce::Result KTFileLock::checkStillHeld() const
+{
+   #if ! JUCE_WINDOWS
+    if (fd >= 0 && ! stillNamedBy (fd, onLockFile ? lockFileFor (guarded) : lockFolderFor (guarded)))
+        return juce::Result::fail ("Could not save " + guarded.getFileName()
+                                   + ": its lock was taken away while it was held, so another copy of Zotune may be changing it");
+   #endif
+
+    return result;
 }
 
 juce::File KTFileLock::lockFileFor (const juce::File& guarded)

@@ -42,11 +42,19 @@ public:
         had, and why. */
     const juce::Result& getResult() const noexcept  { return result; }
 
+    /** Whether the lock still keeps other copies out, asked just before a change replaces
+        the file: a lock file removed or replaced while it was held (a user clearing what
+        looks like clutter, a sync tool) lets the next copy lock another file of its name,
+        so the change must not be written. Ok where the file system keeps no locks. */
+    juce::Result checkStillHeld() const;
+
     /** The lock file used where the folder cannot be locked: beside the file that the
         links lead to. */
     static juce::File lockFileFor (const juce::File& guarded);
 
 private:
+    juce::File guarded;
+    bool onLockFile = false;
     int fd = -1;
     std::unique_ptr<juce::InterProcessLock> processLock;
     juce::Result result;

@@ -157,9 +157,13 @@ namespace
         }
     };
 
+    /** The error number writeThroughTemporaryFile returns when beforeReplacing refused. */
+    constexpr int refusedBeforeReplacing = -1;
+
     /** Creates the temporary file, fills it, and puts it in place of destination; 0 or
         the error number, with no temporary file left behind. */
-    int writeThroughTemporaryFile (const juce::File& destination, const std::function<bool (juce::OutputStream&)>& writeContent)
+    int writeThroughTemporaryFile (const juce::File& destination, const std::function<bool (juce::OutputStream&)>& writeContent,
+                                   const std::function<bool()>& beforeReplacing)
     {
         // A file the user made private stays private; a new one gets the usual rights.
         struct stat existing {};
@@ -201,6 +205,9 @@ namespace
         if (::close (fd) != 0 && error == 0)
             error = errno;
 
+        if (error == 0 && beforeReplacing != nullptr && ! beforeReplacing())
+            error = refusedBeforeReplacing;
+
         if (error == 0 && ::rename (temporary.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) != 0)
             error = errno;
 
@@ -227,7 +234,10 @@ namespace
         return folder.createDirectory().wasOk() ? 0 : EACCES;
     }
 
-    int writeThroughTemporaryFile (const juce::File& destination, const std::function<bool (juce::OutputStream&)>& writeContent)
+    constexpr int refusedBeforeReplacing = -1;
+
+    int writeThroughTemporaryFile (const juce::File& destination, const std::function<bool (juce::OutputStream&)>& writeContent,
+                                   const std::function<bool()>& beforeReplacing)
     {
         juce::TemporaryFile temporary (destination);
         juce::int64 expectedSize = 0;
@@ -248,6 +258,9 @@ namespace
         // The stream does not see every short write: the size on the disk tells.
         if (temporary.getFile().getSize() != expectedSize)
             return ENOSPC;
+
+        if (beforeReplacing != nullptr && ! beforeReplacing())
+            return refusedBeforeReplacing;
 
         return temporary.overwriteTargetFileWithTemporary() ? 0 : EACCES;
     }
@@ -281,7 +294,8 @@ namespace KTFileWriter
         return write (target, [data, numBytes] (juce::OutputStream& out) { return out.write (data, numBytes); });
     }
 
-    juce::Result write (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent)
+    juce::Result write (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent,
+                        const std::function<juce::Result()>& beforeReplacing)
     {
         if (target == juce::File())
             return juce::Result::fail ("Could not save: no file was given");
@@ -297,7 +311,20 @@ namespace KTFileWriter
         if (const auto error = makeFolders (destination.getParentDirectory()); error != 0)
             return juce::Result::fail (describeFailure (target, error));
 
-        if (const auto error = writeThroughTemporaryFile (destination, writeContent); error != 0)
+        auto refusal = juce::Result::ok();
+        const auto mayReplace = [&beforeReplacing, &refusal]
+        {
+            refusal = beforeReplacing();
+            return refusal.wasOk();
+        };
+
+        const auto error = writeThroughTemporaryFile (destination, writeContent,
+                                                      beforeReplacing != nullptr ? std::function<bool()> (mayReplace) : nullptr);
+
+        if (error == refusedBeforeReplacing)
+            return refusal;
+
+        if (error != 0)
             return juce::Result::fail (describeFailure (target, error));
 
         return juce::Result::ok();

@@ -23,8 +23,13 @@ namespace KTFileWriter
 {
     /** Writes what writeContent puts into the stream it is given as the whole new content
         of target. writeContent returns false when it could not make the content; the
-        stream itself keeps track of whether every byte went to the disk. */
-    juce::Result write (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent);
+        stream itself keeps track of whether every byte went to the disk.
+
+        beforeReplacing, when given, is asked once the new content is on the disk, just
+        before it takes the old file's place: a failure it returns leaves the old file as
+        it was, and is returned. */
+    juce::Result write (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent,
+                        const std::function<juce::Result()>& beforeReplacing = nullptr);
 
     /** Writes numBytes of data as the whole new content of target. */
     juce::Result write (const juce::File& target, const void* data, size_t numBytes);

@@ -68,7 +68,7 @@ KTPresetsStore::KTPresetsStore (const juce::File& presetsFile)
 {
     const juce::ScopedLock sl (changeLock);
     const KTFileLock lock (presetsFile);
-    readFile (lock.isHeld());
+    adopt (readNow (presetsFile), &lock);
 }
 
 KTPresetsStore::~KTPresetsStore()
@@ -91,12 +91,7 @@ KTPresetsStore::Read KTPresetsStore::readNow (const juce::File& presetsFile, con
     return read;
 }
 
-void KTPresetsStore::readFile (bool writeMissing)
-{
-    adopt (readNow (file.getFile(), presets.get()), writeMissing);
-}
-
-std::unique_ptr<KTPresetsTree> KTPresetsStore::adopt (Read&& read, bool writeMissing)
+std::unique_ptr<KTPresetsTree> KTPresetsStore::adopt (Read&& read, const KTFileLock* lockToWriteMissing)
 {
     file.recordRead (read.snapshot, read.presets != nullptr);
     const auto missing = file.getState() == KTSharedXmlFile::State::missing;
@@ -112,19 +107,20 @@ std::unique_ptr<KTPresetsTree> KTPresetsStore::adopt (Read&& read, bool writeMis
     // A damaged file is left as it is until the user next changes a preset (and one that
     // could not be read, until it can be). Every swap or change of the tree holds
     // changeLock, as this does: it needs no treeLock to be read here.
-    if (missing && writeMissing)
-        writeFile();
+    if (missing && lockToWriteMissing != nullptr && lockToWriteMissing->isHeld())
+        writeFile (*lockToWriteMissing);
 
     return std::move (read.presets);
 }
 
-juce::Result KTPresetsStore::writeFile()
+juce::Result KTPresetsStore::writeFile (const KTFileLock& lock)
 {
     return file.write ([this] (juce::OutputStream& out)
     {
         presets->writeTo (out);
         return true;
-    });
+    },
+    [&lock] { return lock.checkStillHeld(); });
 }
 
 bool KTPresetsStore::refresh()
@@ -140,7 +136,7 @@ bool KTPresetsStore::refresh()
         {
             // Read under the lock only so that a missing file is written by one copy.
             const KTFileLock lock (file.getFile());
-            previous = adopt (readNow (file.getFile(), presets.get()), lock.isHeld());
+            previous = adopt (readNow (file.getFile(), presets.get()), &lock);
         }
 
         tellClients ([] (Client& client) { client.presetsChanged (true); });
@@ -178,7 +174,7 @@ void KTPresetsStore::takeBackgroundRead (Read&& read)
         return;
     }
 
-    previous = adopt (std::move (read), false);
+    previous = adopt (std::move (read), nullptr);
     tellClients ([] (Client& client) { client.presetsChanged (true); });
 }
 
@@ -197,7 +193,7 @@ juce::Result KTPresetsStore::change (Client* origin, const std::function<bool (K
 
         if (file.hasChanged())
         {
-            previous = adopt (readNow (file.getFile(), presets.get()), false);
+            previous = adopt (readNow (file.getFile(), presets.get()), nullptr);
             reread = true;
         }
 
@@ -208,11 +204,11 @@ juce::Result KTPresetsStore::change (Client* origin, const std::function<bool (K
 
         if (changed)
         {
-            result = writeFile();
+            result = writeFile (lock);
 
             // Back to what the file holds: a preset that was not saved is not listed.
             if (result.failed())
-                previous = adopt (readNow (file.getFile(), presets.get()), false);
+                previous = adopt (readNow (file.getFile(), presets.get()), nullptr);
         }
     }
 

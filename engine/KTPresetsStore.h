@@ -3,6 +3,8 @@
 #include "KTPresetsTree.h"
 #include "KTSharedStore.h"
 
+class KTFileLock;
+
 #include <functional>
 #include <memory>
 
@@ -85,13 +87,10 @@ private:
     /** Reads the file; the presets that earlier presets hold unchanged take their parse. */
     static Read readNow (const juce::File& presetsFile, const KTPresetsTree* earlier = nullptr);
 
-    /** Makes the presets what the file holds. A missing file is written at once when
-        writeMissing, as a new user's first start does. */
-    void readFile (bool writeMissing);
-
     /** Makes the presets the ones read (changeLock held); the previous ones are handed
-        back, to be freed outside the locks. */
-    std::unique_ptr<KTPresetsTree> adopt (Read&& read, bool writeMissing);
+        back, to be freed outside the locks. A missing file is written at once, as a new
+        user's first start does, when the file's lock is given (and held). */
+    std::unique_ptr<KTPresetsTree> adopt (Read&& read, const KTFileLock* lockToWriteMissing);
 
     class BackgroundReader;
     std::unique_ptr<BackgroundReader> backgroundReader;   // made at its first use
@@ -99,7 +98,8 @@ private:
     /** Runs on the message thread when the background reader has read the file. */
     void takeBackgroundRead (Read&& read);
 
-    juce::Result writeFile();
+    /** Writes the presets, unless the lock was taken away while it was held. */
+    juce::Result writeFile (const KTFileLock& lock);
 
     JUCE_DECLARE_NON_COPYABLE (KTPresetsStore)
 };

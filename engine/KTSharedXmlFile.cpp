@@ -294,7 +294,8 @@ juce::Result KTSharedXmlFile::write (const juce::XmlElement& document)
     });
 }
 
-juce::Result KTSharedXmlFile::write (const std::function<bool (juce::OutputStream&)>& writeContent)
+juce::Result KTSharedXmlFile::write (const std::function<bool (juce::OutputStream&)>& writeContent,
+                                     const std::function<juce::Result()>& beforeReplacing)
 {
     // Nothing is written, not even a copy aside, until the file can be read.
     if (state == State::readFailed)
@@ -307,7 +308,7 @@ juce::Result KTSharedXmlFile::write (const std::function<bool (juce::OutputStrea
         return juce::Result::fail ("Could not save " + file.getFileName() + ": the unreadable "
                                    + file.getFileName() + " could not be copied aside first");
 
-    auto result = KTFileWriter::write (file, writeContent);
+    auto result = KTFileWriter::write (file, writeContent, beforeReplacing);
 
     if (result.wasOk())
     {

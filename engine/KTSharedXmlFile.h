@@ -94,8 +94,10 @@ public:
         returned ("Could not read presets.xml: permission denied"). */
     juce::Result write (const juce::XmlElement& document);
 
-    /** The same with the content that writeContent writes (see KTFileWriter::write). */
-    juce::Result write (const std::function<bool (juce::OutputStream&)>& writeContent);
+    /** The same with the content that writeContent writes, and a last word before the
+        file is replaced (see KTFileWriter::write). */
+    juce::Result write (const std::function<bool (juce::OutputStream&)>& writeContent,
+                        const std::function<juce::Result()>& beforeReplacing = nullptr);
 
     /** Set when a read found the file damaged or could not read it: what the user is
         told, once, with where a damaged file is kept or why the read failed. Empty

@@ -1,5 +1,6 @@
 #include "KTUserScalesStore.h"
 #include "KTFileLock.h"
+#include "KTXml.h"
 #include "KTSharedPerFile.h"
 
 std::shared_ptr<KTUserScalesStore> KTUserScalesStore::forFile (const juce::File& scalesFile)
@@ -65,7 +66,13 @@ juce::Result KTUserScalesStore::change (const std::function<void()>& apply)
     const auto before = list.getScales();
     apply();
 
-    auto result = file.write (*createDocument());
+    const auto document = createDocument();
+    auto result = file.write ([&document] (juce::OutputStream& out)
+    {
+        document->writeTo (out, KTXml::fileFormat());
+        return true;
+    },
+    [&lock] { return lock.checkStillHeld(); });
 
     // A scale that was not saved is not listed, and one that could not be removed stays.
     if (result.failed())

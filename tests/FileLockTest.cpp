@@ -1,4 +1,5 @@
 #include "KTFileLock.h"
+#include "KTFileWriter.h"
 #include "ScopedFileModesHonoured.h"
 #include "TestHelpers.h"
 
@@ -217,6 +218,48 @@ TEST_F (FileLock, ALockFileKeepsCopiesApartWhereTheFolderCannotBeLocked)
 
     EXPECT_TRUE (held);
     EXPECT_TRUE (enteredOnlyWhenFree);
+}
+
+/** Where a lock file keeps the copies apart, one removed while a copy holds it lets the
+    next copy lock a new file of its name: the holder's change is then not written, and
+    says why, so that the two never both replace the file. */
+TEST_F (FileLock, AChangeIsNotWrittenOnceItsLockFileWasRemovedWhileHeld)
+{
+    const auto unlisted = folders().getChildFile ("unlisted").getChildFile ("presets.xml");
+    ASSERT_TRUE (unlisted.getParentDirectory().createDirectory());
+    ASSERT_TRUE (unlisted.replaceWithText ("<KobaltoneZotune_Presets/>"));
+    ASSERT_TRUE (setMode (unlisted.getParentDirectory(), 0333));
+
+    const auto change = [&unlisted] (const KTFileLock& lock)
+    {
+        return KTFileWriter::write (unlisted, [] (juce::OutputStream& out) { return out.writeText ("<Changed/>", false, false, nullptr); },
+                                    [&lock] { return lock.checkStillHeld(); });
+    };
+
+    {
+        const ScopedFileModesHonoured asAnyUser;
+        ASSERT_TRUE (asAnyUser.isInForce());
+
+        const KTFileLock holder (unlisted);
+        ASSERT_TRUE (holder.isHeld());
+        ASSERT_TRUE (KTFileLock::lockFileFor (unlisted).deleteFile());     // a sync tool tidies up
+
+        const KTFileLock newcomer (unlisted, shortWaitMs);
+        ASSERT_TRUE (newcomer.isHeld());
+
+        const auto refused = change (holder);
+        EXPECT_TRUE (refused.failed());
+        EXPECT_EQ (refused.getErrorMessage(), "Could not save presets.xml: its lock was taken away while it was held, "
+                                              "so another copy of Zotune may be changing it");
+        EXPECT_EQ (unlisted.loadFileAsString(), "<KobaltoneZotune_Presets/>");
+
+        EXPECT_TRUE (newcomer.checkStillHeld().wasOk());
+        EXPECT_TRUE (change (newcomer).wasOk());
+    }
+
+    EXPECT_EQ (unlisted.loadFileAsString(), "<Changed/>");
+    ASSERT_TRUE (setMode (unlisted.getParentDirectory(), 0755));
+    EXPECT_EQ (unlisted.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 2);    // the file and its lock file
 }
 
 /** Where no lock can be had at all (a folder that can neither be opened nor hold a lock
