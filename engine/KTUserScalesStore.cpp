@@ -37,20 +37,31 @@ bool KTUserScalesStore::readFile()
 juce::Result KTUserScalesStore::addScale (const juce::String& name, const KTPitchClassSet& notes, uint16_t& newId)
 {
     newId = 0;
-    return change ([&] { newId = KTUserScales::addUserScale (name, notes, 0); });
+
+    return change ([&]
+    {
+        newId = KTUserScales::addUserScale (name, notes, 0);
+        return juce::Result::ok();
+    });
 }
 
-juce::Result KTUserScalesStore::removeScale (uint16_t id)
+juce::Result KTUserScalesStore::removeScale (const KTScaleType& seen)
 {
-    return change ([id] { KTUserScales::getInstance().removeUserScale (id); });
+    return change ([&seen]
+    {
+        if (KTUserScales::getInstance().removeUserScale (seen))
+            return juce::Result::ok();
+
+        return juce::Result::fail (("The scale " + seen.name).trimEnd() + " was just changed by another copy of Zotune: nothing was removed");
+    });
 }
 
 juce::Result KTUserScalesStore::write()
 {
-    return change ([] {});
+    return change ([] { return juce::Result::ok(); });
 }
 
-juce::Result KTUserScalesStore::change (const std::function<void()>& apply)
+juce::Result KTUserScalesStore::change (const std::function<juce::Result()>& apply)
 {
     const juce::ScopedLock sl (changeLock);
     auto& list = KTUserScales::getInstance();
@@ -63,14 +74,19 @@ juce::Result KTUserScalesStore::change (const std::function<void()>& apply)
         readFile();
 
     const auto before = list.getScales();
-    apply();
+    auto result = apply();
 
-    auto result = file.write (*createDocument());
+    if (result.wasOk())
+    {
+        result = file.write (*createDocument());
 
-    // A scale that was not saved is not listed, and one that could not be removed stays.
-    if (result.failed())
-        list.replaceAll (before);
+        // A scale that was not saved is not listed, and one that could not be removed stays.
+        if (result.failed())
+            list.replaceAll (before);
+    }
 
+    // Also when the change was refused: the list may have been read again, and the menu
+    // shows what the user acted on.
     tellListChanged();
     return result;
 }

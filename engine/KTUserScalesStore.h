@@ -13,7 +13,8 @@
     one scale is added or removed, and the file is written whole. A new scale takes an id
     that is fresh in the file, so a preset or a host project that names a scale by its id
     never finds another copy's scale under it. A save that fails leaves the file and the
-    list as they were.
+    list as they were. A removal names the scale the user saw, and takes it only while the
+    file still holds that very scale.
 
     One store per file in a process (forFile). Changes and re-reads come one at a time;
     the list itself has a lock of its own for the audio thread's "Scale Type" command. */
@@ -37,8 +38,11 @@ public:
     /** Adds a scale with these pitch classes under a fresh id, which newId receives. */
     juce::Result addScale (const juce::String& name, const KTPitchClassSet& notes, uint16_t& newId);
 
-    /** Removes the scale with this id (if the file has it) and writes the file. */
-    juce::Result removeScale (uint16_t id);
+    /** Removes the scale the user saw, found by its id, and writes the file. When the
+        file holds another scale under that id (another copy removed it and added one),
+        or none, nothing is removed and the failure says so; the list then shows the
+        file as it is. */
+    juce::Result removeScale (const KTScaleType& seen);
 
     /** Writes the list as the file holds it now (another copy's changes taken in first). */
     juce::Result write();
@@ -51,7 +55,10 @@ private:
 
     /** Reads the file into the list; false when it was missing or unreadable. */
     bool readFile();
-    juce::Result change (const std::function<void()>& apply);
+
+    /** Applies a change to the list as the file holds it now and writes the file, unless
+        the change fails. */
+    juce::Result change (const std::function<juce::Result()>& apply);
     void tellListChanged();
 
     static std::vector<KTScaleType> scalesFrom (const juce::XmlElement& document);

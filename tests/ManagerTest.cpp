@@ -42,6 +42,28 @@ namespace
         return scalesFile().getParentDirectory().createDirectory() && scalesFile().replaceWithText (content);
     }
 
+    /** The user scales of the file, "<id> <name> <pitch classes as a bit mask>". */
+    juce::StringArray userScalesInFile()
+    {
+        juce::StringArray scales;
+        const auto file = juce::parseXML (scalesFile());
+
+        if (file == nullptr)
+            return scales;
+
+        for (auto* scale : file->getChildIterator())
+        {
+            KTPitchClassSet notes;
+
+            for (auto* pitchClass : scale->getChildIterator())
+                notes.add (pitchClass->getAllSubText().getIntValue());
+
+            scales.add (scale->getStringAttribute ("id") + " " + scale->getStringAttribute ("name") + " " + juce::String (notes.getMask()));
+        }
+
+        return scales;
+    }
+
     /** Every case starts from an empty process-wide list and no "scales.xml". */
     struct ManagerFixture : public ::testing::Test
     {
@@ -79,6 +101,26 @@ namespace
                 if (manager->getRiff (k).isSelected() != (manager->getAllMode() || manager->getSelectedRiff() == k))
                     return false;
             return true;
+        }
+
+        /** A manager of a new process opened on the files as they are now (its list is
+            read from "scales.xml", or starts empty without it). */
+        void reopen()
+        {
+            manager->removeListener (&listener);
+            manager.reset();
+            drainMessages();
+            KTUserScales::getInstance().clear();
+            manager = std::make_unique<KTManager> (processor, playhead);
+            manager->addListener (&listener);
+        }
+
+        /** The user scale this manager lists under the id, as its menu shows it. */
+        static KTScaleType listedScale (uint16_t id)
+        {
+            const auto scale = KTUserScales::getInstance().findScale (id);
+            EXPECT_TRUE (scale.has_value()) << id;
+            return scale.value_or (KTScaleType());
         }
 
         std::vector<std::pair<int, std::vector<int>>> userScales() const
@@ -411,7 +453,8 @@ TEST_F (ManagerFixture, RemovingAUserScaleResetsEveryRiffToMinor)
     manager->getRiff (1).getScale().setType (3, true);
     manager->getRiff (2).getScale().setType (59, true);
 
-    manager->removeUserScale (59);
+    const auto two = listedScale (59);
+    EXPECT_TRUE (manager->removeUserScale (two).wasOk());
 
     EXPECT_EQ (userScales(), (std::vector<std::pair<int, Ints>> { { 58, { 0 } }, { 60, { 0 } } }));
     for (int k = 0; k < KTGlobal::numRiffs; ++k)
@@ -422,16 +465,84 @@ TEST_F (ManagerFixture, RemovingAUserScaleResetsEveryRiffToMinor)
     EXPECT_EQ (file->getNumChildElements(), 2);
     EXPECT_EQ (file->getChildElement (1)->getIntAttribute ("id"), 60);
 
-    // An id nobody has still resets the riffs, notifies and rewrites the file.
+    // A scale that is gone already is not removed again: the riffs stay on their scales
+    // and the file is left as it is; the menu is told to show the list as it is.
     manager->getRiff (3).getScale().setType (60, true);
-    scalesFile().deleteFile();
-    manager->removeUserScale (1234);
-    EXPECT_EQ (manager->getRiff (3).getScale().getType(), KTGlobal::defaultScaleId);
+    const auto fileBefore = scalesFile().loadFileAsString();
+    EXPECT_TRUE (manager->removeUserScale (two).failed());
+    EXPECT_EQ (manager->getRiff (3).getScale().getType(), 60);
     EXPECT_EQ (userScales().size(), 2u);
-    EXPECT_TRUE (scalesFile().existsAsFile());
+    EXPECT_EQ (scalesFile().loadFileAsString(), fileBefore);
 
     drainMessages();
     EXPECT_EQ (listener.scalesUpdates, 5);
+}
+
+/** The user removes the scale their menu shows. Another copy of the program may have
+    changed the file since: the removal then takes nothing (least of all another scale
+    under the same id, as an earlier version gave a removed scale's id to the next one),
+    says why, leaves the riffs on their scales, and the list shows the file. */
+TEST_F (ManagerFixture, ARemovalTakesOnlyTheScaleTheUserSaw)
+{
+    struct Case
+    {
+        const char* what;
+        const char* fileNow;        // as the other copy left it
+        bool removed;
+    };
+
+    const Case cases[] = {
+        { "still as seen",
+          "<KobaltoneZotune_Scales><Scale id=\"58\" name=\"S1\"><I>0</I></Scale><Scale id=\"59\" name=\"S2\"><I>0</I></Scale></KobaltoneZotune_Scales>",
+          true },
+        { "removed there",
+          "<KobaltoneZotune_Scales><Scale id=\"58\" name=\"S1\"><I>0</I></Scale></KobaltoneZotune_Scales>",
+          false },
+        { "removed there and its id given to a new scale",
+          "<KobaltoneZotune_Scales><Scale id=\"58\" name=\"S1\"><I>0</I></Scale><Scale id=\"59\" name=\"S3\"><I>0</I></Scale></KobaltoneZotune_Scales>",
+          false },
+        { "removed there and its id given to a new scale of the same name",
+          "<KobaltoneZotune_Scales><Scale id=\"58\" name=\"S1\"><I>0</I></Scale><Scale id=\"59\" name=\"S2\"><I>0</I><I>5</I></Scale></KobaltoneZotune_Scales>",
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        scalesFile().deleteFile();
+        reopen();
+        manager->saveUserScale ("S1");
+        manager->saveUserScale ("S2");                      // riff 0 takes it
+        manager->getRiff (1).getScale().setType (3, true);
+        const auto seen = listedScale (59);
+        ASSERT_EQ (seen.name, "S2");
+
+        ASSERT_TRUE (writeScalesFile (c.fileNow));
+        const auto result = manager->removeUserScale (seen);
+
+        EXPECT_EQ (result.wasOk(), c.removed);
+
+        if (c.removed)
+        {
+            EXPECT_EQ (userScalesInFile(), juce::StringArray ({ "58 S1 1" }));
+            EXPECT_EQ (manager->getRiff (0).getScale().getType(), KTGlobal::defaultScaleId);
+            EXPECT_EQ (manager->getRiff (1).getScale().getType(), KTGlobal::defaultScaleId);
+            continue;
+        }
+
+        EXPECT_EQ (result.getErrorMessage(), "The scale S2 was just changed by another copy of Zotune: nothing was removed");
+        EXPECT_EQ (scalesFile().loadFileAsString(), juce::String (c.fileNow));
+        EXPECT_EQ (manager->getRiff (0).getScale().getType(), 59);
+        EXPECT_EQ (manager->getRiff (1).getScale().getType(), 3);
+
+        // The list is what the file holds.
+        juce::StringArray listed;
+
+        for (const auto& scale : KTUserScales::getInstance().getScales())
+            listed.add (juce::String (scale.id) + " " + scale.name + " " + juce::String (scale.notes.getMask()));
+
+        EXPECT_EQ (listed, userScalesInFile());
+    }
 }
 
 //==============================================================================

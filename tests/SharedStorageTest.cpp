@@ -67,6 +67,7 @@ namespace
         juce::StringArray other;        // the other copy, opened before this copy's change
         juce::StringArray mine;         // this copy's change
         juce::StringArray presets, slots, scales;
+        bool refused = false;           // this copy's change is refused, and the user told why
     };
 
     const SharedCase sharedCases[] = {
@@ -128,12 +129,24 @@ namespace
             runOn (mine->manager, commands);
         }
 
+        /** The same; what the user was told of changes that were refused. */
+        juce::String runHereTold (const juce::StringArray& commands)
+        {
+            return runTold (mine->manager, commands);
+        }
+
         static void runOn (KTManager& manager, const juce::StringArray& commands)
         {
+            const auto told = runTold (manager, commands);
+            EXPECT_TRUE (told.isEmpty()) << told;
+        }
+
+        static juce::String runTold (KTManager& manager, const juce::StringArray& commands)
+        {
             juce::String output, errors;
-            ASSERT_TRUE (runStorageCommands (commands, [&manager] (const juce::String&) -> KTManager& { return manager; },
+            EXPECT_TRUE (runStorageCommands (commands, [&manager] (const juce::String&) -> KTManager& { return manager; },
                                              output, errors));
-            EXPECT_TRUE (errors.isEmpty()) << errors;
+            return errors;
         }
 
         KTManager& manager()    { return mine->manager; }
@@ -190,7 +203,8 @@ TEST_P (SharedStorage, NoChangeDropsWhatAnotherCopySaved)
 
         runHere (c.first);
         runElsewhere (c.other);
-        runHere (c.mine);
+        const auto told = runHereTold (c.mine);
+        EXPECT_EQ (told.isNotEmpty(), c.refused) << told;
 
         EXPECT_EQ (presetsInFile(), c.presets);
         EXPECT_EQ (slotsInFile(), c.slots);
