@@ -125,6 +125,12 @@ std::optional<KTScaleType> KTUserScales::findScale (uint16_t id) const
     return std::nullopt;
 }
 
+uint16_t KTUserScales::getHighestId() const
+{
+    const juce::ScopedLock sl (lock);
+    return (uint16_t) contents.highestId;
+}
+
 void KTUserScales::clear()
 {
     replaceAll ({});

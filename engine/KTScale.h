@@ -92,6 +92,9 @@ public:
     /** The scale with this id, if there is one. */
     std::optional<KTScaleType> findScale (uint16_t id) const;
 
+    /** The highest id in the list, or 0 when it is empty. Never allocates. */
+    uint16_t getHighestId() const;
+
     void clear();
 
     /** Makes the list these scales, in this order, as if each were added with

@@ -403,7 +403,7 @@ TEST_F (ManagerFixture, ScalesFileHasTheExactFormat)
     const auto expected = juce::String (
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
         "\r\n"
-        "<KobaltoneZotune_Scales>\r\n"
+        "<KobaltoneZotune_Scales highest-id=\"59\">\r\n"
         "  <Scale id=\"58\" name=\"Mine\">\r\n"
         "    <I>0</I>\r\n"
         "    <I>3</I>\r\n"
@@ -543,6 +543,93 @@ TEST_F (ManagerFixture, ARemovalTakesOnlyTheScaleTheUserSaw)
 
         EXPECT_EQ (listed, userScalesInFile());
     }
+}
+
+/** A preset or a host project names a user scale by its id alone: once that scale is
+    removed, a new scale never takes its id, so the preset does not load another scale
+    in its place. */
+TEST_F (ManagerFixture, AStateNamingARemovedScaleDoesNotLoadANewScaleUnderItsId)
+{
+    manager->saveUserScale ("SA");                          // riff 0 takes it
+    const auto sa = listedScale (58);
+
+    juce::XmlElement state ("state"), preset ("preset");
+    manager->saveStateToXml (&state, false);
+    manager->saveStateToXml (&preset, true);
+
+    ASSERT_TRUE (manager->removeUserScale (sa).wasOk());
+    manager->getRiff (0).setStep (0, note (66));
+    ASSERT_TRUE (manager->saveUserScale ("SB").wasOk());
+    const auto sb = KTUserScales::getInstance().getScales().back();
+    EXPECT_EQ (sb.id, 59);
+
+    for (auto [saved, isPreset] : { std::pair (&state, false), std::pair (&preset, true) })
+    {
+        SCOPED_TRACE (isPreset ? "a preset" : "a host project");
+        manager->loadStateFromXml (saved, isPreset);
+
+        auto& scale = manager->getRiff (0).getScale();
+        EXPECT_NE (scale.getType(), sb.id);
+        EXPECT_NE (scale.getNotes(), sb.notes);
+        EXPECT_EQ (scale.getType(), KTGlobal::defaultScaleId);
+    }
+}
+
+/** The file remembers the highest id it has held ("highest-id", which earlier versions
+    ignore): a new scale takes the next one, so no removed scale's id is given again. It is
+    outside input: a missing or bad value counts as the highest id in the file, and past
+    the last id the list's own rule finds one. */
+TEST_F (ManagerFixture, ANewUserScaleTakesTheIdAfterTheHighestTheFileHasHeld)
+{
+    struct Case
+    {
+        const char* what;
+        const char* fileBefore;     // nullptr: no file
+        int newId, highestWritten;
+    };
+
+    const Case cases[] = {
+        { "no file", nullptr, 58, 58 },
+        { "no scale and no attribute", "<KobaltoneZotune_Scales/>", 58, 58 },
+        { "no attribute: the ids in the file (60 last but not least)",
+          "<KobaltoneZotune_Scales><Scale id=\"60\"/><Scale id=\"58\"/></KobaltoneZotune_Scales>", 61, 61 },
+        { "ids removed past the last one",
+          "<KobaltoneZotune_Scales highest-id=\"70\"><Scale id=\"58\"/></KobaltoneZotune_Scales>", 71, 71 },
+        { "every scale removed",
+          "<KobaltoneZotune_Scales highest-id=\"70\"/>", 71, 71 },
+        { "a value below the ids in the file",
+          "<KobaltoneZotune_Scales highest-id=\"30\"><Scale id=\"60\"/><Scale id=\"58\"/></KobaltoneZotune_Scales>", 61, 61 },
+        { "a value that is no number",
+          "<KobaltoneZotune_Scales highest-id=\"many\"><Scale id=\"60\"/><Scale id=\"58\"/></KobaltoneZotune_Scales>", 61, 61 },
+        { "a negative value",
+          "<KobaltoneZotune_Scales highest-id=\"-5\"><Scale id=\"60\"/><Scale id=\"58\"/></KobaltoneZotune_Scales>", 61, 61 },
+        { "a value past the last id: the list's rule (after the last scale)",
+          "<KobaltoneZotune_Scales highest-id=\"99999999999\"><Scale id=\"60\"/><Scale id=\"58\"/></KobaltoneZotune_Scales>", 59, 65535 },
+        { "the last id held: the list's rule (the lowest free id)",
+          "<KobaltoneZotune_Scales><Scale id=\"65535\"/></KobaltoneZotune_Scales>", 58, 65535 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        scalesFile().deleteFile();
+
+        if (c.fileBefore != nullptr)
+            ASSERT_TRUE (writeScalesFile (c.fileBefore));
+
+        reopen();
+        ASSERT_TRUE (manager->saveUserScale ("New").wasOk());
+
+        EXPECT_EQ (KTUserScales::getInstance().getScales().back().id, c.newId);
+        EXPECT_EQ (manager->getSelectedSequencer().getScale().getType(), c.newId);
+        const auto file = juce::parseXML (scalesFile());
+        ASSERT_NE (file, nullptr);
+        EXPECT_EQ (file->getStringAttribute ("highest-id"), juce::String (c.highestWritten));
+    }
+
+    // Removing the scale with the highest id leaves the file remembering it.
+    ASSERT_TRUE (manager->removeUserScale (listedScale (58)).wasOk());
+    EXPECT_EQ (juce::parseXML (scalesFile())->getStringAttribute ("highest-id"), "65535");
 }
 
 //==============================================================================

@@ -179,6 +179,10 @@ TEST_F (UserScalesTest, RemovingTheScaleSeenTakesItOnlyWhileItIsThatScale)
     EXPECT_EQ (found->name, "c");
     EXPECT_EQ (found->notes, (KTPitchClassSet { 0, 2 }));
     EXPECT_FALSE (list.findScale (61).has_value());
+    EXPECT_EQ (list.getHighestId(), 60);
+
+    list.clear();
+    EXPECT_EQ (list.getHighestId(), 0);
 }
 
 //==============================================================================

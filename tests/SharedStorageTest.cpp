@@ -95,6 +95,15 @@ namespace
         { "a user scale added there stays when this copy removes another",
           { "add-scale", "S1", "add-scale", "S2" }, { "add-scale", "S3" }, { "remove-scale", "58" },
           {}, {}, { "59 S2", "60 S3" } },
+        { "a user scale removed there and replaced: this copy's removal of it leaves the new one",
+          { "add-scale", "S1", "add-scale", "S2" }, { "remove-scale", "59", "add-scale", "S3" }, { "remove-scale", "59" },
+          {}, {}, { "58 S1", "60 S3" }, true },
+        { "the id of a user scale removed there is not given again here",
+          { "add-scale", "S1" }, { "remove-scale", "58" }, { "add-scale", "S2" },
+          {}, {}, { "59 S2" } },
+        { "the id of a user scale removed here is not given again there",
+          { "add-scale", "S1", "add-scale", "S2", "remove-scale", "59" }, { "add-scale", "S3" }, { "refresh" },
+          {}, {}, { "58 S1", "60 S3" } },
     };
 
     /** This copy of the program, started on empty files, with an empty user-scale list
