@@ -169,10 +169,11 @@ juce::Result KTManager::saveUserScale (const juce::String& name)
     return result;
 }
 
-juce::Result KTManager::removeUserScale (uint16_t id)
+juce::Result KTManager::removeUserScale (const KTScaleType& seen)
 {
-    const auto result = scalesStore->removeScale (id);
+    const auto result = scalesStore->removeScale (seen);
 
+    // Nothing was removed (not saved, or no longer there to remove): the riffs keep theirs.
     if (result.failed())
         return result;
 

@@ -85,8 +85,11 @@ public:
         that riff. An empty name does nothing. */
     juce::Result saveUserScale (const juce::String& name);
 
-    /** Removes the user scale with this id (if any) and sets every riff to "Minor". */
-    juce::Result removeUserScale (uint16_t id);
+    /** Removes the user scale the user saw (found by its id, checked by its name and
+        pitch classes) and sets every riff to "Minor". When another copy of the program
+        changed the file so that it no longer holds that scale, nothing is removed, the
+        riffs keep their scales, and the result says why. */
+    juce::Result removeUserScale (const KTScaleType& seen);
 
     /** Writes "scales.xml" from the process-wide list (with what other copies saved
         since taken in first). */

@@ -79,6 +79,12 @@ void KTUserScales::Contents::markUnused (uint16_t id) noexcept
     }
 }
 
+const KTScaleType* KTUserScales::Contents::find (uint16_t id) const noexcept
+{
+    auto it = std::find_if (scales.begin(), scales.end(), [id] (const KTScaleType& s) { return s.id == id; });
+    return it != scales.end() ? &*it : nullptr;
+}
+
 bool KTUserScales::Contents::remove (uint16_t id)
 {
     auto it = std::find_if (scales.begin(), scales.end(), [id] (const KTScaleType& s) { return s.id == id; });
@@ -95,6 +101,34 @@ bool KTUserScales::removeUserScale (uint16_t id)
 {
     const juce::ScopedLock sl (lock);
     return contents.remove (id);
+}
+
+bool KTUserScales::removeUserScale (const KTScaleType& seen)
+{
+    const juce::ScopedLock sl (lock);
+    const auto* held = contents.find (seen.id);
+
+    // Another copy may have removed the scale and given its id to another one.
+    if (held == nullptr || held->name != seen.name || held->notes != seen.notes)
+        return false;
+
+    return contents.remove (seen.id);
+}
+
+std::optional<KTScaleType> KTUserScales::findScale (uint16_t id) const
+{
+    const juce::ScopedLock sl (lock);
+
+    if (const auto* held = contents.find (id))
+        return *held;
+
+    return std::nullopt;
+}
+
+uint16_t KTUserScales::getHighestId() const
+{
+    const juce::ScopedLock sl (lock);
+    return (uint16_t) contents.highestId;
 }
 
 void KTUserScales::clear()
@@ -121,17 +155,13 @@ void KTUserScales::replaceAll (const std::vector<KTScaleType>& newScales)
 bool KTUserScales::getNotesForId (uint16_t id, KTPitchClassSet& notesOut) const
 {
     const juce::ScopedLock sl (lock);
+    const auto* held = contents.find (id);
 
-    for (auto& s : contents.scales)
-    {
-        if (s.id == id)
-        {
-            notesOut = s.notes;
-            return true;
-        }
-    }
+    if (held == nullptr)
+        return false;
 
-    return false;
+    notesOut = held->notes;
+    return true;
 }
 
 std::vector<KTScaleType> KTUserScales::getScales() const

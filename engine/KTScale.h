@@ -7,6 +7,7 @@
 
 #include <bitset>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 //==============================================================================
@@ -84,6 +85,16 @@ public:
     /** Removes the first scale with this id; returns true if one was removed. */
     bool removeUserScale (uint16_t id);
 
+    /** Removes the scale with the id of the one given when it still is that scale: the
+        same name and pitch classes. Returns true if it was removed. */
+    bool removeUserScale (const KTScaleType& seen);
+
+    /** The scale with this id, if there is one. */
+    std::optional<KTScaleType> findScale (uint16_t id) const;
+
+    /** The highest id in the list, or 0 when it is empty. Never allocates. */
+    uint16_t getHighestId() const;
+
     void clear();
 
     /** Makes the list these scales, in this order, as if each were added with
@@ -120,6 +131,7 @@ private:
         /** Appends the scale under the id rules of addUserScale; the id given, or 0. */
         uint16_t add (KTScaleType scale);
         bool remove (uint16_t id);
+        const KTScaleType* find (uint16_t id) const noexcept;
         uint16_t findFreshId() noexcept;
         void markUsed (uint16_t id) noexcept;
         void markUnused (uint16_t id) noexcept;

@@ -3,6 +3,13 @@
 #include "KTXml.h"
 #include "KTSharedPerFile.h"
 
+#include <algorithm>
+
+namespace
+{
+    constexpr const char* highestIdAttribute = "highest-id";
+}
+
 std::shared_ptr<KTUserScalesStore> KTUserScalesStore::forFile (const juce::File& scalesFile)
 {
     return sharedPerFile<KTUserScalesStore> (scalesFile, [&scalesFile] { return new KTUserScalesStore (scalesFile); });
@@ -31,27 +38,43 @@ bool KTUserScalesStore::readFile()
     if (document == nullptr)
         return false;
 
-    KTUserScales::getInstance().replaceAll (scalesFrom (*document));
+    auto& list = KTUserScales::getInstance();
+    list.replaceAll (scalesFrom (*document));
+
+    // Ids this process gave stay given, whatever the file now says.
+    highestIdHeld = std::max ({ highestIdHeld, highestIdFrom (*document), (int) list.getHighestId() });
     return true;
 }
 
 juce::Result KTUserScalesStore::addScale (const juce::String& name, const KTPitchClassSet& notes, uint16_t& newId)
 {
     newId = 0;
-    return change ([&] { newId = KTUserScales::addUserScale (name, notes, 0); });
+
+    return change ([&]
+    {
+        newId = KTUserScales::addUserScale (name, notes, nextId());
+        highestIdHeld = std::max (highestIdHeld, (int) newId);
+        return juce::Result::ok();
+    });
 }
 
-juce::Result KTUserScalesStore::removeScale (uint16_t id)
+juce::Result KTUserScalesStore::removeScale (const KTScaleType& seen)
 {
-    return change ([id] { KTUserScales::getInstance().removeUserScale (id); });
+    return change ([&seen]
+    {
+        if (KTUserScales::getInstance().removeUserScale (seen))
+            return juce::Result::ok();
+
+        return juce::Result::fail (("The scale " + seen.name).trimEnd() + " was just changed by another copy of Zotune: nothing was removed");
+    });
 }
 
 juce::Result KTUserScalesStore::write()
 {
-    return change ([] {});
+    return change ([] { return juce::Result::ok(); });
 }
 
-juce::Result KTUserScalesStore::change (const std::function<void()>& apply)
+juce::Result KTUserScalesStore::change (const std::function<juce::Result()>& apply)
 {
     const juce::ScopedLock sl (changeLock);
     auto& list = KTUserScales::getInstance();
@@ -64,22 +87,42 @@ juce::Result KTUserScalesStore::change (const std::function<void()>& apply)
         readFile();
 
     const auto before = list.getScales();
-    apply();
+    const auto highestBefore = highestIdHeld;
+    auto result = apply();
 
-    const auto document = createDocument();
-    auto result = file.write ([&document] (juce::OutputStream& out)
+    if (result.wasOk())
     {
-        document->writeTo (out, KTXml::fileFormat());
-        return true;
-    },
-    [&lock] { return lock.checkStillHeld(); });
+        const auto document = createDocument();
+        result = file.write ([&document] (juce::OutputStream& out)
+        {
+            document->writeTo (out, KTXml::fileFormat());
+            return true;
+        },
+        [&lock] { return lock.checkStillHeld(); });
 
-    // A scale that was not saved is not listed, and one that could not be removed stays.
-    if (result.failed())
-        list.replaceAll (before);
+        // A scale that was not saved is not listed, and one that could not be removed stays.
+        if (result.failed())
+        {
+            list.replaceAll (before);
+            highestIdHeld = highestBefore;
+        }
+    }
 
+    // Also when the change was refused: the list may have been read again, and the menu
+    // shows what the user acted on.
     tellListChanged();
     return result;
+}
+
+uint16_t KTUserScalesStore::nextId() const
+{
+    const auto next = std::max (highestIdKnown(), KTGlobal::firstUserScaleId - 1) + 1;
+    return next <= 0xffff ? (uint16_t) next : (uint16_t) 0;
+}
+
+int KTUserScalesStore::highestIdKnown() const
+{
+    return std::max (highestIdHeld, (int) KTUserScales::getInstance().getHighestId());
 }
 
 void KTUserScalesStore::tellListChanged()
@@ -125,9 +168,18 @@ std::vector<KTScaleType> KTUserScalesStore::scalesFrom (const juce::XmlElement& 
     return scales;
 }
 
-std::unique_ptr<juce::XmlElement> KTUserScalesStore::createDocument()
+int KTUserScalesStore::highestIdFrom (const juce::XmlElement& document)
+{
+    // Outside input: a missing or bad value reads as 0, and the ids in the file count
+    // anyway (the caller takes the highest of both).
+    return (int) juce::jlimit ((juce::int64) 0, (juce::int64) 0xffff,
+                               document.getStringAttribute (highestIdAttribute).getLargeIntValue());
+}
+
+std::unique_ptr<juce::XmlElement> KTUserScalesStore::createDocument() const
 {
     auto root = std::make_unique<juce::XmlElement> (KTGlobal::scalesTagName);
+    root->setAttribute (highestIdAttribute, highestIdKnown());
 
     for (auto& scale : KTUserScales::getInstance().getScales())
     {

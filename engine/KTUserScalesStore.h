@@ -10,10 +10,14 @@
 
     As with the presets (KTPresetsStore), a change is applied to the file as it is now,
     under the file's lock: the file is read again when another copy changed it since, the
-    one scale is added or removed, and the file is written whole. A new scale takes an id
-    that is fresh in the file, so a preset or a host project that names a scale by its id
-    never finds another copy's scale under it. A save that fails leaves the file and the
-    list as they were.
+    one scale is added or removed, and the file is written whole. A save that fails leaves
+    the file and the list as they were.
+
+    A preset or a host project names a user scale by its id alone, so an id names one
+    scale for good: the file remembers the highest id it has held ("highest-id" on its
+    root, which earlier versions ignore), and a new scale takes the next one, never the id
+    of another copy's scale nor that of a removed one. A removal names the scale the user
+    saw, and takes it only while the file still holds that very scale.
 
     One store per file in a process (forFile). Changes and re-reads come one at a time;
     the list itself has a lock of its own for the audio thread's "Scale Type" command. */
@@ -34,11 +38,15 @@ public:
         as it is. Every client is told when the list was replaced. */
     bool refresh();
 
-    /** Adds a scale with these pitch classes under a fresh id, which newId receives. */
+    /** Adds a scale with these pitch classes under an id never held before, which newId
+        receives (0 when the list is full). */
     juce::Result addScale (const juce::String& name, const KTPitchClassSet& notes, uint16_t& newId);
 
-    /** Removes the scale with this id (if the file has it) and writes the file. */
-    juce::Result removeScale (uint16_t id);
+    /** Removes the scale the user saw, found by its id, and writes the file. When the
+        file holds another scale under that id (another copy removed it and added one),
+        or none, nothing is removed and the failure says so; the list then shows the
+        file as it is. */
+    juce::Result removeScale (const KTScaleType& seen);
 
     /** Writes the list as the file holds it now (another copy's changes taken in first). */
     juce::Result write();
@@ -49,13 +57,26 @@ public:
 private:
     explicit KTUserScalesStore (const juce::File& scalesFile);
 
+    // The highest id the file has held, or that this process gave since (a copy of an
+    // earlier version writes the file without it): 0 before any.
+    int highestIdHeld = 0;
+
     /** Reads the file into the list; false when it was missing or unreadable. */
     bool readFile();
-    juce::Result change (const std::function<void()>& apply);
+
+    /** Applies a change to the list as the file holds it now and writes the file, unless
+        the change fails. */
+    juce::Result change (const std::function<juce::Result()>& apply);
     void tellListChanged();
 
+    /** The id a new scale asks the list for: the next after every id held, or 0 (the
+        list's own rule) once that would pass the last id. */
+    uint16_t nextId() const;
+    int highestIdKnown() const;
+
     static std::vector<KTScaleType> scalesFrom (const juce::XmlElement& document);
-    static std::unique_ptr<juce::XmlElement> createDocument();
+    static int highestIdFrom (const juce::XmlElement& document);
+    std::unique_ptr<juce::XmlElement> createDocument() const;
 
     JUCE_DECLARE_NON_COPYABLE (KTUserScalesStore)
 };

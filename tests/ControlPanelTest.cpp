@@ -427,7 +427,7 @@ TEST_F (ControlPanelTest, SavedAndRemovedUserScalesRebuildTheMenu)
     const auto id = KTUserScales::getInstance().getScales().front().id;
     EXPECT_EQ (panel->scaleCombo->getSelectedId(), id);   // the new scale is the riff's
 
-    manager().removeUserScale (id);
+    manager().removeUserScale (*KTUserScales::getInstance().findScale (id));
     drainMessages();
     EXPECT_EQ (panel->scaleCombo->getNumItems(), KTGlobal::numFactoryScales + 1);
     EXPECT_EQ (panel->scaleCombo->getSelectedId(), KTGlobal::defaultScaleId);

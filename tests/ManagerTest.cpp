@@ -42,6 +42,28 @@ namespace
         return scalesFile().getParentDirectory().createDirectory() && scalesFile().replaceWithText (content);
     }
 
+    /** The user scales of the file, "<id> <name> <pitch classes as a bit mask>". */
+    juce::StringArray userScalesInFile()
+    {
+        juce::StringArray scales;
+        const auto file = juce::parseXML (scalesFile());
+
+        if (file == nullptr)
+            return scales;
+
+        for (auto* scale : file->getChildIterator())
+        {
+            KTPitchClassSet notes;
+
+            for (auto* pitchClass : scale->getChildIterator())
+                notes.add (pitchClass->getAllSubText().getIntValue());
+
+            scales.add (scale->getStringAttribute ("id") + " " + scale->getStringAttribute ("name") + " " + juce::String (notes.getMask()));
+        }
+
+        return scales;
+    }
+
     /** Every case starts from an empty process-wide list and no "scales.xml". */
     struct ManagerFixture : public ::testing::Test
     {
@@ -79,6 +101,26 @@ namespace
                 if (manager->getRiff (k).isSelected() != (manager->getAllMode() || manager->getSelectedRiff() == k))
                     return false;
             return true;
+        }
+
+        /** A manager of a new process opened on the files as they are now (its list is
+            read from "scales.xml", or starts empty without it). */
+        void reopen()
+        {
+            manager->removeListener (&listener);
+            manager.reset();
+            drainMessages();
+            KTUserScales::getInstance().clear();
+            manager = std::make_unique<KTManager> (processor, playhead);
+            manager->addListener (&listener);
+        }
+
+        /** The user scale this manager lists under the id, as its menu shows it. */
+        static KTScaleType listedScale (uint16_t id)
+        {
+            const auto scale = KTUserScales::getInstance().findScale (id);
+            EXPECT_TRUE (scale.has_value()) << id;
+            return scale.value_or (KTScaleType());
         }
 
         std::vector<std::pair<int, std::vector<int>>> userScales() const
@@ -361,7 +403,7 @@ TEST_F (ManagerFixture, ScalesFileHasTheExactFormat)
     const auto expected = juce::String (
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
         "\r\n"
-        "<KobaltoneZotune_Scales>\r\n"
+        "<KobaltoneZotune_Scales highest-id=\"59\">\r\n"
         "  <Scale id=\"58\" name=\"Mine\">\r\n"
         "    <I>0</I>\r\n"
         "    <I>3</I>\r\n"
@@ -410,7 +452,8 @@ TEST_F (ManagerFixture, RemovingAUserScaleResetsEveryRiffToMinor)
     manager->getRiff (1).getScale().setType (3, true);
     manager->getRiff (2).getScale().setType (59, true);
 
-    manager->removeUserScale (59);
+    const auto two = listedScale (59);
+    EXPECT_TRUE (manager->removeUserScale (two).wasOk());
 
     EXPECT_EQ (userScales(), (std::vector<std::pair<int, Ints>> { { 58, { 0 } }, { 60, { 0 } } }));
     for (int k = 0; k < KTGlobal::numRiffs; ++k)
@@ -421,16 +464,171 @@ TEST_F (ManagerFixture, RemovingAUserScaleResetsEveryRiffToMinor)
     EXPECT_EQ (file->getNumChildElements(), 2);
     EXPECT_EQ (file->getChildElement (1)->getIntAttribute ("id"), 60);
 
-    // An id nobody has still resets the riffs, notifies and rewrites the file.
+    // A scale that is gone already is not removed again: the riffs stay on their scales
+    // and the file is left as it is; the menu is told to show the list as it is.
     manager->getRiff (3).getScale().setType (60, true);
-    scalesFile().deleteFile();
-    manager->removeUserScale (1234);
-    EXPECT_EQ (manager->getRiff (3).getScale().getType(), KTGlobal::defaultScaleId);
+    const auto fileBefore = scalesFile().loadFileAsString();
+    EXPECT_TRUE (manager->removeUserScale (two).failed());
+    EXPECT_EQ (manager->getRiff (3).getScale().getType(), 60);
     EXPECT_EQ (userScales().size(), 2u);
-    EXPECT_TRUE (scalesFile().existsAsFile());
+    EXPECT_EQ (scalesFile().loadFileAsString(), fileBefore);
 
     drainMessages();
     EXPECT_EQ (listener.scalesUpdates, 5);
+}
+
+/** The user removes the scale their menu shows. Another copy of the program may have
+    changed the file since: the removal then takes nothing (least of all another scale
+    under the same id, as an earlier version gave a removed scale's id to the next one),
+    says why, leaves the riffs on their scales, and the list shows the file. */
+TEST_F (ManagerFixture, ARemovalTakesOnlyTheScaleTheUserSaw)
+{
+    struct Case
+    {
+        const char* what;
+        const char* fileNow;        // as the other copy left it
+        bool removed;
+    };
+
+    const Case cases[] = {
+        { "still as seen",
+          "<KobaltoneZotune_Scales><Scale id=\"58\" name=\"S1\"><I>0</I></Scale><Scale id=\"59\" name=\"S2\"><I>0</I></Scale></KobaltoneZotune_Scales>",
+          true },
+        { "removed there",
+          "<KobaltoneZotune_Scales><Scale id=\"58\" name=\"S1\"><I>0</I></Scale></KobaltoneZotune_Scales>",
+          false },
+        { "removed there and its id given to a new scale",
+          "<KobaltoneZotune_Scales><Scale id=\"58\" name=\"S1\"><I>0</I></Scale><Scale id=\"59\" name=\"S3\"><I>0</I></Scale></KobaltoneZotune_Scales>",
+          false },
+        { "removed there and its id given to a new scale of the same name",
+          "<KobaltoneZotune_Scales><Scale id=\"58\" name=\"S1\"><I>0</I></Scale><Scale id=\"59\" name=\"S2\"><I>0</I><I>5</I></Scale></KobaltoneZotune_Scales>",
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        scalesFile().deleteFile();
+        reopen();
+        manager->saveUserScale ("S1");
+        manager->saveUserScale ("S2");                      // riff 0 takes it
+        manager->getRiff (1).getScale().setType (3, true);
+        const auto seen = listedScale (59);
+        ASSERT_EQ (seen.name, "S2");
+
+        ASSERT_TRUE (writeScalesFile (c.fileNow));
+        const auto result = manager->removeUserScale (seen);
+
+        EXPECT_EQ (result.wasOk(), c.removed);
+
+        if (c.removed)
+        {
+            EXPECT_EQ (userScalesInFile(), juce::StringArray ({ "58 S1 1" }));
+            EXPECT_EQ (manager->getRiff (0).getScale().getType(), KTGlobal::defaultScaleId);
+            EXPECT_EQ (manager->getRiff (1).getScale().getType(), KTGlobal::defaultScaleId);
+            continue;
+        }
+
+        EXPECT_EQ (result.getErrorMessage(), "The scale S2 was just changed by another copy of Zotune: nothing was removed");
+        EXPECT_EQ (scalesFile().loadFileAsString(), juce::String (c.fileNow));
+        EXPECT_EQ (manager->getRiff (0).getScale().getType(), 59);
+        EXPECT_EQ (manager->getRiff (1).getScale().getType(), 3);
+
+        // The list is what the file holds.
+        juce::StringArray listed;
+
+        for (const auto& scale : KTUserScales::getInstance().getScales())
+            listed.add (juce::String (scale.id) + " " + scale.name + " " + juce::String (scale.notes.getMask()));
+
+        EXPECT_EQ (listed, userScalesInFile());
+    }
+}
+
+/** A preset or a host project names a user scale by its id alone: once that scale is
+    removed, a new scale never takes its id, so the preset does not load another scale
+    in its place. */
+TEST_F (ManagerFixture, AStateNamingARemovedScaleDoesNotLoadANewScaleUnderItsId)
+{
+    manager->saveUserScale ("SA");                          // riff 0 takes it
+    const auto sa = listedScale (58);
+
+    juce::XmlElement state ("state"), preset ("preset");
+    manager->saveStateToXml (&state, false);
+    manager->saveStateToXml (&preset, true);
+
+    ASSERT_TRUE (manager->removeUserScale (sa).wasOk());
+    manager->getRiff (0).setStep (0, note (66));
+    ASSERT_TRUE (manager->saveUserScale ("SB").wasOk());
+    const auto sb = KTUserScales::getInstance().getScales().back();
+    EXPECT_EQ (sb.id, 59);
+
+    for (auto [saved, isPreset] : { std::pair (&state, false), std::pair (&preset, true) })
+    {
+        SCOPED_TRACE (isPreset ? "a preset" : "a host project");
+        manager->loadStateFromXml (saved, isPreset);
+
+        auto& scale = manager->getRiff (0).getScale();
+        EXPECT_NE (scale.getType(), sb.id);
+        EXPECT_NE (scale.getNotes(), sb.notes);
+        EXPECT_EQ (scale.getType(), KTGlobal::defaultScaleId);
+    }
+}
+
+/** The file remembers the highest id it has held ("highest-id", which earlier versions
+    ignore): a new scale takes the next one, so no removed scale's id is given again. It is
+    outside input: a missing or bad value counts as the highest id in the file, and past
+    the last id the list's own rule finds one. */
+TEST_F (ManagerFixture, ANewUserScaleTakesTheIdAfterTheHighestTheFileHasHeld)
+{
+    struct Case
+    {
+        const char* what;
+        const char* fileBefore;     // nullptr: no file
+        int newId, highestWritten;
+    };
+
+    const Case cases[] = {
+        { "no file", nullptr, 58, 58 },
+        { "no scale and no attribute", "<KobaltoneZotune_Scales/>", 58, 58 },
+        { "no attribute: the ids in the file (60 last but not least)",
+          "<KobaltoneZotune_Scales><Scale id=\"60\"/><Scale id=\"58\"/></KobaltoneZotune_Scales>", 61, 61 },
+        { "ids removed past the last one",
+          "<KobaltoneZotune_Scales highest-id=\"70\"><Scale id=\"58\"/></KobaltoneZotune_Scales>", 71, 71 },
+        { "every scale removed",
+          "<KobaltoneZotune_Scales highest-id=\"70\"/>", 71, 71 },
+        { "a value below the ids in the file",
+          "<KobaltoneZotune_Scales highest-id=\"30\"><Scale id=\"60\"/><Scale id=\"58\"/></KobaltoneZotune_Scales>", 61, 61 },
+        { "a value that is no number",
+          "<KobaltoneZotune_Scales highest-id=\"many\"><Scale id=\"60\"/><Scale id=\"58\"/></KobaltoneZotune_Scales>", 61, 61 },
+        { "a negative value",
+          "<KobaltoneZotune_Scales highest-id=\"-5\"><Scale id=\"60\"/><Scale id=\"58\"/></KobaltoneZotune_Scales>", 61, 61 },
+        { "a value past the last id: the list's rule (after the last scale)",
+          "<KobaltoneZotune_Scales highest-id=\"99999999999\"><Scale id=\"60\"/><Scale id=\"58\"/></KobaltoneZotune_Scales>", 59, 65535 },
+        { "the last id held: the list's rule (the lowest free id)",
+          "<KobaltoneZotune_Scales><Scale id=\"65535\"/></KobaltoneZotune_Scales>", 58, 65535 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        scalesFile().deleteFile();
+
+        if (c.fileBefore != nullptr)
+            ASSERT_TRUE (writeScalesFile (c.fileBefore));
+
+        reopen();
+        ASSERT_TRUE (manager->saveUserScale ("New").wasOk());
+
+        EXPECT_EQ (KTUserScales::getInstance().getScales().back().id, c.newId);
+        EXPECT_EQ (manager->getSelectedSequencer().getScale().getType(), c.newId);
+        const auto file = juce::parseXML (scalesFile());
+        ASSERT_NE (file, nullptr);
+        EXPECT_EQ (file->getStringAttribute ("highest-id"), juce::String (c.highestWritten));
+    }
+
+    // Removing the scale with the highest id leaves the file remembering it.
+    ASSERT_TRUE (manager->removeUserScale (listedScale (58)).wasOk());
+    EXPECT_EQ (juce::parseXML (scalesFile())->getStringAttribute ("highest-id"), "65535");
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "KTScaleComboLAF.h"
 #include "KTScalePopupItem.h"
+#include "OtherCopy.h"
 #include "TestHelpers.h"
 #include "TestProcessor.h"
 #include "UiTestHelpers.h"
@@ -50,7 +51,9 @@ namespace
             juce::PopupMenu menu;
             menu.setLookAndFeel (&laf);
             menu.addItem (4, "Minor");
-            menu.addCustomItem (userScaleId, std::make_unique<KTScalePopupItem> (harness.manager, combo.get(), &laf),
+            const auto shown = KTUserScales::getInstance().findScale (userScaleId);
+            ASSERT_TRUE (shown.has_value());
+            menu.addCustomItem (userScaleId, std::make_unique<KTScalePopupItem> (harness.manager, *shown, combo.get(), &laf),
                                 nullptr, "Mine");
             menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (parent.get())
                                                           .withTargetComponent (combo.get())
@@ -165,6 +168,31 @@ TEST_F (ScalePopupItemTest, ARemovalThatCannotBeSavedKeepsTheScaleAndSaysWhy)
     EXPECT_TRUE (scaleExists());
     EXPECT_EQ (harness.manager.getRiff (2).getScale().getType(), userScaleId);
     EXPECT_EQ (told, juce::StringArray ({ "Could not save scales.xml: the file is larger than the system allows" }));
+}
+
+/** Another copy of the program removed the scale the entry shows and added one of its own
+    (under an id an earlier version would have given again): the remove button removes
+    nothing, leaves every riff's scale as it was, and says why. */
+TEST_F (ScalePopupItemTest, TheRemoveButtonOfAScaleAnotherCopyRemovedLeavesTheFileAndSaysWhy)
+{
+    juce::StringArray told;
+    ASSERT_NE (item(), nullptr);
+    item()->onRemovalFailed = [&told] (const juce::String& text) { told.add (text); };
+
+    zotune::test::OtherCopy::run ({ "remove-scale", juce::String (userScaleId), "add-scale", "Theirs" });
+    const auto scalesFile = harness.manager.getScalesFile();
+    const auto theirs = scalesFile.loadFileAsString();
+    ASSERT_TRUE (theirs.contains ("Theirs"));
+
+    clickRemoveButton();
+    zotune::test::drainMessages();
+
+    if (menuClosedByThePlatform())
+        GTEST_SKIP() << "the menu closed for want of a focused window before the removal ran";
+
+    EXPECT_EQ (scalesFile.loadFileAsString(), theirs);
+    EXPECT_EQ (told, juce::StringArray ({ "The scale Mine was just changed by another copy of Zotune: nothing was removed" }));
+    EXPECT_EQ (harness.manager.getRiff (2).getScale().getType(), userScaleId);
 }
 
 TEST_F (ScalePopupItemTest, ARemovalPostedBeforeTheMenuClosesDoesNothing)

@@ -148,6 +148,43 @@ TEST_F (UserScalesTest, RemoveErasesOnlyTheNamedScale)
     EXPECT_FALSE (list.getNotesForId (59, notes));
 }
 
+/** A removal names the scale the user saw: it takes the scale under that id only while it
+    is still that scale. */
+TEST_F (UserScalesTest, RemovingTheScaleSeenTakesItOnlyWhileItIsThatScale)
+{
+    struct Case { const char* what; KTScaleType seen; bool removed; std::vector<int> left; };
+
+    const Case cases[] = {
+        { "the scale as seen",          { "b", { 0, 1 }, 59 }, true,  { 58, 60 } },
+        { "another name under its id",  { "x", { 0, 1 }, 59 }, false, { 58, 59, 60 } },
+        { "other classes under its id", { "b", { 0, 2 }, 59 }, false, { 58, 59, 60 } },
+        { "no scale under its id",      { "b", { 0, 1 }, 61 }, false, { 58, 59, 60 } },
+    };
+
+    auto& list = KTUserScales::getInstance();
+
+    for (const auto& c : cases)
+    {
+        list.clear();
+        KTUserScales::addUserScale ("a", { 0 }, 0);
+        KTUserScales::addUserScale ("b", { 0, 1 }, 0);
+        KTUserScales::addUserScale ("c", { 0, 2 }, 0);
+
+        EXPECT_EQ (list.removeUserScale (c.seen), c.removed) << c.what;
+        EXPECT_EQ (idsOf (list.getScales()), c.left) << c.what;
+    }
+
+    const auto found = list.findScale (60);
+    ASSERT_TRUE (found.has_value());
+    EXPECT_EQ (found->name, "c");
+    EXPECT_EQ (found->notes, (KTPitchClassSet { 0, 2 }));
+    EXPECT_FALSE (list.findScale (61).has_value());
+    EXPECT_EQ (list.getHighestId(), 60);
+
+    list.clear();
+    EXPECT_EQ (list.getHighestId(), 0);
+}
+
 //==============================================================================
 TEST_F (UserScalesTest, SetTypeChoosesFactoryOrUserScaleAndFallsBackToMinor)
 {

@@ -67,6 +67,7 @@ namespace
         juce::StringArray other;        // the other copy, opened before this copy's change
         juce::StringArray mine;         // this copy's change
         juce::StringArray presets, slots, scales;
+        bool refused = false;           // this copy's change is refused, and the user told why
     };
 
     const SharedCase sharedCases[] = {
@@ -94,6 +95,15 @@ namespace
         { "a user scale added there stays when this copy removes another",
           { "add-scale", "S1", "add-scale", "S2" }, { "add-scale", "S3" }, { "remove-scale", "58" },
           {}, {}, { "59 S2", "60 S3" } },
+        { "a user scale removed there and replaced: this copy's removal of it leaves the new one",
+          { "add-scale", "S1", "add-scale", "S2" }, { "remove-scale", "59", "add-scale", "S3" }, { "remove-scale", "59" },
+          {}, {}, { "58 S1", "60 S3" }, true },
+        { "the id of a user scale removed there is not given again here",
+          { "add-scale", "S1" }, { "remove-scale", "58" }, { "add-scale", "S2" },
+          {}, {}, { "59 S2" } },
+        { "the id of a user scale removed here is not given again there",
+          { "add-scale", "S1", "add-scale", "S2", "remove-scale", "59" }, { "add-scale", "S3" }, { "refresh" },
+          {}, {}, { "58 S1", "60 S3" } },
     };
 
     /** This copy of the program, started on empty files, with an empty user-scale list
@@ -128,12 +138,24 @@ namespace
             runOn (mine->manager, commands);
         }
 
+        /** The same; what the user was told of changes that were refused. */
+        juce::String runHereTold (const juce::StringArray& commands)
+        {
+            return runTold (mine->manager, commands);
+        }
+
         static void runOn (KTManager& manager, const juce::StringArray& commands)
         {
+            const auto told = runTold (manager, commands);
+            EXPECT_TRUE (told.isEmpty()) << told;
+        }
+
+        static juce::String runTold (KTManager& manager, const juce::StringArray& commands)
+        {
             juce::String output, errors;
-            ASSERT_TRUE (runStorageCommands (commands, [&manager] (const juce::String&) -> KTManager& { return manager; },
+            EXPECT_TRUE (runStorageCommands (commands, [&manager] (const juce::String&) -> KTManager& { return manager; },
                                              output, errors));
-            EXPECT_TRUE (errors.isEmpty()) << errors;
+            return errors;
         }
 
         KTManager& manager()    { return mine->manager; }
@@ -190,7 +212,8 @@ TEST_P (SharedStorage, NoChangeDropsWhatAnotherCopySaved)
 
         runHere (c.first);
         runElsewhere (c.other);
-        runHere (c.mine);
+        const auto told = runHereTold (c.mine);
+        EXPECT_EQ (told.isNotEmpty(), c.refused) << told;
 
         EXPECT_EQ (presetsInFile(), c.presets);
         EXPECT_EQ (slotsInFile(), c.slots);

@@ -15,8 +15,11 @@ namespace zotune::test
           save-preset <name>            save-presets <prefix> <count>
           remove-preset <name>          assign <preset name> <slot 0..15, -1 for none>
           fast-save <slot>              add-scale <name>
-          add-scales <prefix> <count>   remove-scale <id>
-          export-preset <name> <file>   save-midi <file>
+          add-scales <prefix> <count>   export-preset <name> <file>
+          save-midi <file>
+          remove-scale <id>             removes the scale this copy lists under that id
+                                        (what its menu shows), as a press on its entry's
+                                        remove button does
           wait-for <file>               waits until the file exists (to start copies together)
           touch <file>                  makes the file (to say this copy is ready)
           print-presets                 one name per line
@@ -58,7 +61,15 @@ namespace zotune::test
             else if (command == "add-scale")
                 report (m.saveUserScale (argument (1)));
             else if (command == "remove-scale")
-                report (m.removeUserScale ((uint16_t) argument (1).getIntValue()));
+            {
+                // The scale this copy lists under that id, as its menu shows it.
+                const auto id = (uint16_t) argument (1).getIntValue();
+
+                if (const auto seen = KTUserScales::getInstance().findScale (id))
+                    report (m.removeUserScale (*seen));
+                else
+                    errors << "no scale " << (int) id << " in this copy's list\n";
+            }
             else if (command == "export-preset")
             {
                 if (auto exported = m.createExportedPreset (argument (1)))

@@ -280,7 +280,7 @@ namespace
         }
 
         KTUserScales::getInstance().clear();
-        const auto first = KTUserScales::addUserScale ("My Scale", KTPitchClassSet { 0 }, 0);
+        KTUserScales::addUserScale ("My Scale", KTPitchClassSet { 0 }, 0);
         const auto second = KTUserScales::addUserScale ("Another Scale", KTPitchClassSet { 0 }, 0);
         KTScaleComboLAF laf;
         int x = 10;
@@ -300,8 +300,8 @@ namespace
             for (const auto* name : { "Chromatic", "Major", "Minor" })
                 menu.addItem (1 + (int) std::strlen (name), name, true, std::strcmp (name, "Minor") == 0);
             menu.addSeparator();
-            menu.addCustomItem (first, std::make_unique<KTScalePopupItem> (harness().manager, &combo, &laf), nullptr, "My Scale");
-            menu.addCustomItem (second, std::make_unique<KTScalePopupItem> (harness().manager, &combo, &laf), nullptr, "Another Scale");
+            for (const auto& scale : KTUserScales::getInstance().getScales())
+                menu.addCustomItem (scale.id, std::make_unique<KTScalePopupItem> (harness().manager, scale, &combo, &laf), nullptr, scale.name);
             menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (&parent).withTargetComponent (&combo)
                                                           .withMinimumWidth (combo.getWidth()).withStandardItemHeight (height));
 

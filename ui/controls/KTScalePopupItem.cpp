@@ -4,8 +4,8 @@
 #include "KTManager.h"
 #include "KTScaleComboLAF.h"
 
-KTScalePopupItem::KTScalePopupItem (KTManager& m, juce::ComboBox* c, KTScaleComboLAF* l)
-    : juce::PopupMenu::CustomComponent (false), manager (m), combo (c), laf (l)
+KTScalePopupItem::KTScalePopupItem (KTManager& m, const KTScaleType& shownScale, juce::ComboBox* c, KTScaleComboLAF* l)
+    : juce::PopupMenu::CustomComponent (false), manager (m), shown (shownScale), combo (c), laf (l)
 {
     auto& images = KTImages::images();
     removeButton = std::make_unique<juce::DrawableButton> ("remove", juce::DrawableButton::ImageFitted);
@@ -18,26 +18,23 @@ KTScalePopupItem::~KTScalePopupItem() = default;
 
 void KTScalePopupItem::postRemoval()
 {
-    const auto* item = getItem();
-
-    if (item == nullptr)
+    if (getItem() == nullptr)
         return;
 
     // Posted, so the button's own click handling ends before the menu is rebuilt. By the
     // time it runs the menu, the control panel or the whole editor may be gone: then the
     // user no longer sees the entry they asked to remove, and nothing is done.
-    const auto scaleId = (uint16_t) item->itemID;
     juce::Component::SafePointer<KTScalePopupItem> self (this);
     juce::Component::SafePointer<juce::ComboBox> owner (combo);
     juce::WeakReference<KTManager> weakManager (&manager);
 
-    juce::MessageManager::callAsync ([self, owner, weakManager, scaleId, onFailure = onRemovalFailed]
+    juce::MessageManager::callAsync ([self, owner, weakManager, seen = shown, onFailure = onRemovalFailed]
     {
         if (self != nullptr && self->isInOpenMenu() && owner != nullptr)
         {
             if (auto* m = weakManager.get())
             {
-                const auto result = m->removeUserScale (scaleId);
+                const auto result = m->removeUserScale (seen);
 
                 if (result.failed() && onFailure != nullptr)
                     onFailure (result.getErrorMessage());

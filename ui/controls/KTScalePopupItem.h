@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KTScale.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -12,11 +14,14 @@ class KTScaleComboLAF;
     look, and a remove button at its right end.
 
     A press on the entry chooses the scale, as any menu entry does; the remove button
-    removes the scale while the menu stays open (the control panel then rebuilds it). */
+    removes the scale while the menu stays open (the control panel then rebuilds it). The
+    entry keeps the scale it shows: another copy of the program may have removed it since
+    and given its id to a new scale, which must not go in its place. */
 class KTScalePopupItem : public juce::PopupMenu::CustomComponent
 {
 public:
-    KTScalePopupItem (KTManager& manager, juce::ComboBox* combo, KTScaleComboLAF* laf);
+    /** shown: the scale the entry shows, which its remove button removes. */
+    KTScalePopupItem (KTManager& manager, const KTScaleType& shown, juce::ComboBox* combo, KTScaleComboLAF* laf);
     ~KTScalePopupItem() override;
 
     juce::Button& getRemoveButton() noexcept     { return *removeButton; }
@@ -32,6 +37,7 @@ public:
 
 private:
     KTManager& manager;
+    const KTScaleType shown;
     juce::ComboBox* combo;
     KTScaleComboLAF* laf;
     std::unique_ptr<juce::DrawableButton> removeButton;

@@ -510,7 +510,7 @@ void KTControlPanel::userScalesUpdated()
         const auto& scale = userScales[(size_t) i];
         juce::PopupMenu::Item item (scale.name);
         item.itemID = scale.id;
-        auto* entry = new KTScalePopupItem (manager, scaleCombo.get(), &scaleComboLAF);
+        auto* entry = new KTScalePopupItem (manager, scale, scaleCombo.get(), &scaleComboLAF);
         entry->onRemovalFailed = [safe = juce::Component::SafePointer<KTControlPanel> (this)] (const juce::String& text)
         {
             if (safe != nullptr)
