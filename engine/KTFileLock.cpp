@@ -1,6 +1,8 @@
 #include "KTFileLock.h"
 #include "KTFileWriter.h"
 
+#include <atomic>
+
 #if ! JUCE_WINDOWS
  #include <cerrno>
  #include <fcntl.h>
@@ -22,6 +24,8 @@ namespace
                                    + ": it cannot be locked against other copies of Zotune: "
                                    + KTFileWriter::describeReason (errorNumber));
     }
+
+    std::atomic<int> processTimeoutMs { KTFileLock::defaultTimeoutMs };
 
    #if ! JUCE_WINDOWS
     /** The folder whose lock guards the file: the one that holds the file the links lead to. */
@@ -97,9 +101,17 @@ namespace
    #endif
 }
 
+void KTFileLock::setProcessTimeout (int timeoutMs) noexcept
+{
+    processTimeoutMs = timeoutMs;
+}
+
 KTFileLock::KTFileLock (const juce::File& guardedFile, int timeoutMs)
     : guarded (guardedFile), result (juce::Result::ok())
 {
+    if (timeoutMs < 0)
+        timeoutMs = processTimeoutMs.load();
+
    #if ! JUCE_WINDOWS
     const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
 

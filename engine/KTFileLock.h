@@ -30,7 +30,13 @@ public:
     /** A copy hung in the middle of a save is given this long before a save gives up. */
     static constexpr int defaultTimeoutMs = 10000;
 
-    explicit KTFileLock (const juce::File& guarded, int timeoutMs = defaultTimeoutMs);
+    /** timeoutMs: how long a copy that holds the lock is waited for; by default the
+        process's time (see setProcessTimeout). */
+    explicit KTFileLock (const juce::File& guarded, int timeoutMs = -1);
+
+    /** The time every lock of this process waits by default: defaultTimeoutMs, or less
+        for a test of hung copies, which would otherwise wait ten seconds at each save. */
+    static void setProcessTimeout (int timeoutMs) noexcept;
     ~KTFileLock();
 
     /** True when this copy may change the file: it holds the lock, or the file system

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "KTFileLock.h"
 #include "KTFileWriter.h"
 #include "KTManager.h"
 #include "KTMidiFileExporter.h"
+#include "RandomHistory.h"
 
 #include <functional>
 
@@ -25,6 +27,11 @@ namespace zotune::test
           print-presets                 one name per line
           print-scales                  "<id> <name>" per line
           refresh                       takes in what other copies saved
+          lock-wait <ms>                how long every lock of this copy waits for another
+          history <log> <copy> <seed> <count> <instances>
+                                        a random history of count operations on the first
+                                        instances, logged to the file (RandomHistory)
+          history-lists <log> <copy>    this instance's lists, to the end of that log
           as <name>                     the commands after it go to another instance
                                         (made when first named; the first is "A")
 
@@ -81,6 +88,19 @@ namespace zotune::test
             }
             else if (command == "save-midi")
                 report (KTMidiFileExporter (m).writeTo (juce::File (argument (1))));
+            else if (command == "lock-wait")
+                KTFileLock::setProcessTimeout (argument (1).getIntValue());
+            else if (command == "history")
+            {
+                RandomHistory (juce::File (argument (1)), argument (2))
+                    .run (argument (3).getIntValue(), argument (4).getIntValue(), argument (5).getIntValue(), instanceNamed);
+                i += 4;
+            }
+            else if (command == "history-lists")
+            {
+                RandomHistory (juce::File (argument (1)), argument (2)).logLists (m);
+                ++i;
+            }
             else if (command == "touch")
                 juce::File (argument (1)).create();
             else if (command == "save-presets" || command == "add-scales")
