@@ -81,9 +81,9 @@ KTPresetsStore::Read KTPresetsStore::readNow (const juce::File& presetsFile, con
     Read read;
     read.snapshot = KTSharedXmlFile::takeSnapshot (presetsFile);
 
-    // The presets take the bytes read; those of a damaged file stay, to be copied aside.
+    // The presets keep the bytes read (those of a damaged file are copied aside).
     if (read.snapshot.isLoaded())
-        read.presets = KTPresetsTree::fromText (std::move (read.snapshot.data));
+        read.presets = KTPresetsTree::fromText (read.snapshot.data);
 
     if (read.presets != nullptr)
         read.presets->keepSlotPresetsParsed (earlier);

@@ -176,10 +176,13 @@ int KTPresetsTree::PresetComparator::compareNames (const juce::String& first, co
 }
 
 //==============================================================================
-std::unique_ptr<KTPresetsTree> KTPresetsTree::fromText (juce::MemoryBlock&& fileText)
+std::unique_ptr<KTPresetsTree> KTPresetsTree::fromText (const std::shared_ptr<const KTTextBuffer>& fileText)
 {
-    const char* text = static_cast<const char*> (fileText.getData());
-    auto length = fileText.getSize();
+    if (fileText == nullptr)
+        return {};
+
+    const char* text = fileText->getData();
+    auto length = fileText->getSize();
     std::string converted;
     KTXml::DocumentLayout layout;
 
@@ -195,29 +198,15 @@ std::unique_ptr<KTPresetsTree> KTPresetsTree::fromText (juce::MemoryBlock&& file
         return {};
 
     // The presets point into the text they were read from, which they keep.
-    auto source = std::make_shared<juce::MemoryBlock>();
-    auto offset = (size_t) 0;
-
-    if (converted.empty())
-    {
-        offset = (size_t) (text - static_cast<const char*> (fileText.getData()));
-        source->swapWith (fileText);
-    }
-    else
-    {
-        source->replaceAll (converted.data(), converted.size());
-    }
-
-    text = static_cast<const char*> (source->getData()) + offset;
+    auto source = converted.empty() ? fileText : KTTextBuffer::copyOf (converted.data(), converted.size());
+    const auto offset = converted.empty() ? (size_t) (text - fileText->getData()) : 0;
+    text = source->getData() + offset;
     tree->presets.reserve (layout.children.size());
 
     for (const auto& child : layout.children)
     {
         Preset preset;
-
-        if (const auto tag = parseStartTag (text + child.start, child.tagEnd - child.start))
-            preset.name = tag->getStringAttribute (nameAttribute);
-
+        preset.name = KTXml::readAttribute (text + child.start, child.tagEnd - child.start, nameAttribute);
         preset.source = source;
         preset.start = offset + child.start;
         preset.length = child.end - child.start;
@@ -271,7 +260,7 @@ KTPresetsTree::Preset KTPresetsTree::presetFrom (std::unique_ptr<juce::XmlElemen
 
     Preset preset;
     preset.name = element->getStringAttribute (nameAttribute);
-    preset.source = std::make_shared<juce::MemoryBlock> (own.toRawUTF8(), own.getNumBytesAsUTF8());
+    preset.source = KTTextBuffer::copyOf (own.toRawUTF8(), own.getNumBytesAsUTF8());
     preset.length = preset.source->getSize();
     preset.parsed = std::move (element);
     return preset;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KTGlobal.h"
+#include "KTTextBuffer.h"
 
 #include <juce_core/juce_core.h>
 
@@ -43,8 +44,8 @@ public:
     // The file's text.
 
     /** Reads the text of "presets.xml" (outside input, any root tag), which the presets
-        then keep: nullptr, with the text left as it was, when it does not parse. */
-    static std::unique_ptr<KTPresetsTree> fromText (juce::MemoryBlock&& fileText);
+        then keep: nullptr when it does not parse. */
+    static std::unique_ptr<KTPresetsTree> fromText (const std::shared_ptr<const KTTextBuffer>& fileText);
 
     /** Writes the tree in the program's XML text format: what the framework writes for
         the same tree, byte for byte, for every preset this program wrote. */
@@ -112,11 +113,11 @@ private:
     struct Preset
     {
         juce::String name;
-        std::shared_ptr<const juce::MemoryBlock> source;            // the file as read, or its own text
+        std::shared_ptr<const KTTextBuffer> source;                 // the file as read, or its own text
         size_t start = 0, length = 0;
         mutable std::shared_ptr<const juce::XmlElement> parsed;     // kept while a slot names it
 
-        const char* getText() const noexcept    { return static_cast<const char*> (source->getData()) + start; }
+        const char* getText() const noexcept    { return source->getData() + start; }
         bool hasTextOf (const Preset& other) const noexcept;
     };
 

@@ -3,6 +3,7 @@
 #include "KTXml.h"
 
 #include <cerrno>
+#include <cstring>
 
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
@@ -32,26 +33,26 @@ namespace
         own backup, or an earlier damaged version, may hold "<name>.bak": a version kept
         under any of the copies' names is found, so that it is not copied again at every
         start. */
-    juce::File copyAsideHolding (const juce::File& file, const juce::MemoryBlock& data)
+    juce::File copyAsideHolding (const juce::File& file, const KTTextBuffer& text)
     {
         for (const auto& copy : file.getParentDirectory().findChildFiles (juce::File::findFiles, false,
                                                                             file.getFileName() + "*.bak"))
         {
-            if (! isNameOfCopyAside (copy.getFileName(), file) || copy.getSize() != (juce::int64) data.getSize())
+            if (! isNameOfCopyAside (copy.getFileName(), file) || copy.getSize() != (juce::int64) text.getSize())
                 continue;
 
-            if (juce::MemoryBlock kept; copy.loadFileAsData (kept) && kept == data)
+            if (juce::MemoryBlock kept; copy.loadFileAsData (kept) && text.hasSameContentAs (kept.getData(), kept.getSize()))
                 return copy;
         }
 
         return {};
     }
 
-    /** Reads the whole file into data: 0, or the error number of what stopped the read
+    /** Reads the whole file into text: 0, or the error number of what stopped the read
         (EISDIR for a folder). */
-    int readWhole (const juce::File& file, juce::MemoryBlock& data)
+    int readWhole (const juce::File& file, std::shared_ptr<KTTextBuffer>& text)
     {
-        data.reset();
+        text.reset();
 
        #if ! JUCE_WINDOWS
         const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
@@ -61,18 +62,31 @@ namespace
 
         struct stat info {};
         auto error = ::fstat (fd, &info) != 0 ? errno : (S_ISDIR (info.st_mode) ? EISDIR : 0);
+        std::shared_ptr<KTTextBuffer> buffer;
         size_t length = 0;
 
         // Room for the size the file had, and a byte to find its end without growing.
         if (error == 0)
-            data.setSize ((size_t) info.st_size + 1);
+            buffer = std::make_shared<KTTextBuffer> ((size_t) info.st_size + 1);
 
         while (error == 0)
         {
-            if (length == data.getSize())
-                data.setSize (length + (1 << 16));
+            if (length == buffer->getCapacity())
+            {
+                // It grew while it was read.
+                auto larger = std::make_shared<KTTextBuffer> (2 * length + (1 << 16));
 
-            const auto got = ::read (fd, static_cast<char*> (data.getData()) + length, data.getSize() - length);
+                if (larger->getCapacity() == 0)
+                {
+                    error = ENOMEM;
+                    break;
+                }
+
+                std::memcpy (larger->getData(), buffer->getData(), length);
+                buffer = std::move (larger);
+            }
+
+            const auto got = ::read (fd, buffer->getData() + length, buffer->getCapacity() - length);
 
             if (got == 0)
                 break;
@@ -84,7 +98,13 @@ namespace
         }
 
         ::close (fd);
-        data.setSize (error == 0 ? length : 0);
+
+        if (error == 0)
+        {
+            buffer->setSize (length);
+            text = std::move (buffer);
+        }
+
         return error;
        #else
         if (file.isDirectory())
@@ -95,8 +115,14 @@ namespace
         if (! in.openedOk())
             return EACCES;
 
+        juce::MemoryBlock data;
         in.readIntoMemoryBlock (data);
-        return in.getStatus().wasOk() ? 0 : EIO;
+
+        if (! in.getStatus().wasOk())
+            return EIO;
+
+        text = KTTextBuffer::copyOf (data.getData(), data.getSize());
+        return 0;
        #endif
     }
 }
@@ -187,8 +213,7 @@ KTSharedXmlFile::Snapshot KTSharedXmlFile::takeSnapshot (const juce::File& file)
 std::unique_ptr<juce::XmlElement> KTSharedXmlFile::read()
 {
     const auto snapshot = takeSnapshot (file);
-    auto document = snapshot.isLoaded() ? KTXml::parseOutsideText (static_cast<const char*> (snapshot.data.getData()),
-                                                                   snapshot.data.getSize())
+    auto document = snapshot.isLoaded() ? KTXml::parseOutsideText (snapshot.data->getData(), snapshot.data->getSize())
                                         : nullptr;
     recordRead (snapshot, document != nullptr);
     return document;
@@ -196,6 +221,10 @@ std::unique_ptr<juce::XmlElement> KTSharedXmlFile::read()
 
 void KTSharedXmlFile::recordRead (const Snapshot& snapshot, bool parsed)
 {
+    // A file that came into being while it was looked at, every time: not read yet.
+    if (snapshot.stamp.exists && snapshot.error == 0 && snapshot.data == nullptr)
+        return;
+
     const auto toldAlready = state == State::readFailed && readError == snapshot.error && seen == snapshot.stamp;
     seen = snapshot.stamp;
     everRead = true;
@@ -241,7 +270,7 @@ void KTSharedXmlFile::recordRead (const Snapshot& snapshot, bool parsed)
     state = State::damaged;
     copiedAside = false;
 
-    if (const auto kept = keepUnreadableCopy (snapshot.data); kept != juce::File())
+    if (const auto kept = keepUnreadableCopy (*snapshot.data); kept != juce::File())
         unreadableNotice = "Could not read " + file.getFileName() + ": it is kept as " + pathAsTheUserKnowsIt (kept);
     else
         unreadableNotice = "Could not read " + file.getFileName() + ": it is kept as it is, at "
@@ -265,9 +294,9 @@ juce::String KTSharedXmlFile::pathAsTheUserKnowsIt (const juce::File& f)
     return f.getFullPathName();
 }
 
-juce::File KTSharedXmlFile::keepUnreadableCopy (const juce::MemoryBlock& data)
+juce::File KTSharedXmlFile::keepUnreadableCopy (const KTTextBuffer& text)
 {
-    if (const auto kept = copyAsideHolding (file, data); kept != juce::File())
+    if (const auto kept = copyAsideHolding (file, text); kept != juce::File())
     {
         copiedAside = true;
         return kept;
@@ -278,7 +307,7 @@ juce::File KTSharedXmlFile::keepUnreadableCopy (const juce::MemoryBlock& data)
     if (copy.exists())
         copy = copy.getNonexistentSibling (true);
 
-    if (KTFileWriter::write (copy, data.getData(), data.getSize()).failed())
+    if (KTFileWriter::write (copy, text.getData(), text.getSize()).failed())
         return {};
 
     copiedAside = true;
@@ -301,8 +330,8 @@ juce::Result KTSharedXmlFile::write (const std::function<bool (juce::OutputStrea
     if (state == State::readFailed)
         return juce::Result::fail (describeReadFailure());
 
-    if (juce::MemoryBlock data; state == State::damaged && ! copiedAside && readWhole (file, data) == 0)
-        keepUnreadableCopy (data);
+    if (std::shared_ptr<KTTextBuffer> text; state == State::damaged && ! copiedAside && readWhole (file, text) == 0)
+        keepUnreadableCopy (*text);
 
     if (state == State::damaged && ! copiedAside)
         return juce::Result::fail ("Could not save " + file.getFileName() + ": the unreadable "

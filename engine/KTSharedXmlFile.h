@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KTTextBuffer.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -67,10 +69,10 @@ public:
     struct Snapshot
     {
         Stamp stamp;
-        juce::MemoryBlock data;
-        int error = 0;                  // 0, or the error number of what stopped the read
+        std::shared_ptr<KTTextBuffer> data;     // the bytes, when they were read
+        int error = 0;                          // 0, or the error number of what stopped the read
 
-        bool isLoaded() const noexcept  { return stamp.exists && error == 0; }
+        bool isLoaded() const noexcept  { return stamp.exists && error == 0 && data != nullptr; }
     };
 
     /** Reads the file's bytes as one version of it: read again when another copy replaced
@@ -123,7 +125,7 @@ private:
 
     /** Copies a damaged file (its bytes as read) aside, unless a copy aside holds them
         already; the copy, or File() when it could not be made. */
-    juce::File keepUnreadableCopy (const juce::MemoryBlock& data);
+    juce::File keepUnreadableCopy (const KTTextBuffer& text);
 
     /** "Could not read <name>: <reason>" for the last read's failure. */
     juce::String describeReadFailure() const;

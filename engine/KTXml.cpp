@@ -474,6 +474,52 @@ namespace
             ++i;
         }
     }
+
+    /** The text with its references replaced by the characters they stand for, as the
+        framework's parser reads them (the named ones in any letter case). */
+    juce::String decodeReferences (const char* text, size_t length)
+    {
+        std::string decoded;
+        decoded.reserve (length);
+
+        for (size_t i = 0; i < length; ++i)
+        {
+            const auto n = text[i] == '&' ? referenceLength (text, length, i) : 0;
+
+            if (n == 0)
+            {
+                decoded += text[i];
+                continue;
+            }
+
+            static constexpr std::pair<const char*, char> named[] = { { "&amp;", '&' }, { "&quot;", '"' }, { "&apos;", '\'' },
+                                                                      { "&lt;", '<' }, { "&gt;", '>' } };
+            auto found = false;
+
+            for (const auto& [reference, character] : named)
+            {
+                if (startsWithIgnoringCase (text, length, i, reference))
+                {
+                    decoded += character;
+                    found = true;
+                    break;
+                }
+            }
+
+            if (! found)
+            {
+                const auto hex = text[i + 2] == 'x' || text[i + 2] == 'X';
+                const auto digits = juce::String (text + i + (hex ? 3 : 2), n - (hex ? 4 : 3));
+                const auto code = (juce::juce_wchar) (hex ? digits.getHexValue32() : digits.getIntValue());
+                const auto character = juce::String::charToString (code);
+                decoded.append (character.toRawUTF8(), character.getNumBytesAsUTF8());
+            }
+
+            i += n - 1;
+        }
+
+        return juce::String::fromUTF8 (decoded.data(), (int) decoded.size());
+    }
 }
 
 namespace KTXml
@@ -545,7 +591,7 @@ namespace KTXml
         return element.toString (fileFormat());
     }
 
-    bool prepareOutsideText (const char*& utf8, size_t& numBytes, std::string& converted, int maxNesting)
+    bool prepareOutsideText (const char*& utf8, size_t& numBytes, std::string& converted)
     {
         if (utf8 == nullptr || numBytes > (size_t) std::numeric_limits<int>::max() - 8)
             return false;
@@ -574,16 +620,14 @@ namespace KTXml
         while (numBytes > 0 && utf8[numBytes - 1] == 0)
             --numBytes;
 
-        return numBytes > 0
-            && isStrictUtf8 (utf8, numBytes)
-            && isFitToParse (utf8, numBytes, maxNesting);
+        return numBytes > 0 && isStrictUtf8 (utf8, numBytes);
     }
 
     std::unique_ptr<juce::XmlElement> parseOutsideText (const char* utf8, size_t numBytes, int maxNesting)
     {
         std::string converted;
 
-        if (! prepareOutsideText (utf8, numBytes, converted, maxNesting))
+        if (! prepareOutsideText (utf8, numBytes, converted) || ! isFitToParse (utf8, numBytes, maxNesting))
             return {};
 
         // Built from the byte count, never by searching for a closing zero.
@@ -624,7 +668,17 @@ namespace KTXml
             }
 
             if (startsWith (text, length, i, "<!--"))   { i = skipPast (text, length, i + 4, "-->"); continue; }
-            if (startsWith (text, length, i, "<?"))     { i = skipPast (text, length, i + 2, "?>"); continue; }
+
+            if (startsWith (text, length, i, "<?"))
+            {
+                // The framework's parser loops for ever on one among an element's
+                // children (see isFitToParse), and a preset is parsed by it later.
+                if (! open.empty())
+                    return false;
+
+                i = skipPast (text, length, i + 2, "?>");
+                continue;
+            }
 
             if (startsWith (text, length, i, "<![CDATA["))
             {
@@ -646,6 +700,11 @@ namespace KTXml
             const auto tag = readStrictTag (text, length, i, isEndTag, nameEnd);
 
             if (tag == Tag::bad)
+                return false;
+
+            // An element without children counts as deep as one with them, as the
+            // framework's parser descends into both.
+            if (! isEndTag && (int) open.size() >= maxNesting)
                 return false;
 
             if (isEndTag)
@@ -688,15 +747,50 @@ namespace KTXml
             }
 
             if (tag == Tag::open)
-            {
-                if ((int) open.size() >= maxNesting)
-                    return false;
-
                 open.push_back ({ nameStart, nameEnd - nameStart });
-            }
         }
 
         return false;
+    }
+
+    juce::String readAttribute (const char* tag, size_t length, const char* name)
+    {
+        const auto nameLength = std::strlen (name);
+        auto i = skipName (tag, length, tag[0] == '<' ? 1 : 0);
+
+        for (;;)
+        {
+            i = skipSpaces (tag, length, i);
+            const auto attributeStart = i;
+            const auto attributeEnd = i = skipName (tag, length, i);
+
+            if (attributeStart == attributeEnd)
+                return {};
+
+            i = skipSpaces (tag, length, i);
+
+            if (i >= length || tag[i] != '=')
+                return {};
+
+            i = skipSpaces (tag, length, i + 1);
+
+            if (i >= length || (tag[i] != '"' && tag[i] != '\''))
+                return {};
+
+            const auto quote = tag[i];
+            const auto valueStart = ++i;
+
+            while (i < length && tag[i] != quote)
+                ++i;
+
+            if (i >= length)
+                return {};
+
+            if (attributeEnd - attributeStart == nameLength && std::memcmp (tag + attributeStart, name, nameLength) == 0)
+                return decodeReferences (tag + valueStart, i - valueStart);
+
+            ++i;
+        }
     }
 
     std::unique_ptr<juce::XmlElement> parseOutsideFile (const juce::File& file, int maxNesting)

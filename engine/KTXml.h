@@ -49,10 +49,11 @@ namespace KTXml
         surrogate. */
     std::unique_ptr<juce::XmlElement> parseOutsideText (const char* utf8, size_t numBytes, int maxNesting = 64);
 
-    /** The checks of parseOutsideText, for a reader of its own: true when the text is fit
-        to parse, with utf8 and numBytes then naming the UTF-8 text to parse (made from
-        UTF-16 into converted, without a byte order mark or closing zeros). */
-    bool prepareOutsideText (const char*& utf8, size_t& numBytes, std::string& converted, int maxNesting = 64);
+    /** The first check of parseOutsideText, for a reader of its own: true when the text is
+        text at all (strictly valid UTF-8, or UTF-16 with its byte order mark, which is
+        made UTF-8 into converted), with utf8 and numBytes then naming the UTF-8 text
+        without a byte order mark or closing zeros. */
+    bool prepareOutsideText (const char*& utf8, size_t& numBytes, std::string& converted);
 
     /** Where a document's root and the root's children stand in its text. */
     struct DocumentLayout
@@ -70,12 +71,17 @@ namespace KTXml
     /** Reads the layout of text that prepareOutsideText let through, checking on the way
         that it is one well-formed element: every end tag closes the element that is open,
         by its name, every attribute is quoted, every reference is sound, no element nests
-        deeper than maxNesting, and nothing but white space, comments and processing
-        instructions stands before the root. What follows the root's end is not read, as
+        deeper than maxNesting, no element holds a processing instruction (the framework's
+        parser, which may parse an element later, would loop for ever on one), and nothing
+        but white space, comments and processing instructions stands before the root. What follows the root's end is not read, as
         the framework's parser does not read it. False when the text is not such an
         element. Builds no elements, so a large document is read in the time it takes to
         pass over its text once. */
     bool readLayout (const char* text, size_t length, DocumentLayout& layout, int maxNesting = 64);
+
+    /** The value of an attribute in a start tag that readLayout let through, its
+        references read as the framework's parser reads them; empty when it has none. */
+    juce::String readAttribute (const char* tag, size_t length, const char* name);
 
     /** Reads a file that came from outside and parses it as parseOutsideText does.
         nullptr when the file is missing, cannot be read or is refused. */

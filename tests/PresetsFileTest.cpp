@@ -71,7 +71,8 @@ TEST_F (PresetsFile, AHandEditedFileIsReadWhenItIsWellFormed)
         { "on one line",                    "<R><Preset name=\"A\"/><Preset name=\"B\"></Preset></R>", "A|B" },
         { "with comments, a declaration and a processing instruction around",
           "<?xml version=\"1.0\"?><!-- mine --><?x y?>\n<R>\n\t<!-- first --><Preset name=\"A\"/>\n</R>\n<!-- end -->", "A" },
-        { "with names holding references",  "<R><Preset name=\"Bass &amp; Lead &#233;\"/></R>", "Bass & Lead \xc3\xa9" },
+        { "with names holding references",  "<R><Preset name=\"Bass &amp; Lead &#233;\"/><Preset name=\"&LT;&#x1F3B9;&gt;\"/></R>",
+          "Bass & Lead \xc3\xa9|<\xf0\x9f\x8e\xb9>" },
         { "with a '>' and the other quote in a value", "<R><Preset name='a>b \"c\"' x=\"1\"/></R>", "a>b \"c\"" },
         { "with CDATA and text inside a preset", "<R><Preset name=\"A\"><![CDATA[</R>]]>text</Preset></R>", "A" },
         { "with a child of another tag",    "<R><Other name=\"O\"/><Preset name=\"A\"/></R>", "O|A" },
@@ -83,6 +84,7 @@ TEST_F (PresetsFile, AHandEditedFileIsReadWhenItIsWellFormed)
         { "an attribute without quotes",    "<R><Preset name=A/></R>", nullptr },
         { "an unknown reference",           "<R><Preset name=\"&bogus;\"/></R>", nullptr },
         { "a document type",                "<!DOCTYPE R [<!ENTITY e \"x\">]><R/>", nullptr },
+        { "a processing instruction inside a preset", "<R><Preset name=\"A\"><?x y?>text</Preset></R>", nullptr },
         { "nothing",                        "", nullptr },
     };
 
