@@ -196,6 +196,10 @@ TEST_F (EditorUserFiles, AMidiFileThatCannotBeWrittenForADragIsToldAtTheButton)
     scale, with where each unreadable file is kept. */
 TEST_F (EditorUserFiles, AnUnreadableFileIsToldOnceWhereItsContentIsChosen)
 {
+    // The scale menu is a window of its own, placed on a display.
+    if (! zotune::test::windowSystemReady())
+        GTEST_SKIP() << "needs an X display with a window manager's atoms";
+
     ASSERT_TRUE (zotune::test::storageFolder().createDirectory());
     ASSERT_TRUE (storageFile ("presets.xml").replaceWithText ("<KobaltoneZotune_Presets><Preset"));
     ASSERT_TRUE (storageFile ("scales.xml").replaceWithText ("<KobaltoneZotune_Scales><Scale id="));
