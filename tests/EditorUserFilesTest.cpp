@@ -8,18 +8,21 @@
 #include "ScopedFileSizeLimit.h"
 #include "TestHelpers.h"
 #include "UiTestHelpers.h"
+#include "VanishingWindowsTolerated.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using zotune::test::MouseGesture;
 using zotune::test::drainMessages;
 using zotune::test::pumpUntil;
 
 // What the user sees of the files every copy shares: a save that failed is told where
-// they acted, an unreadable file once where presets or user scales are chosen, and what
-// other copies saved shows when the user comes back to the editor.
+// they acted, for as long as it takes to read it; an unreadable file is told once where
+// presets or user scales are chosen; what other copies saved shows when the user comes
+// back to the editor.
 
 namespace
 {
@@ -33,6 +36,14 @@ namespace
         std::unique_ptr<KTProcessor> processor;
         std::unique_ptr<KTEditor> editor;
 
+        /** The clock notices are read on. It stands still unless a test moves it, so a
+            notice that a test looks at right after the action cannot have run out on a
+            slow machine. */
+        std::shared_ptr<double> noticeClock = std::make_shared<double> (0.0);
+
+        /** Made with the editor's window (showInWindow). */
+        std::unique_ptr<zotune::test::VanishingWindowsTolerated> vanishingWindowsTolerated;
+
         void SetUp() override
         {
             KTUserScales::getInstance().clear();
@@ -42,6 +53,7 @@ namespace
         {
             processor = std::make_unique<KTProcessor> (KTProcessor::EditorFactory(), &devices);
             editor = std::make_unique<KTEditor> (*processor);
+            editor->getNoticeTip().clock = [clock = noticeClock] { return *clock; };
             editor->setVisible (true);
             drainMessages();
         }
@@ -54,6 +66,7 @@ namespace
             editor.reset();
             drainMessages();
             processor.reset();
+            vanishingWindowsTolerated.reset();
         }
 
         KTManager& manager()    { return processor->getManager(); }
@@ -77,6 +90,58 @@ namespace
         void openPresetsPanel()
         {
             click (*editor->getHeader().presetsButton);
+            settle();
+        }
+
+        /** Puts the editor in a window of its own, as the host or the program does. */
+        void showInWindow()
+        {
+            if (vanishingWindowsTolerated == nullptr)
+                vanishingWindowsTolerated = std::make_unique<zotune::test::VanishingWindowsTolerated>();
+
+            editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            drainMessages();
+        }
+
+        /** Moves the window out of reach of the display's own pointer. Other tests share
+            the display: their windows appearing and going under that pointer would move it
+            in and out of this window, and the test's pointer is to be the only one. */
+        void keepTheDisplaysPointerOut()
+        {
+            editor->setTopLeftPosition (editor->getScreenBounds().getTopLeft() - juce::Point<int> (4000, 4000));
+            drainMessages();
+        }
+
+        juce::Point<float> screenCentreOf (juce::Component& c) const
+        {
+            return c.getScreenBounds().getCentre().toFloat();
+        }
+
+        /** The pointer at a point of the screen, with these buttons down, as the window
+            system tells the editor's window. */
+        void pointerAt (juce::Point<float> screen, juce::ModifierKeys buttons = {})
+        {
+            auto* peer = editor->getPeer();
+            ASSERT_NE (peer, nullptr);
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (screen), buttons,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis());
+        }
+
+        void pointerClickAt (juce::Point<float> screen)
+        {
+            pointerAt (screen, juce::ModifierKeys::leftButtonModifier);
+            pointerAt (screen);
+        }
+
+        juce::Point<float> outsideTheWindow() const
+        {
+            return editor->getScreenBounds().getBottomRight().toFloat() + juce::Point<float> (40.0f, 40.0f);
+        }
+
+        void showFastPresets()
+        {
+            click (editor->getPresetsToggle());
             settle();
         }
     };
@@ -230,13 +295,92 @@ TEST_F (EditorUserFiles, AnUnreadableFileIsToldOnceWhereItsContentIsChosen)
                "Could not read scales.xml: it is kept as " + storageFile ("scales.xml.bak").getFullPathName());
     EXPECT_EQ (editor->getShownNoticeControl(), &scaleMenu);
     scaleMenu.hidePopup();
-    editor->getTooltipWindow().hideTip();
+    editor->getNoticeTip().hide();
     drainMessages();
 
     scaleMenu.showPopup();
     EXPECT_TRUE (editor->getShownNotice().isEmpty());
     scaleMenu.hidePopup();
     drainMessages();
+}
+
+/** A failure told stays until the user has had time to read it: a click, or the pointer
+    leaving the window, meanwhile takes it away only when that time is up. After it, the
+    next click or the pointer leaving takes it away at once, and nothing else does. */
+TEST_F (EditorUserFiles, AFailureStaysToldUntilTheUserHadTimeToReadIt)
+{
+    if (! zotune::test::windowSystemReady())
+        GTEST_SKIP() << "needs an X display with a window manager's atoms";
+
+    open();
+    showInWindow();
+    keepTheDisplaysPointerOut();
+    showFastPresets();
+
+    enum Move { nothing, clickBeside, pointerLeaves };
+
+    struct Case
+    {
+        const char* what;
+        Move move;
+        bool whileReading;
+    };
+
+    const Case cases[] = {
+        { "a click while it is read",         clickBeside,   true },
+        { "the pointer leaving while it is read", pointerLeaves, true },
+        { "a click after it was read",        clickBeside,   false },
+        { "the pointer leaving after it was read", pointerLeaves, false },
+        { "nothing",                          nothing,       false },
+    };
+
+    auto& strip = editor->getFastPresetsPanel();
+    auto& slot = *strip.slotButtons[3];
+    const auto besideTheSlots = strip.getScreenBounds().toFloat().getTopLeft() + juce::Point<float> (4.0f, 4.0f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        *noticeClock = 0.0;
+        pointerAt (screenCentreOf (slot));
+
+        {
+            // "+" saves into the slot at once; the file is full.
+            const zotune::test::ScopedFileSizeLimit limit (0);
+            pointerClickAt (screenCentreOf (slot));
+        }
+
+        const auto told = editor->getShownNotice();
+        ASSERT_EQ (told, "Could not save presets.xml: the file is larger than the system allows");
+        const auto readingTime = KTNoticeTip::readingTimeMs (told);
+        EXPECT_GE (readingTime, 2000.0);
+
+        if (! c.whileReading)
+            *noticeClock = readingTime + 1.0;
+
+        if (c.move == clickBeside)
+            pointerClickAt (besideTheSlots);
+        else if (c.move == pointerLeaves)
+            pointerAt (outsideTheWindow());
+
+        // The tip looks at the pointer and the clock several times.
+        pumpUntil ([] { return false; }, 400);
+
+        if (c.move == nothing)
+        {
+            EXPECT_EQ (editor->getShownNotice(), told);
+            editor->getNoticeTip().hide();
+            continue;
+        }
+
+        if (c.whileReading)
+        {
+            EXPECT_EQ (editor->getShownNotice(), told) << "taken away before it could be read";
+            *noticeClock = readingTime + 1.0;
+        }
+
+        EXPECT_TRUE (pumpUntil ([this] { return editor->getShownNotice().isEmpty(); }, 5000));
+    }
 }
 
 //==============================================================================
@@ -267,10 +411,7 @@ TEST_F (EditorUserFiles, WhatAnotherCopySavedShowsWhenTheUserComesBackToTheEdito
     zotune::test::OtherCopy::run ({ "save-preset", "Later", "add-scale", "Their scale" });
     ASSERT_EQ (manager().getNumPresets(), 1);
 
-    const auto inside = editor->getScreenBounds().getCentre().toFloat();
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (inside), {},
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::Time::currentTimeMillis());
+    pointerAt (editor->getScreenBounds().getCentre().toFloat());
     EXPECT_EQ (manager().getNumPresets(), 2);
     EXPECT_EQ (KTUserScales::getInstance().size(), 1);
     drainMessages();

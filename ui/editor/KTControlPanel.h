@@ -69,7 +69,7 @@ public:
     /** Called when the user picks "Save new scale.." (the editor opens its panel). */
     std::function<void()> onSaveNewScale;
 
-    /** Shows a short message at a control of the panel (the editor's tip window): that a
+    /** Shows a short message at a control of the panel (the editor's notice tip): that a
         user scale could not be removed, or, once, as the scale menu opens, that
         "scales.xml" was found unreadable and where it is kept. */
     std::function<void (juce::Component& near, const juce::String& text)> onNotice;

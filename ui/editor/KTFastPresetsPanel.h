@@ -39,7 +39,7 @@ public:
     static constexpr int longPressMs = 1000;
 
     /** Tells the user at a slot that its save failed, with the file and the reason (the
-        editor's tip window). */
+        editor's notice tip). */
     std::function<void (juce::Component& near, const juce::String& text)> onNotice;
 
     KTManager& manager;
