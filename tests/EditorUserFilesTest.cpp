@@ -2,6 +2,7 @@
 
 #include "KTEditor.h"
 #include "KTProcessor.h"
+#include "KTScalePopupItem.h"
 
 #include "FakeMidiDevices.h"
 #include "OtherCopy.h"
@@ -20,9 +21,9 @@ using zotune::test::drainMessages;
 using zotune::test::pumpUntil;
 
 // What the user sees of the files every copy shares: a save that failed is told where
-// they acted, for as long as it takes to read it; an unreadable file is told once where
-// presets or user scales are chosen; what other copies saved shows when the user comes
-// back to the editor.
+// they acted and where it can be read, for as long as it takes to read it; an unreadable
+// file is told once where presets or user scales are chosen; what other copies saved
+// shows when the user comes back to the editor.
 
 namespace
 {
@@ -145,6 +146,29 @@ namespace
             settle();
         }
     };
+
+    /** The notice shown lies under no other window of the program: a menu is a window of
+        its own, above the editor's, and would hide a tip inside the editor. */
+    ::testing::AssertionResult noticeCanBeRead (KTEditor& editor)
+    {
+        if (editor.getShownNotice().isEmpty())
+            return ::testing::AssertionFailure() << "no notice is shown";
+
+        const auto tip = editor.getNoticeTip().getScreenBounds();
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+        {
+            auto* window = desktop.getComponent (i);
+
+            if (window != nullptr && window != &editor && window->isVisible() && window->getScreenBounds().intersects (tip))
+                return ::testing::AssertionFailure() << "the window \"" << window->getName() << "\" at "
+                                                     << window->getScreenBounds().toString()
+                                                     << " lies over the notice at " << tip.toString();
+        }
+
+        return ::testing::AssertionSuccess();
+    }
 }
 
 //==============================================================================
@@ -288,18 +312,77 @@ TEST_F (EditorUserFiles, AnUnreadableFileIsToldOnceWhereItsContentIsChosen)
     click (editor->getMask());
     settle();
 
-    // The menu opens (a press on the combo opens it once the press has gone through).
+    // The menu opens (a press on the combo opens it once the press has gone through):
+    // the notice is told at the combo, with no menu over it.
     auto& scaleMenu = *editor->getControlPanel().scaleCombo;
     scaleMenu.showPopup();
     EXPECT_EQ (editor->getShownNotice(),
                "Could not read scales.xml: it is kept as " + storageFile ("scales.xml.bak").getFullPathName());
     EXPECT_EQ (editor->getShownNoticeControl(), &scaleMenu);
+    EXPECT_TRUE (noticeCanBeRead (*editor));
     scaleMenu.hidePopup();
     editor->getNoticeTip().hide();
     drainMessages();
 
     scaleMenu.showPopup();
     EXPECT_TRUE (editor->getShownNotice().isEmpty());
+    EXPECT_TRUE (scaleMenu.isPopupActive());
+    scaleMenu.hidePopup();
+    drainMessages();
+}
+
+/** A user scale whose removal cannot be saved (here a file-size limit, as a full disk)
+    stays listed, and the failure is told at the scale menu where it can be read: no
+    menu opens again over it. */
+TEST_F (EditorUserFiles, AFailedRemovalInTheScaleMenuIsToldWhereItCanBeRead)
+{
+    if (! zotune::test::windowSystemReady())
+        GTEST_SKIP() << "needs an X display with a window manager's atoms";
+
+    open();
+    showInWindow();
+    ASSERT_TRUE (manager().saveUserScale ("SA").wasOk());
+    drainMessages();
+
+    // The user works in this window: it has the focus, which keeps a menu of it open.
+    editor->toFront (true);
+    drainMessages();
+
+    auto& scaleMenu = *editor->getControlPanel().scaleCombo;
+    scaleMenu.showPopup();
+    auto* entry = zotune::test::findInShownWindows<KTScalePopupItem>();
+    ASSERT_NE (entry, nullptr);
+    auto& menuWindow = *entry->getTopLevelComponent();
+    auto& removeButton = entry->getRemoveButton();
+
+    auto removalWasTried = false;
+
+    {
+        const zotune::test::ScopedFileSizeLimit limit (0);
+        MouseGesture (menuWindow).click (menuWindow.getLocalArea (&removeButton, removeButton.getLocalBounds())
+                                                   .getCentre().toFloat());
+        drainMessages();
+        removalWasTried = limit.getWritesPastTheLimit() > 0;
+    }
+
+    // What follows the failure (the list's clients hear of it) has run too.
+    drainMessages();
+
+    // The platform closes a menu when no window of the program has the focus, which the
+    // windows of other programs on a shared display can take at any moment; the posted
+    // removal then finds its menu gone and does nothing.
+    if (! removalWasTried && ! scaleMenu.isPopupActive())
+        GTEST_SKIP() << "the menu closed for want of a focused window before the removal ran";
+
+    ASSERT_EQ (KTUserScales::getInstance().size(), 1);
+    EXPECT_EQ (KTUserScales::getInstance().getScales().front().name, "SA");
+    EXPECT_EQ (editor->getShownNotice(), "Could not save scales.xml: the file is larger than the system allows");
+    EXPECT_EQ (editor->getShownNoticeControl(), &scaleMenu);
+    EXPECT_TRUE (noticeCanBeRead (*editor));
+
+    // The list shows the scale when the menu opens again.
+    scaleMenu.showPopup();
+    EXPECT_NE (zotune::test::findInShownWindows<KTScalePopupItem>(), nullptr);
     scaleMenu.hidePopup();
     drainMessages();
 }
