@@ -23,7 +23,7 @@ using zotune::test::pumpUntil;
 // What the user sees of the files every copy shares: a save that failed is told where
 // they acted and where it can be read, for as long as it takes to read it; an unreadable
 // file is told once where presets or user scales are chosen; what other copies saved
-// shows when the user comes back to the editor.
+// shows when the user comes back to the editor, and a press acts on what it showed.
 
 namespace
 {
@@ -138,6 +138,14 @@ namespace
         juce::Point<float> outsideTheWindow() const
         {
             return editor->getScreenBounds().getBottomRight().toFloat() + juce::Point<float> (40.0f, 40.0f);
+        }
+
+        /** The riffs, and what goes with them into a preset. */
+        juce::String riffsState()
+        {
+            juce::XmlElement state ("STATE");
+            manager().saveStateToXml (&state, true);
+            return state.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
         }
 
         void showFastPresets()
@@ -463,6 +471,90 @@ TEST_F (EditorUserFiles, AFailureStaysToldUntilTheUserHadTimeToReadIt)
         }
 
         EXPECT_TRUE (pumpUntil ([this] { return editor->getShownNotice().isEmpty(); }, 5000));
+    }
+}
+
+/** A press on a fast-preset slot acts on what the slot showed when the user pressed it.
+    Another copy of the program changed the slot meanwhile, and the editor takes that in
+    as the user comes back to it, with the very press: nothing is loaded over the user's
+    riffs (a preset load makes no undo step) and nothing is saved, the slot shows what it
+    holds now, and the user is told at the slot. */
+TEST_F (EditorUserFiles, APressOnAFastSlotActsOnWhatItShowedWhenAnotherCopyChangedIt)
+{
+    if (! zotune::test::windowSystemReady())
+        GTEST_SKIP() << "needs an X display with a window manager's atoms";
+
+    struct Case
+    {
+        const char* what;
+        bool slotUsedHere;                   // "Mine" is in slot 1 (the button "2")
+        juce::StringArray otherCopy;
+        juce::String slotTextAfter;
+        juce::String told;
+    };
+
+    const juce::String changed = "Fast preset 2 was just changed by another copy of Zotune: ";
+
+    const Case cases[] = {
+        { "a free slot that another copy filled", false,
+          { "save-preset", "Theirs", "assign", "Theirs", "1" }, "2", changed + "nothing was saved" },
+        { "a used slot that another copy gave another preset", true,
+          { "save-preset", "Theirs", "assign", "Theirs", "1" }, "2", changed + "nothing was loaded" },
+        { "a used slot whose preset another copy moved", true,
+          { "assign", "Mine", "4" }, KTPresetButton::freeSlotText, changed + "nothing was loaded" },
+    };
+
+    enum Return { windowToFront, pointerEntersWithThePress };
+
+    for (const auto way : { windowToFront, pointerEntersWithThePress })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + (way == windowToFront ? ", the window comes to the front"
+                                                                       : ", the pointer comes in with the press"));
+            TearDown();
+
+            for (const auto& f : zotune::test::storageFolder().findChildFiles (juce::File::findFiles, false, "presets.xml*"))
+                f.deleteFile();
+
+            open();
+            showInWindow();
+            keepTheDisplaysPointerOut();
+            showFastPresets();
+            auto& slot = *editor->getFastPresetsPanel().slotButtons[1];
+
+            if (c.slotUsedHere)
+            {
+                ASSERT_TRUE (manager().savePreset ("Mine").wasOk());
+                ASSERT_TRUE (manager().setAssignedFastPresetForPreset (manager().findPresetIndex ("Mine"), 1).wasOk());
+            }
+
+            // The user rolls the dice (their riffs saved nowhere) and rests the pointer on
+            // the slot, or leaves the window.
+            click (*editor->getControlPanel().diceButton);
+            drainMessages();
+            pointerAt (way == windowToFront ? screenCentreOf (slot) : outsideTheWindow());
+            drainMessages();
+            const auto shownText = slot.getButtonText();
+            const auto riffsBefore = riffsState();
+
+            // No message is pumped between the other copy's save and the press.
+            zotune::test::OtherCopy::run (c.otherCopy);
+            const auto fileBefore = manager().getPresetsFile().loadFileAsString();
+            ASSERT_EQ (slot.getButtonText(), shownText);
+
+            if (way == windowToFront)
+                editor->getPeer()->handleBroughtToFront();
+
+            pointerClickAt (screenCentreOf (slot));
+            drainMessages();
+
+            EXPECT_EQ (riffsState(), riffsBefore);
+            EXPECT_EQ (manager().getPresetsFile().loadFileAsString(), fileBefore);
+            EXPECT_EQ (slot.getButtonText(), c.slotTextAfter);
+            EXPECT_EQ (editor->getShownNotice(), c.told);
+            EXPECT_EQ (editor->getShownNoticeControl(), &slot);
+        }
     }
 }
 
