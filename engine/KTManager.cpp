@@ -609,12 +609,15 @@ juce::Result KTManager::setAssignedFastPresetForPreset (int presetIndex, int fas
 
 juce::Result KTManager::saveFastPreset (uint8_t fastSlot)
 {
+    return saveFastPreset (fastSlot, getFastPresetName (fastSlot));
+}
+
+juce::Result KTManager::saveFastPreset (uint8_t fastSlot, const juce::String& shown)
+{
     if (fastSlot >= KTGlobal::numFastPresets)
         return juce::Result::ok();
 
-    // What the user saw in the slot: another copy may have filled, freed or moved it since.
-    const auto shown = getFastPresetName (fastSlot);
-
+    // Another copy may have filled, freed or moved the slot since the user saw it.
     auto fresh = KTPresetsTree::createPreset (shown);
     saveStateToXml (fresh.get(), true);
 

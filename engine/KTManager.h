@@ -126,9 +126,14 @@ public:
 
     juce::Result setAssignedFastPresetForPreset (int presetIndex, int fastSlot);
 
-    /** Saves the riffs into the slot's preset, or into a new one for a free slot. When
-        another copy changed the slot since this one showed it, nothing is saved (it
-        would overwrite what that copy just saved) and the user is told. */
+    /** Saves the riffs into the slot's preset, or into a new one for a free slot, when
+        the slot still names the preset the user saw in it (shownName, empty for a free
+        slot), as the file holds it now. When another copy changed the slot since,
+        nothing is saved (it would overwrite or hide what that copy just saved) and the
+        user is told. */
+    juce::Result saveFastPreset (uint8_t fastSlot, const juce::String& shownName);
+
+    /** The same for the slot as this manager shows it. */
     juce::Result saveFastPreset (uint8_t fastSlot);
     juce::Result importPreset (const juce::Array<juce::URL>& urls);
 

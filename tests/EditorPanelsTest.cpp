@@ -293,7 +293,7 @@ TEST_F (EditorPanelsTest, SavingAScaleFromThePopup)
 }
 
 /** The presets panel tells the user at its button that there is no riff to save, in
-    the editor's tip window: no message box, nothing that waits for the user. */
+    the editor's notice tip: no message box, nothing that waits for the user. */
 TEST_F (EditorPanelsTest, SaveAsMidiFileWithNoRiffToSaveSaysSoAtTheButton)
 {
     manager().setAllMode (true);
@@ -305,7 +305,7 @@ TEST_F (EditorPanelsTest, SaveAsMidiFileWithNoRiffToSaveSaysSoAtTheButton)
     settle();
 
     auto& button = editor->getPresetsPanel().midiFileButton;
-    auto& tip = editor->getTooltipWindow();
+    auto& tip = editor->getNoticeTip();
     ASSERT_FALSE (tip.isVisible());
 
     click (button);

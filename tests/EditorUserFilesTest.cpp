@@ -2,24 +2,28 @@
 
 #include "KTEditor.h"
 #include "KTProcessor.h"
+#include "KTScalePopupItem.h"
 
 #include "FakeMidiDevices.h"
 #include "OtherCopy.h"
 #include "ScopedFileSizeLimit.h"
 #include "TestHelpers.h"
 #include "UiTestHelpers.h"
+#include "VanishingWindowsTolerated.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using zotune::test::MouseGesture;
 using zotune::test::drainMessages;
 using zotune::test::pumpUntil;
 
 // What the user sees of the files every copy shares: a save that failed is told where
-// they acted, an unreadable file once where presets or user scales are chosen, and what
-// other copies saved shows when the user comes back to the editor.
+// they acted and where it can be read, for as long as it takes to read it; an unreadable
+// file is told once where presets or user scales are chosen; what other copies saved
+// shows when the user comes back to the editor, and a press acts on what it showed.
 
 namespace
 {
@@ -33,6 +37,14 @@ namespace
         std::unique_ptr<KTProcessor> processor;
         std::unique_ptr<KTEditor> editor;
 
+        /** The clock notices are read on. It stands still unless a test moves it, so a
+            notice that a test looks at right after the action cannot have run out on a
+            slow machine. */
+        std::shared_ptr<double> noticeClock = std::make_shared<double> (0.0);
+
+        /** Made with the editor's window (showInWindow). */
+        std::unique_ptr<zotune::test::VanishingWindowsTolerated> vanishingWindowsTolerated;
+
         void SetUp() override
         {
             KTUserScales::getInstance().clear();
@@ -42,6 +54,7 @@ namespace
         {
             processor = std::make_unique<KTProcessor> (KTProcessor::EditorFactory(), &devices);
             editor = std::make_unique<KTEditor> (*processor);
+            editor->getNoticeTip().clock = [clock = noticeClock] { return *clock; };
             editor->setVisible (true);
             drainMessages();
         }
@@ -54,6 +67,7 @@ namespace
             editor.reset();
             drainMessages();
             processor.reset();
+            vanishingWindowsTolerated.reset();
         }
 
         KTManager& manager()    { return processor->getManager(); }
@@ -79,7 +93,90 @@ namespace
             click (*editor->getHeader().presetsButton);
             settle();
         }
+
+        /** Puts the editor in a window of its own, as the host or the program does. */
+        void showInWindow()
+        {
+            if (vanishingWindowsTolerated == nullptr)
+                vanishingWindowsTolerated = std::make_unique<zotune::test::VanishingWindowsTolerated>();
+
+            editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            drainMessages();
+        }
+
+        /** Moves the window out of reach of the display's own pointer. Other tests share
+            the display: their windows appearing and going under that pointer would move it
+            in and out of this window, and the test's pointer is to be the only one. */
+        void keepTheDisplaysPointerOut()
+        {
+            editor->setTopLeftPosition (editor->getScreenBounds().getTopLeft() - juce::Point<int> (4000, 4000));
+            drainMessages();
+        }
+
+        juce::Point<float> screenCentreOf (juce::Component& c) const
+        {
+            return c.getScreenBounds().getCentre().toFloat();
+        }
+
+        /** The pointer at a point of the screen, with these buttons down, as the window
+            system tells the editor's window. */
+        void pointerAt (juce::Point<float> screen, juce::ModifierKeys buttons = {})
+        {
+            auto* peer = editor->getPeer();
+            ASSERT_NE (peer, nullptr);
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (screen), buttons,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis());
+        }
+
+        void pointerClickAt (juce::Point<float> screen)
+        {
+            pointerAt (screen, juce::ModifierKeys::leftButtonModifier);
+            pointerAt (screen);
+        }
+
+        juce::Point<float> outsideTheWindow() const
+        {
+            return editor->getScreenBounds().getBottomRight().toFloat() + juce::Point<float> (40.0f, 40.0f);
+        }
+
+        /** The riffs, and what goes with them into a preset. */
+        juce::String riffsState()
+        {
+            juce::XmlElement state ("STATE");
+            manager().saveStateToXml (&state, true);
+            return state.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        }
+
+        void showFastPresets()
+        {
+            click (editor->getPresetsToggle());
+            settle();
+        }
     };
+
+    /** The notice shown lies under no other window of the program: a menu is a window of
+        its own, above the editor's, and would hide a tip inside the editor. */
+    ::testing::AssertionResult noticeCanBeRead (KTEditor& editor)
+    {
+        if (editor.getShownNotice().isEmpty())
+            return ::testing::AssertionFailure() << "no notice is shown";
+
+        const auto tip = editor.getNoticeTip().getScreenBounds();
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+        {
+            auto* window = desktop.getComponent (i);
+
+            if (window != nullptr && window != &editor && window->isVisible() && window->getScreenBounds().intersects (tip))
+                return ::testing::AssertionFailure() << "the window \"" << window->getName() << "\" at "
+                                                     << window->getScreenBounds().toString()
+                                                     << " lies over the notice at " << tip.toString();
+        }
+
+        return ::testing::AssertionSuccess();
+    }
 }
 
 //==============================================================================
@@ -196,6 +293,10 @@ TEST_F (EditorUserFiles, AMidiFileThatCannotBeWrittenForADragIsToldAtTheButton)
     scale, with where each unreadable file is kept. */
 TEST_F (EditorUserFiles, AnUnreadableFileIsToldOnceWhereItsContentIsChosen)
 {
+    // The scale menu is a window of its own, placed on a display.
+    if (! zotune::test::windowSystemReady())
+        GTEST_SKIP() << "needs an X display with a window manager's atoms";
+
     ASSERT_TRUE (zotune::test::storageFolder().createDirectory());
     ASSERT_TRUE (storageFile ("presets.xml").replaceWithText ("<KobaltoneZotune_Presets><Preset"));
     ASSERT_TRUE (storageFile ("scales.xml").replaceWithText ("<KobaltoneZotune_Scales><Scale id="));
@@ -219,20 +320,246 @@ TEST_F (EditorUserFiles, AnUnreadableFileIsToldOnceWhereItsContentIsChosen)
     click (editor->getMask());
     settle();
 
-    // The menu opens (a press on the combo opens it once the press has gone through).
+    // The menu opens (a press on the combo opens it once the press has gone through):
+    // the notice is told at the combo, with no menu over it.
     auto& scaleMenu = *editor->getControlPanel().scaleCombo;
     scaleMenu.showPopup();
     EXPECT_EQ (editor->getShownNotice(),
                "Could not read scales.xml: it is kept as " + storageFile ("scales.xml.bak").getFullPathName());
     EXPECT_EQ (editor->getShownNoticeControl(), &scaleMenu);
+    EXPECT_TRUE (noticeCanBeRead (*editor));
     scaleMenu.hidePopup();
-    editor->getTooltipWindow().hideTip();
+    editor->getNoticeTip().hide();
     drainMessages();
 
     scaleMenu.showPopup();
     EXPECT_TRUE (editor->getShownNotice().isEmpty());
+    EXPECT_TRUE (scaleMenu.isPopupActive());
     scaleMenu.hidePopup();
     drainMessages();
+}
+
+/** A user scale whose removal cannot be saved (here a file-size limit, as a full disk)
+    stays listed, and the failure is told at the scale menu where it can be read: no
+    menu opens again over it. */
+TEST_F (EditorUserFiles, AFailedRemovalInTheScaleMenuIsToldWhereItCanBeRead)
+{
+    if (! zotune::test::windowSystemReady())
+        GTEST_SKIP() << "needs an X display with a window manager's atoms";
+
+    open();
+    showInWindow();
+    ASSERT_TRUE (manager().saveUserScale ("SA").wasOk());
+    drainMessages();
+
+    // The user works in this window: it has the focus, which keeps a menu of it open.
+    editor->toFront (true);
+    drainMessages();
+
+    auto& scaleMenu = *editor->getControlPanel().scaleCombo;
+    scaleMenu.showPopup();
+    auto* entry = zotune::test::findInShownWindows<KTScalePopupItem>();
+    ASSERT_NE (entry, nullptr);
+    auto& menuWindow = *entry->getTopLevelComponent();
+    auto& removeButton = entry->getRemoveButton();
+
+    auto removalWasTried = false;
+
+    {
+        const zotune::test::ScopedFileSizeLimit limit (0);
+        MouseGesture (menuWindow).click (menuWindow.getLocalArea (&removeButton, removeButton.getLocalBounds())
+                                                   .getCentre().toFloat());
+        drainMessages();
+        removalWasTried = limit.getWritesPastTheLimit() > 0;
+    }
+
+    // What follows the failure (the list's clients hear of it) has run too.
+    drainMessages();
+
+    // The platform closes a menu when no window of the program has the focus, which the
+    // windows of other programs on a shared display can take at any moment; the posted
+    // removal then finds its menu gone and does nothing.
+    if (! removalWasTried && ! scaleMenu.isPopupActive())
+        GTEST_SKIP() << "the menu closed for want of a focused window before the removal ran";
+
+    ASSERT_EQ (KTUserScales::getInstance().size(), 1);
+    EXPECT_EQ (KTUserScales::getInstance().getScales().front().name, "SA");
+    EXPECT_EQ (editor->getShownNotice(), "Could not save scales.xml: the file is larger than the system allows");
+    EXPECT_EQ (editor->getShownNoticeControl(), &scaleMenu);
+    EXPECT_TRUE (noticeCanBeRead (*editor));
+
+    // The list shows the scale when the menu opens again.
+    scaleMenu.showPopup();
+    EXPECT_NE (zotune::test::findInShownWindows<KTScalePopupItem>(), nullptr);
+    scaleMenu.hidePopup();
+    drainMessages();
+}
+
+/** A failure told stays until the user has had time to read it: a click, or the pointer
+    leaving the window, meanwhile takes it away only when that time is up. After it, the
+    next click or the pointer leaving takes it away at once, and nothing else does. */
+TEST_F (EditorUserFiles, AFailureStaysToldUntilTheUserHadTimeToReadIt)
+{
+    if (! zotune::test::windowSystemReady())
+        GTEST_SKIP() << "needs an X display with a window manager's atoms";
+
+    open();
+    showInWindow();
+    keepTheDisplaysPointerOut();
+    showFastPresets();
+
+    enum Move { nothing, clickBeside, pointerLeaves };
+
+    struct Case
+    {
+        const char* what;
+        Move move;
+        bool whileReading;
+    };
+
+    const Case cases[] = {
+        { "a click while it is read",         clickBeside,   true },
+        { "the pointer leaving while it is read", pointerLeaves, true },
+        { "a click after it was read",        clickBeside,   false },
+        { "the pointer leaving after it was read", pointerLeaves, false },
+        { "nothing",                          nothing,       false },
+    };
+
+    auto& strip = editor->getFastPresetsPanel();
+    auto& slot = *strip.slotButtons[3];
+    const auto besideTheSlots = strip.getScreenBounds().toFloat().getTopLeft() + juce::Point<float> (4.0f, 4.0f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        *noticeClock = 0.0;
+        pointerAt (screenCentreOf (slot));
+
+        {
+            // "+" saves into the slot at once; the file is full.
+            const zotune::test::ScopedFileSizeLimit limit (0);
+            pointerClickAt (screenCentreOf (slot));
+        }
+
+        const auto told = editor->getShownNotice();
+        ASSERT_EQ (told, "Could not save presets.xml: the file is larger than the system allows");
+        const auto readingTime = KTNoticeTip::readingTimeMs (told);
+        EXPECT_GE (readingTime, 2000.0);
+
+        if (! c.whileReading)
+            *noticeClock = readingTime + 1.0;
+
+        if (c.move == clickBeside)
+            pointerClickAt (besideTheSlots);
+        else if (c.move == pointerLeaves)
+            pointerAt (outsideTheWindow());
+
+        // The tip looks at the pointer and the clock several times.
+        pumpUntil ([] { return false; }, 400);
+
+        if (c.move == nothing)
+        {
+            EXPECT_EQ (editor->getShownNotice(), told);
+            editor->getNoticeTip().hide();
+            continue;
+        }
+
+        if (c.whileReading)
+        {
+            EXPECT_EQ (editor->getShownNotice(), told) << "taken away before it could be read";
+            *noticeClock = readingTime + 1.0;
+        }
+
+        EXPECT_TRUE (pumpUntil ([this] { return editor->getShownNotice().isEmpty(); }, 5000));
+    }
+}
+
+/** A press on a fast-preset slot acts on what the slot showed when the user pressed it.
+    Another copy of the program changed the slot meanwhile, and the editor takes that in
+    as the user comes back to it, with the very press (the file is read in the background
+    and taken in before the release): nothing is loaded over the user's riffs (a preset
+    load makes no undo step) and nothing is saved, the slot shows what it holds now, and
+    the user is told at the slot. */
+TEST_F (EditorUserFiles, APressOnAFastSlotActsOnWhatItShowedWhenAnotherCopyChangedIt)
+{
+    if (! zotune::test::windowSystemReady())
+        GTEST_SKIP() << "needs an X display with a window manager's atoms";
+
+    struct Case
+    {
+        const char* what;
+        bool slotUsedHere;                   // "Mine" is in slot 1 (the button "2")
+        juce::StringArray otherCopy;
+        juce::String slotTextAfter;
+        juce::String told;
+    };
+
+    const juce::String changed = "Fast preset 2 was just changed by another copy of Zotune: ";
+
+    const Case cases[] = {
+        { "a free slot that another copy filled", false,
+          { "save-preset", "Theirs", "assign", "Theirs", "1" }, "2", changed + "nothing was saved" },
+        { "a used slot that another copy gave another preset", true,
+          { "save-preset", "Theirs", "assign", "Theirs", "1" }, "2", changed + "nothing was loaded" },
+        { "a used slot whose preset another copy moved", true,
+          { "assign", "Mine", "4" }, KTPresetButton::freeSlotText, changed + "nothing was loaded" },
+    };
+
+    enum Return { windowToFront, pointerEntersWithThePress };
+
+    for (const auto way : { windowToFront, pointerEntersWithThePress })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + (way == windowToFront ? ", the window comes to the front"
+                                                                       : ", the pointer comes in with the press"));
+            TearDown();
+
+            for (const auto& f : zotune::test::storageFolder().findChildFiles (juce::File::findFiles, false, "presets.xml*"))
+                f.deleteFile();
+
+            open();
+            showInWindow();
+            keepTheDisplaysPointerOut();
+            showFastPresets();
+            auto& slot = *editor->getFastPresetsPanel().slotButtons[1];
+
+            if (c.slotUsedHere)
+            {
+                ASSERT_TRUE (manager().savePreset ("Mine").wasOk());
+                ASSERT_TRUE (manager().setAssignedFastPresetForPreset (manager().findPresetIndex ("Mine"), 1).wasOk());
+            }
+
+            // The user rolls the dice (their riffs saved nowhere) and rests the pointer on
+            // the slot, or leaves the window.
+            click (*editor->getControlPanel().diceButton);
+            drainMessages();
+            pointerAt (way == windowToFront ? screenCentreOf (slot) : outsideTheWindow());
+            drainMessages();
+            const auto shownText = slot.getButtonText();
+            const auto riffsBefore = riffsState();
+
+            // No message is pumped between the other copy's save and the press.
+            zotune::test::OtherCopy::run (c.otherCopy);
+            const auto fileBefore = manager().getPresetsFile().loadFileAsString();
+            ASSERT_EQ (slot.getButtonText(), shownText);
+
+            if (way == windowToFront)
+                editor->getPeer()->handleBroughtToFront();
+
+            const auto slotBeforeTheTakeIn = manager().getFastPresetName (1);
+            pointerAt (screenCentreOf (slot), juce::ModifierKeys::leftButtonModifier);
+            EXPECT_TRUE (pumpUntil ([&] { return manager().getFastPresetName (1) != slotBeforeTheTakeIn; }));
+            pointerAt (screenCentreOf (slot));
+            drainMessages();
+
+            EXPECT_EQ (riffsState(), riffsBefore);
+            EXPECT_EQ (manager().getPresetsFile().loadFileAsString(), fileBefore);
+            EXPECT_EQ (slot.getButtonText(), c.slotTextAfter);
+            EXPECT_EQ (editor->getShownNotice(), c.told);
+            EXPECT_EQ (editor->getShownNoticeControl(), &slot);
+        }
+    }
 }
 
 //==============================================================================
@@ -264,10 +591,7 @@ TEST_F (EditorUserFiles, WhatAnotherCopySavedShowsWhenTheUserComesBackToTheEdito
     zotune::test::OtherCopy::run ({ "save-preset", "Later", "add-scale", "Their scale" });
     ASSERT_EQ (manager().getNumPresets(), 1);
 
-    const auto inside = editor->getScreenBounds().getCentre().toFloat();
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (inside), {},
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::Time::currentTimeMillis());
+    pointerAt (editor->getScreenBounds().getCentre().toFloat());
     EXPECT_EQ (KTUserScales::getInstance().size(), 1);
     EXPECT_TRUE (pumpUntil ([this] { return manager().getNumPresets() == 2; }));
     drainMessages();

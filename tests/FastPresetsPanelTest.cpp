@@ -209,13 +209,13 @@ TEST_F (FastPresetsPanel, ALongPressThatTurnsIntoADragIsStillOnePressAndNoClick)
 
 TEST_F (FastPresetsPanel, ASlotThatChangesUnderThePressIsNeitherLoadedNorSavedOver)
 {
-    struct Case { const char* what; bool holdPastLongPress; bool freeTheSlot; };
+    struct Case { const char* what; bool holdPastLongPress; bool freeTheSlot; const char* told; };
 
     const Case cases[] = {
-        { "another preset arrives, then a click", false, false },
-        { "another preset arrives, then a long press", true, false },
-        { "the slot is freed, then a click", false, true },
-        { "the slot is freed, then a long press", true, true },
+        { "another preset arrives, then a click", false, false, "nothing was loaded" },
+        { "another preset arrives, then a long press", true, false, "nothing was saved" },
+        { "the slot is freed, then a click", false, true, "nothing was loaded" },
+        { "the slot is freed, then a long press", true, true, "nothing was saved" },
     };
 
     for (const auto& c : cases)
@@ -228,6 +228,12 @@ TEST_F (FastPresetsPanel, ASlotThatChangesUnderThePressIsNeitherLoadedNorSavedOv
         givenSlot (4, "Verse", 12);
         givenSlot (7, "Chorus", 8);
         const auto loadsBefore = showPanelWithRiffChanged();
+        juce::StringArray told;
+        panel->onNotice = [&told, this] (juce::Component& near, const juce::String& text)
+        {
+            EXPECT_EQ (&near, &slotButton (4));
+            told.add (text);
+        };
 
         auto g = gesture();
         g.press (centreOfSlot (4));
@@ -249,6 +255,8 @@ TEST_F (FastPresetsPanel, ASlotThatChangesUnderThePressIsNeitherLoadedNorSavedOv
         EXPECT_EQ (slotButton (4).getToggleState(), manager().getLoadedFastPreset() == 4);
         EXPECT_EQ (stepsIn ("Verse"), 12);
         EXPECT_EQ (stepsIn ("Chorus"), 8);
+        EXPECT_EQ (told, juce::StringArray ("Fast preset 5 was just changed by another copy of Zotune: " + juce::String (c.told)));
+        EXPECT_EQ (slotButton (4).getButtonText(), c.freeTheSlot ? KTPresetButton::freeSlotText : "5");
     }
 }
 

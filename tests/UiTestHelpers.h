@@ -207,6 +207,35 @@ namespace zotune::test
         JUCE_DECLARE_NON_COPYABLE (ClickCounter)
     };
 
+    /** The first component of this type in c or below it, or nullptr. */
+    template <typename ComponentType>
+    ComponentType* findInside (juce::Component& c)
+    {
+        if (auto* found = dynamic_cast<ComponentType*> (&c))
+            return found;
+
+        for (auto* child : c.getChildren())
+            if (auto* found = findInside<ComponentType> (*child))
+                return found;
+
+        return nullptr;
+    }
+
+    /** The first component of this type in a window of the program that shows (such as
+        a menu's window), or nullptr. */
+    template <typename ComponentType>
+    ComponentType* findInShownWindows()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent (i); window != nullptr && window->isVisible())
+                if (auto* found = findInside<ComponentType> (*window))
+                    return found;
+
+        return nullptr;
+    }
+
     /** A window can go on screen: there is a display, and it has the atoms a window
         manager makes (setup.sh creates them on the test display). Without them the first
         window would end the whole test process. */

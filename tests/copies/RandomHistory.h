@@ -133,7 +133,7 @@ namespace zotune::test
                 const auto slot = random.nextInt (KTGlobal::numFastPresets);
                 const auto shown = manager.getFastPresetName (slot);
                 write ({ "begin", op, "fast-save", juce::String (slot), shown });
-                const auto result = manager.saveFastPreset ((uint8_t) slot);
+                const auto result = manager.saveFastPreset ((uint8_t) slot, shown);
                 logEnd (op, result, manager.getFastPresetName (slot));
             }
             else if (roll < 60)

@@ -3,9 +3,11 @@
 #include "ContactSheet.h"
 #include "KTEditor.h"
 #include "KTProcessor.h"
+#include "KTScalePopupItem.h"
 #include "KTStandalonePlayhead.h"
 #include "FakeMidiDevices.h"
 #include "SheetManager.h"
+#include "TestHelpers.h"
 #include "UiTestHelpers.h"
 #include "ScopedFileSizeLimit.h"
 
@@ -23,6 +25,28 @@ namespace
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         while (juce::Desktop::getInstance().getAnimator().isAnimating()
                && juce::Time::getMillisecondCounterHiRes() < deadline);
+    }
+
+    /** The editor as the user sees it: with the windows of any menu that is open over it
+        (a menu is a window of its own, above the editor's, with a display only). */
+    juce::Image pictureWithMenusOver (KTEditor& editor)
+    {
+        auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        juce::Graphics g (image);
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+        {
+            auto* window = desktop.getComponent (i);
+
+            if (window == nullptr || window == &editor || ! window->isVisible() || window->getName() != "menu")
+                continue;
+
+            const auto at = window->getScreenPosition() - editor.getScreenPosition();
+            g.drawImageAt (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), at.x, at.y);
+        }
+
+        return image;
     }
 
     /** Makes an editor, lets the user's action run with its slides to the end, and
@@ -57,7 +81,7 @@ namespace
             if (settle)
                 pumpUntilSettled();
 
-            image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+            image = pictureWithMenusOver (editor);
         }
 
         pumpUntilSettled();
@@ -172,6 +196,39 @@ static const ContactSheetSection unreadableFiles { "editor-2e-unreadable-files",
 
         e.showNotice (*e.getControlPanel().scaleCombo,
                       "Could not read scales.xml: it is kept as ~/.config/Kobaltone/Zotune/scales.xml.bak");
+    }, false, false);
+} };
+
+// The remove square of a user scale in the open scale menu, on a full disk (here a
+// file-size limit): the scale stays listed and the failure is told where it can be
+// read, not behind the menu's window.
+static const ContactSheetSection scaleRemovalFailed { "editor-2f-scale-removal-failed", []
+{
+    const zotune::test::ScopedUserScales keptUserScales;
+
+    return paintEditorAfter ([] (KTEditor& e, KTManager& m)
+    {
+        KTUserScales::getInstance().clear();
+        m.saveUserScale ("SA");
+        pumpUntilSettled();
+
+        // A menu is a window of its own: without a display there is none to show.
+        if (! zotune::test::windowSystemReady())
+            return;
+
+        auto& combo = *e.getControlPanel().scaleCombo;
+        combo.showPopup();
+        auto* entry = zotune::test::findInShownWindows<KTScalePopupItem>();
+
+        if (entry == nullptr)
+            return;
+
+        const zotune::test::ScopedFileSizeLimit limit (0);
+        auto* window = entry->getTopLevelComponent();
+        auto& removeButton = entry->getRemoveButton();
+        zotune::test::MouseGesture (*window).click (window->getLocalArea (&removeButton, removeButton.getLocalBounds())
+                                                          .getCentre().toFloat());
+        pumpUntilSettled();
     }, false, false);
 } };
 

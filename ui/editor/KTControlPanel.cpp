@@ -53,14 +53,16 @@ namespace
 class KTControlPanel::ScaleMenu : public juce::ComboBox
 {
 public:
-    std::function<void()> onMenuShown;
+    /** Asked as the menu is about to open; true when something was told at the combo
+        instead. */
+    std::function<bool()> toldInsteadOfOpening;
 
     void showPopup() override
     {
-        juce::ComboBox::showPopup();
-
-        if (onMenuShown != nullptr)
-            onMenuShown();
+        if (toldInsteadOfOpening != nullptr && toldInsteadOfOpening())
+            hidePopup();    // so that the next press opens the menu
+        else
+            juce::ComboBox::showPopup();
     }
 };
 
@@ -113,7 +115,7 @@ KTControlPanel::~KTControlPanel()
     infinityStepper->onChange = nullptr;
     activeNotesBox->removeListener (this);
     scaleCombo->removeListener (this);
-    static_cast<ScaleMenu&> (*scaleCombo).onMenuShown = nullptr;
+    static_cast<ScaleMenu&> (*scaleCombo).toldInsteadOfOpening = nullptr;
 
     // The learn overlay may hold the controls longer than this panel: none of them keeps
     // a look that dies with it.
@@ -282,7 +284,7 @@ void KTControlPanel::buildScaleControls()
     KTMidiMappingPanel::addMappingBox (fitToScaleCommand, fitToScaleButton, true);
 
     auto menu = std::make_shared<ScaleMenu>();
-    menu->onMenuShown = [this] { scaleMenuOpened(); };
+    menu->toldInsteadOfOpening = [this] { return tellScalesFileNotice(); };
     scaleCombo = menu;
     scaleCombo->setLookAndFeel (&scaleComboLAF);
     userScalesUpdated();
@@ -397,17 +399,24 @@ void KTControlPanel::sliderBoxChanged (KTSliderBox* box)
     manager.forEachTargetRiff ([notes] (KTSequencer& riff) { riff.getDice().setActiveNotes (notes); });
 }
 
-void KTControlPanel::scaleMenuOpened()
+bool KTControlPanel::tellScalesFileNotice()
 {
-    // The menu opens after the press that asked for it has gone through, so the tip
-    // window does not take that press as the end of the tip.
-    tellAtScaleMenu (manager.takeScalesFileNotice());
+    // The menu would open after the press that asked for it has gone through; told
+    // instead, the notice is read beside the combo, and the next press opens the menu.
+    return tellAtScaleMenu (manager.takeScalesFileNotice());
 }
 
-void KTControlPanel::tellAtScaleMenu (const juce::String& text)
+bool KTControlPanel::tellAtScaleMenu (const juce::String& text)
 {
-    if (onNotice != nullptr && text.isNotEmpty())
-        onNotice (*scaleCombo, text);
+    if (onNotice == nullptr || text.isEmpty())
+        return false;
+
+    // An open menu is a window above the editor's, over any tip inside it: what is told
+    // at the scale menu is told with the menu closed (it shows the list as it is when
+    // opened again).
+    scaleCombo->hidePopup();
+    onNotice (*scaleCombo, text);
+    return true;
 }
 
 //==============================================================================

@@ -69,8 +69,8 @@ public:
     /** Called when the user picks "Save new scale.." (the editor opens its panel). */
     std::function<void()> onSaveNewScale;
 
-    /** Shows a short message at a control of the panel (the editor's tip window): that a
-        user scale could not be removed, or, once, as the scale menu opens, that
+    /** Shows a short message at a control of the panel (the editor's notice tip): that a
+        user scale could not be removed, or, once, instead of opening the scale menu, that
         "scales.xml" was found unreadable and where it is kept. */
     std::function<void (juce::Component& near, const juce::String& text)> onNotice;
 
@@ -105,8 +105,11 @@ private:
     void buildRightControls();
     void buildScaleControls();
 
-    void scaleMenuOpened();
-    void tellAtScaleMenu (const juce::String& text);
+    /** Tells, once, that "scales.xml" was found unreadable; true when it did. */
+    bool tellScalesFileNotice();
+
+    /** Tells text at the scale menu's combo, with the menu closed; true when told. */
+    bool tellAtScaleMenu (const juce::String& text);
 
     /** One undo step around a change of the target riffs. */
     void undoable (const std::function<void (KTSequencer&)>& change);

@@ -34,6 +34,8 @@ KTEditor::KTEditor (KTProcessor& p)
       manager (p.getManager())
 {
     tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+    noticeTip = std::make_unique<KTNoticeTip>();
+    addChildComponent (*noticeTip);
 
     // The overlay comes first: the panels built after it register their learnable
     // controls with it.
@@ -170,28 +172,27 @@ void KTEditor::showNotice (juce::Component& near, const juce::String& text)
 {
     // The program shows no message boxes: a modal box would stop the user and, in a
     // plug-in, the host's own window with it. A tip at the control that was used tells
-    // without taking anything over, inside the editor's own area, and goes at the next
-    // click or when the pointer leaves the window. It sits level with the control, on
-    // its side towards the editor's middle, so it covers neither the control nor the
-    // controls above and below it.
+    // without taking anything over, inside the editor's own area; once it could be read
+    // it goes at the next click or when the pointer leaves the window (KTNoticeTip). It
+    // sits level with the control, on its side towards the editor's middle, so it covers
+    // neither the control nor the controls above and below it.
     if (text.isEmpty())
         return;
 
-    const auto control = near.getScreenBounds();
-    const auto towardsMiddle = getScreenBounds().getCentreX() < control.getCentreX() ? control.getX() : control.getRight();
-    tooltipWindow->displayTip ({ towardsMiddle, control.getCentreY() }, text);
-    shownNotice = text;
+    const auto control = getLocalArea (&near, near.getLocalBounds());
+    const auto towardsMiddle = getLocalBounds().getCentreX() < control.getCentreX() ? control.getX() : control.getRight();
+    noticeTip->show (text, { towardsMiddle, control.getCentreY() });
     shownNoticeControl = &near;
 }
 
 juce::String KTEditor::getShownNotice() const
 {
-    return tooltipWindow->isVisible() ? shownNotice : juce::String();
+    return noticeTip->getText();
 }
 
 juce::Component* KTEditor::getShownNoticeControl() const
 {
-    return tooltipWindow->isVisible() ? shownNoticeControl.getComponent() : nullptr;
+    return noticeTip->isVisible() ? shownNoticeControl.getComponent() : nullptr;
 }
 
 KTEditor::~KTEditor()
@@ -239,6 +240,7 @@ KTEditor::~KTEditor()
     infoPanel.reset();
 
     tooltipWindow.reset();
+    noticeTip.reset();
     topMask.reset();
 }
 

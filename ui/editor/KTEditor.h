@@ -15,6 +15,7 @@
 #include "KTTempoPanel.h"
 #include "KTUserScalePanel.h"
 #include "KTMaskButton.h"
+#include "KTNoticeTip.h"
 #include "KTTopMaskArea.h"
 #include "KTMidiMappingPanel.h"
 #include "KTPanelSlide.h"
@@ -70,11 +71,11 @@ public:
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
 
-    /** Tells the user something at a control, in the editor's tip window: the way the
+    /** Tells the user something at a control, in the editor's notice tip: the way the
         panels say that an action did nothing or a save failed, without a message box. */
     void showNotice (juce::Component& near, const juce::String& text);
 
-    /** The text the tip window shows, and the control it was shown at; empty and
+    /** The text the notice tip shows, and the control it was shown at; empty and
         nullptr once it is gone. */
     juce::String getShownNotice() const;
     juce::Component* getShownNoticeControl() const;
@@ -104,6 +105,7 @@ public:
     KTTopMaskArea& getTopMask() const noexcept                  { return *topMask; }
     KTMidiMappingPanel& getMidiMappingPanel() const noexcept    { return *midiMappingPanel; }
     juce::TooltipWindow& getTooltipWindow() const noexcept      { return *tooltipWindow; }
+    KTNoticeTip& getNoticeTip() const noexcept                  { return *noticeTip; }
 
 private:
     /** Hears the user come back to the editor: the pointer entering any part of it, or
@@ -152,7 +154,7 @@ private:
     juce::Rectangle<int> sidePanelBounds, infoBounds, popupBounds, fastPresetsBounds;
 
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
-    juce::String shownNotice;
+    std::unique_ptr<KTNoticeTip> noticeTip;
     juce::Component::SafePointer<juce::Component> shownNoticeControl;
 
     /** One slide per panel that slides, index = the state that shows it (0: the fast

@@ -9,9 +9,9 @@ namespace
     const juce::String slotIdPrefix { "FP" };
     constexpr int firstSlotCommand = 100;      // commands 100..115 load the 16 slots
 
-    juce::String slotText (const KTManager& manager, int slot)
+    juce::String slotText (const juce::String& presetName, int slot)
     {
-        return manager.getFastPresetName (slot).isEmpty() ? KTPresetButton::freeSlotText : juce::String (slot + 1);
+        return presetName.isEmpty() ? KTPresetButton::freeSlotText : juce::String (slot + 1);
     }
 }
 
@@ -22,7 +22,6 @@ KTFastPresetsPanel::KTFastPresetsPanel (KTManager& m)
     {
         auto button = std::make_shared<KTPresetButton> (manager.getPlayhead());
         button->setComponentID (slotIdPrefix + juce::String (slot));
-        button->setButtonText (slotText (manager, slot));
         button->addMouseListener (this, false);
         button->setWantsKeyboardFocus (false);
         addAndMakeVisible (*button);
@@ -31,6 +30,8 @@ KTFastPresetsPanel::KTFastPresetsPanel (KTManager& m)
         // Learnable, but the overlay shows their boxes only while the strip is shown.
         KTMidiMappingPanel::addMappingBox ((uint8_t) (firstSlotCommand + slot), button, false);
     }
+
+    showSlotTexts();
 
     if (shownSlot >= 0 && shownSlot < KTGlobal::numFastPresets)
         slotButtons[(size_t) shownSlot]->setToggleState (true, juce::dontSendNotification);
@@ -65,15 +66,26 @@ void KTFastPresetsPanel::mouseDown (const juce::MouseEvent& e)
 
     stopTimer();
     longPress = false;
-    pressedPreset = manager.getFastPresetName (slot);
+    pendingSlot = (uint8_t) slot;
+
+    // The press is about what the button shows, not about what the slot holds by now.
+    pressedPreset = shownNames[(size_t) slot];
 
     if (pressedPreset.isEmpty())
     {
-        saveIntoSlot ((uint8_t) slot);
+        // "+" saves at once, into a slot that is still free.
+        saveIntoSlot (pendingSlot, {});
         return;
     }
 
-    pendingSlot = (uint8_t) slot;
+    if (! stillHolds (pendingSlot, pressedPreset))
+    {
+        pressedPreset.clear();
+        showSlotTexts();
+        tellNothingLoaded (pendingSlot);
+        return;
+    }
+
     startTimer (longPressMs);
 }
 
@@ -88,28 +100,41 @@ void KTFastPresetsPanel::timerCallback()
 
     // The press ends here either way: what follows is no click of the button.
     button.endPressWithoutClick();
-
-    if (manager.getFastPresetName (pendingSlot) != pressedPreset)
-    {
-        pressedPreset.clear();
-        return;
-    }
-
-    // The flash says the slot was saved over.
-    if (saveIntoSlot (pendingSlot))
-        button.flash();
-
     longPress = true;
+
+    // Saved over only while the slot still names what the button showed at the press.
+    // The flash says the slot was saved over.
+    if (saveIntoSlot (pendingSlot, pressedPreset))
+        button.flash();
 }
 
-bool KTFastPresetsPanel::saveIntoSlot (uint8_t slot)
+bool KTFastPresetsPanel::saveIntoSlot (uint8_t slot, const juce::String& shownName)
 {
-    const auto result = manager.saveFastPreset (slot);
+    const auto result = manager.saveFastPreset (slot, shownName);
 
-    if (result.failed() && onNotice != nullptr)
-        onNotice (*slotButtons[(size_t) slot], result.getErrorMessage());
+    // Saved or not, the strip shows what the slots hold now.
+    showSlotTexts();
+
+    if (result.failed())
+        tellAt (slot, result.getErrorMessage());
 
     return result.wasOk();
+}
+
+bool KTFastPresetsPanel::stillHolds (uint8_t slot, const juce::String& shownName) const
+{
+    return manager.getFastPresetName (slot) == shownName;
+}
+
+void KTFastPresetsPanel::tellNothingLoaded (uint8_t slot)
+{
+    tellAt (slot, "Fast preset " + juce::String (slot + 1) + " was just changed by another copy of Zotune: nothing was loaded");
+}
+
+void KTFastPresetsPanel::tellAt (uint8_t slot, const juce::String& text)
+{
+    if (onNotice != nullptr)
+        onNotice (*slotButtons[slot], text);
 }
 
 void KTFastPresetsPanel::mouseUp (const juce::MouseEvent& e)
@@ -126,15 +151,29 @@ void KTFastPresetsPanel::mouseUp (const juce::MouseEvent& e)
     if (std::exchange (longPress, false))
         return;
 
-    // A press on a free slot saved at once, and a slot that changed under the press
-    // loads nothing: the button's own click must not leave it on.
-    if (preset.isEmpty() || slot != pendingSlot || manager.getFastPresetName (slot) != preset)
+    // A press on a free slot saved at once, and one on a slot that had changed loaded
+    // nothing: the button's own click must not leave it on.
+    if (preset.isEmpty() || slot != pendingSlot)
     {
-        slotButtons[(size_t) slot]->setToggleState (slot == shownSlot, juce::dontSendNotification);
+        endPressThatDidNothing ((uint8_t) slot);
+        return;
+    }
+
+    // The release loads only what the button showed at the press.
+    if (! stillHolds ((uint8_t) slot, preset))
+    {
+        endPressThatDidNothing ((uint8_t) slot);
+        showSlotTexts();
+        tellNothingLoaded ((uint8_t) slot);
         return;
     }
 
     manager.loadPreset (preset);
+}
+
+void KTFastPresetsPanel::endPressThatDidNothing (uint8_t slot)
+{
+    slotButtons[slot]->setToggleState (slot == shownSlot, juce::dontSendNotification);
 }
 
 void KTFastPresetsPanel::assignedFastPresetChanged (int, int)
@@ -152,7 +191,8 @@ void KTFastPresetsPanel::showSlotTexts()
     for (int slot = 0; slot < KTGlobal::numFastPresets; ++slot)
     {
         auto& button = *slotButtons[(size_t) slot];
-        const auto text = slotText (manager, slot);
+        shownNames[(size_t) slot] = manager.getFastPresetName (slot);
+        const auto text = slotText (shownNames[(size_t) slot], slot);
 
         if (button.getButtonText() != text)
             button.setButtonText (text);

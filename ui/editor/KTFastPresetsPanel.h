@@ -13,10 +13,12 @@
     held for 1000 ms saves the current riffs over the slot's preset. The slot of the
     loaded preset is on and pulses with the beat.
 
-    The panel listens to the slot buttons' mouse events. Whether a press is on a free
-    or a used slot, and which preset it is about, is settled at the press: the slot may
-    change under it (a MIDI command, another editor) before the release or the long
-    press, and then the press does nothing more. */
+    The panel listens to the slot buttons' mouse events. A press acts on what its slot
+    showed when the user pressed it: another copy of the program may have changed the
+    slot since (the editor takes that in as the user comes back to it, which may be the
+    press itself), or change it before the release or the long press. A press on a slot
+    that changed loads and saves nothing; the strip then shows what the slot holds and
+    the user is told at the slot. */
 class KTFastPresetsPanel : public juce::Component,
                            public KTManager::Listener,
                            private juce::Timer
@@ -38,8 +40,8 @@ public:
 
     static constexpr int longPressMs = 1000;
 
-    /** Tells the user at a slot that its save failed, with the file and the reason (the
-        editor's tip window). */
+    /** Tells the user at a slot that its save failed, with the file and the reason, or
+        that the slot changed under the press (the editor's notice tip). */
     std::function<void (juce::Component& near, const juce::String& text)> onNotice;
 
     KTManager& manager;
@@ -54,12 +56,19 @@ private:
     static int slotOf (const juce::Component* c);
     void showSlot (int slot);
     void showSlotTexts();
-    bool saveIntoSlot (uint8_t slot);
+    bool saveIntoSlot (uint8_t slot, const juce::String& shownName);
+    bool stillHolds (uint8_t slot, const juce::String& shownName) const;
+    void tellNothingLoaded (uint8_t slot);
+    void tellAt (uint8_t slot, const juce::String& text);
+    void endPressThatDidNothing (uint8_t slot);
 
     uint8_t pendingSlot = 0;
     bool longPress = false;
     int shownSlot = -1;
     juce::String pressedPreset;     // the used slot's preset at the press; empty when none is pending
+
+    /** The preset each slot button shows (empty: "+"), as the panel last set its text. */
+    std::array<juce::String, KTGlobal::numFastPresets> shownNames;
 
     JUCE_DECLARE_NON_COPYABLE (KTFastPresetsPanel)
 };

@@ -27,7 +27,7 @@ public:
     juce::File exportFolder;
 
     /** Tells the user at the button that the file could not be written, with the reason
-        (the editor's tip window); nothing is dragged then. */
+        (the editor's notice tip); nothing is dragged then. */
     std::function<void (juce::Component& near, const juce::String& text)> onNotice;
 
     /** The distance in pixels the pointer must move before a press becomes a drag. */

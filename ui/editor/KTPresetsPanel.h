@@ -95,7 +95,7 @@ public:
         or noRiffToSaveText in all-riffs mode. */
     juce::String getNoRiffToSaveText() const;
 
-    /** Shows a short message at a control of the panel (the editor's tip window): that
+    /** Shows a short message at a control of the panel (the editor's notice tip): that
         there is nothing to save, or that a save failed, with the file and the reason. */
     std::function<void (juce::Component& near, const juce::String& text)> onNotice;
 
