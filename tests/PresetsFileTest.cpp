@@ -22,15 +22,6 @@ namespace
         ASSERT_TRUE (presetsFile().replaceWithText (text));
     }
 
-    juce::StringArray presetsOf (const KTManager& manager)
-    {
-        juce::StringArray names;
-
-        for (int i = 0; i < manager.getNumPresets(); ++i)
-            names.add (manager.getPresetName (i));
-
-        return names;
-    }
 
     /** The file as the framework writes the tree it parses from it. */
     juce::String asTheFrameworkWritesIt (const juce::File& file)
@@ -155,11 +146,7 @@ TEST_F (PresetsFile, ASaveWritesWhatTheFrameworkWritesAndKeepsTheOtherPresetsAsT
     whole, and the editor's listeners hear of it. */
 TEST_F (PresetsFile, ABackgroundReadIsTakenInByALaterMessage)
 {
-    struct Heard : KTManager::Listener
-    {
-        void presetsUpdated() override   { ++updates; }
-        int updates = 0;
-    } heard;
+    PresetsUpdatesHeard heard;
 
     Harness copy;
     copy.manager.addListener (&heard);

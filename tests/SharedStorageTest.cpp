@@ -182,15 +182,6 @@ namespace
         }
     };
 
-    juce::StringArray presetsOf (const KTManager& manager)
-    {
-        juce::StringArray names;
-
-        for (int i = 0; i < manager.getNumPresets(); ++i)
-            names.add (manager.getPresetName (i));
-
-        return names;
-    }
 
     juce::StringArray userScalesInList()
     {
@@ -314,11 +305,7 @@ TEST_F (CopiesOfTheProgram, AFastSlotAnotherCopyFilledMeanwhileIsNotSavedOver)
     others list at once, and their panels hear that the presets changed. */
 TEST_F (CopiesOfTheProgram, TheInstancesOfAProcessShareThePresetsAndHearOfEachOthersChanges)
 {
-    struct Heard : KTManager::Listener
-    {
-        void presetsUpdated() override   { ++updates; }
-        int updates = 0;
-    } heard;
+    PresetsUpdatesHeard heard;
 
     Harness other;
     other.manager.addListener (&heard);

@@ -39,6 +39,24 @@ namespace zotune::test::state
             f.deleteRecursively();
     }
 
+    /** The presets a manager lists, in its order. */
+    inline juce::StringArray presetsOf (const KTManager& manager)
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < manager.getNumPresets(); ++i)
+            names.add (manager.getPresetName (i));
+
+        return names;
+    }
+
+    /** Counts what a manager's listeners hear of presets changed elsewhere. */
+    struct PresetsUpdatesHeard : KTManager::Listener
+    {
+        void presetsUpdated() override   { ++updates; }
+        int updates = 0;
+    };
+
     inline std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
     {
         return juce::parseXML (text);
