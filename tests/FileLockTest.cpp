@@ -46,13 +46,16 @@ namespace
         return { info.st_dev, info.st_ino };
     }
 
-    /** How many descriptors of this process are open on the file. */
+    /** How many descriptors of this process are open on the file. Looked up by their
+        names in /proc, not through the descriptors, which another thread of the test
+        opens and closes meanwhile. */
     int descriptorsOpenOn (Identity file)
     {
         auto count = 0;
 
-        for (int fd = 0; fd < 4096; ++fd)
-            if (struct stat info {}; ::fstat (fd, &info) == 0 && info.st_dev == file.device && info.st_ino == file.inode)
+        for (const auto& entry : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFilesAndDirectories, false))
+            if (struct stat info {}; ::stat (entry.getFullPathName().toRawUTF8(), &info) == 0
+                                      && info.st_dev == file.device && info.st_ino == file.inode)
                 ++count;
 
         return count;

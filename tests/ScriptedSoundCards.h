@@ -45,6 +45,7 @@ namespace zotune::test
         std::atomic<bool> pluggedIn { true };
         std::atomic<bool> busy { false };
         std::atomic<int> opens { 0 };
+        std::atomic<double> lastOpenedMs { 0.0 };      // when it was last asked to open
 
         /** The channels the last opening asked for. */
         std::atomic<int> inputsAsked { -1 }, outputsAsked { -1 };
@@ -74,6 +75,7 @@ namespace zotune::test
         juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double, int) override
         {
             ++state->opens;
+            state->lastOpenedMs.store (juce::Time::getMillisecondCounterHiRes());
             state->inputsAsked.store (inputs.countNumberOfSetBits());
             state->outputsAsked.store (outputs.countNumberOfSetBits());
             std::this_thread::sleep_for (std::chrono::milliseconds (script.openTakesMs));

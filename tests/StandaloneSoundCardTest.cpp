@@ -146,6 +146,7 @@ namespace
     constexpr double firstRetrySeconds = KTSoundCardRetries::firstDelayMs / 1000.0;
     constexpr double secondRetrySeconds = firstRetrySeconds + 2.0 * firstRetrySeconds;
     constexpr double checkPeriodSeconds = 0.25;
+    constexpr double stallLimitSeconds = KTStandaloneHolder::defaultSoundCardStallLimitMs / 1000.0;
     constexpr double loadMarginSeconds = 1.0;
 
     // The watchdog notices a card gone silent within its stall limit (1 s) and a check
@@ -267,6 +268,7 @@ TEST_P (StandaloneSoundCard, TheTransportPlaysOnAndEveryNoteEnds)
     const auto musicSeconds = (double) (transport().getTimeInSamples() - startPosition) / zotune::test::ScriptedSoundCard::sampleRate;
     const auto standstillSeconds = processor->longestGapMs.load() / 1000.0;
     const auto cardDrives = ! holder->isOnSilentClock();
+    const auto sinceLastOpeningSeconds = (juce::Time::getMillisecondCounterHiRes() - card->lastOpenedMs.load()) / 1000.0;
 
     // Stop ends the riff's note at the synth, whoever drives.
     const auto noteOns = [&] { return count ([] (const juce::MidiMessage& m) { return m.isNoteOn(); }); };
@@ -282,7 +284,14 @@ TEST_P (StandaloneSoundCard, TheTransportPlaysOnAndEveryNoteEnds)
 
     EXPECT_GE (musicSeconds, expected.minMusicSeconds);
     EXPECT_LE (standstillSeconds, expected.maxStandstillSeconds);
-    EXPECT_EQ (cardDrives, expected.cardDrivesAtTheEnd);
+    // A card that dies drives only in the life it has after an opening, until the
+    // watchdog notices it went silent; when its openings come depends on how long the
+    // start took on a loaded machine.
+    if (expected.cardDrivesAtTheEnd)
+        EXPECT_TRUE (cardDrives);
+    else if (cardDrives)
+        EXPECT_LE (sinceLastOpeningSeconds, juce::jmax (0.0, script.diesAfterSeconds) + stallLimitSeconds + checkPeriodSeconds + loadMarginSeconds)
+            << "a card that went long ago still drives";
     EXPECT_EQ (processor->overlaps.load(), 0);
     EXPECT_EQ (processor->discontinuities.load(), 0);
 
