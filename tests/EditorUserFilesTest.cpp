@@ -104,13 +104,16 @@ namespace
             drainMessages();
         }
 
-        /** Moves the window out of reach of the display's own pointer. Other tests share
-            the display: their windows appearing and going under that pointer would move it
-            in and out of this window, and the test's pointer is to be the only one. */
-        void keepTheDisplaysPointerOut()
+        /** Puts the editor in a window of its own that opens out of reach of the display's
+            own pointer: the test's pointer is to be the only one. Other tests share the
+            display, and their windows appearing and going under that pointer would move it
+            in and out of this window; a window that opened under it would hear it come in
+            (late, on a loaded machine) in the middle of the test's own press, with no
+            button down: the press would end there. */
+        void showInWindowOutOfThePointersReach()
         {
-            editor->setTopLeftPosition (editor->getScreenBounds().getTopLeft() - juce::Point<int> (4000, 4000));
-            drainMessages();
+            editor->setTopLeftPosition (-4000, -4000);
+            showInWindow();
         }
 
         juce::Point<float> screenCentreOf (juce::Component& c) const
@@ -404,8 +407,7 @@ TEST_F (EditorUserFiles, AFailureStaysToldUntilTheUserHadTimeToReadIt)
         GTEST_SKIP() << "needs an X display with a window manager's atoms";
 
     open();
-    showInWindow();
-    keepTheDisplaysPointerOut();
+    showInWindowOutOfThePointersReach();
     showFastPresets();
 
     enum Move { nothing, clickBeside, pointerLeaves };
@@ -519,8 +521,7 @@ TEST_F (EditorUserFiles, APressOnAFastSlotActsOnWhatItShowedWhenAnotherCopyChang
                 f.deleteFile();
 
             open();
-            showInWindow();
-            keepTheDisplaysPointerOut();
+            showInWindowOutOfThePointersReach();
             showFastPresets();
             auto& slot = *editor->getFastPresetsPanel().slotButtons[1];
 

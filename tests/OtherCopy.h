@@ -1,6 +1,7 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "SpawnedProcess.h"
+
 #include <gtest/gtest.h>
 
 namespace zotune::test
@@ -12,33 +13,32 @@ namespace zotune::test
     public:
         /** Starts the copy with these commands; it runs while the test goes on. */
         explicit OtherCopy (const juce::StringArray& commands)
+            : process (argumentsFor (commands), SpawnedProcess::Output::captured)
         {
-            juce::StringArray args { ZOTUNE_STORAGE_COPY,
-                                     juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}) };
-            args.addArray (commands);
-            started = process.start (args, juce::ChildProcess::wantStdOut);
         }
 
         /** Waits for the copy to end; what it printed. A copy that does not end well
             fails the test. */
         juce::String finish()
         {
-            if (! started)
+            if (! process.started())
             {
                 ADD_FAILURE() << "the other copy did not start";
                 return {};
             }
 
-            const auto output = process.readAllProcessOutput();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2);
+            const auto status = process.readOutputUntil (deadline) ? process.waitUntil (deadline) : std::nullopt;
+            const auto output = process.getOutput();
 
-            if (! process.waitForProcessToFinish (120000))
+            if (! status.has_value())
             {
-                process.kill();
-                ADD_FAILURE() << "the other copy did not end";
+                ADD_FAILURE() << "the other copy did not end: " << output;
             }
             else
             {
-                EXPECT_EQ (process.getExitCode(), 0u) << output;
+                const auto code = status.value_or (-1);
+                EXPECT_TRUE (WIFEXITED (code) && WEXITSTATUS (code) == 0) << "status " << code << ": " << output;
             }
 
             return output;
@@ -60,7 +60,14 @@ namespace zotune::test
         }
 
     private:
-        juce::ChildProcess process;
-        bool started = false;
+        SpawnedProcess process;
+
+        static juce::StringArray argumentsFor (const juce::StringArray& commands)
+        {
+            juce::StringArray args { ZOTUNE_STORAGE_COPY,
+                                     juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}) };
+            args.addArray (commands);
+            return args;
+        }
     };
 }

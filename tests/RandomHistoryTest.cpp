@@ -1,3 +1,4 @@
+#include "SpawnedProcess.h"
 #include "StateTestSupport.h"
 #include "copies/RandomHistory.h"
 
@@ -5,8 +6,6 @@
 
 #include <map>
 #include <set>
-#include <signal.h>
-#include <sys/wait.h>
 
 using namespace zotune::test;
 using namespace zotune::test::state;
@@ -27,63 +26,42 @@ namespace
     {
     public:
         Copy (const juce::StringArray& commands)
+            : process (argumentsFor (commands), SpawnedProcess::Output::ignored)
         {
-            std::vector<std::string> args { ZOTUNE_STORAGE_COPY, std::getenv ("XDG_CONFIG_HOME") };
-
-            for (const auto& c : commands)
-                args.push_back (c.toStdString());
-
-            pid = ::fork();
-
-            if (pid == 0)
-            {
-                std::vector<char*> argv;
-
-                for (auto& a : args)
-                    argv.push_back (a.data());
-
-                argv.push_back (nullptr);
-                ::execv (argv[0], argv.data());
-                ::_exit (127);
-            }
-        }
-
-        ~Copy()
-        {
-            if (! ended)
-            {
-                ::kill (pid, SIGKILL);
-                wait();
-            }
         }
 
         void freezeFor (int ms)
         {
-            ::kill (pid, SIGSTOP);
+            process.signal (SIGSTOP);
             juce::Thread::sleep (ms);
-            ::kill (pid, SIGCONT);
+            process.signal (SIGCONT);
         }
 
         void kill()
         {
-            ::kill (pid, SIGKILL);
+            process.signal (SIGKILL);
             killed = true;
         }
 
         /** Waits for it to end: its exit status, or -1 when it was killed. */
         int wait()
         {
-            int status = 0;
-            ::waitpid (pid, &status, 0);
-            ended = true;
+            const auto status = process.waitForEnd();
             return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
         }
 
         bool wasKilled() const noexcept     { return killed; }
 
     private:
-        pid_t pid = -1;
-        bool ended = false, killed = false;
+        SpawnedProcess process;
+        bool killed = false;
+
+        static juce::StringArray argumentsFor (const juce::StringArray& commands)
+        {
+            juce::StringArray args { ZOTUNE_STORAGE_COPY, std::getenv ("XDG_CONFIG_HOME") };
+            args.addArray (commands);
+            return args;
+        }
     };
 
     /** One operation of a history as its log tells it. */
@@ -266,9 +244,13 @@ namespace
             }
 
             for (size_t i = 0; i < plans.size(); ++i)
+            {
                 if (! copies[i]->wasKilled())
+                {
                     EXPECT_TRUE (waitFor ([&] { return work().getChildFile (plans[i].name + ".finished").exists(); }, 300'000))
                         << plans[i].name << " did not finish";
+                }
+            }
 
             allDone.create();
 
@@ -277,7 +259,9 @@ namespace
                 const auto status = copies[i]->wait();
 
                 if (! copies[i]->wasKilled())
+                {
                     EXPECT_EQ (status, 0) << plans[i].name;
+                }
             }
 
             Histories histories;
@@ -301,16 +285,22 @@ namespace
                 const auto& name = save.arguments[0];
 
                 if (save.outcome == Outcome::ok && ! histories.mayHaveRemovedPreset (name))
+                {
                     EXPECT_TRUE (files.presets.contains (name)) << op << " saved " << name << ", which is gone";
+                }
 
                 if (save.outcome == Outcome::failed)
+                {
                     EXPECT_FALSE (files.presets.contains (name)) << op << " failed to save " << name << ", which is there";
+                }
             });
 
             histories.forEach ("fast-save", [&] (const juce::String& op, const Operation& save)
             {
                 if (save.outcome == Outcome::ok && ! histories.mayHaveRemovedPreset (save.gave))
+                {
                     EXPECT_TRUE (files.presets.contains (save.gave)) << op << " saved " << save.gave << ", which is gone";
+                }
             });
 
             // A scale added and reported done is there unless the scale its remover saw was
@@ -327,18 +317,26 @@ namespace
                         << op << " was given id " << add.gave << ", as " << idsGiven[add.gave] << " was";
 
                     if (! histories.mayHaveRemovedScale (add.gave, name))
+                    {
                         EXPECT_TRUE (files.hasScale (add.gave, name)) << op << " added " << add.gave << " " << name << ", which is gone";
+                    }
                 }
 
                 if (add.outcome == Outcome::failed)
+                {
                     for (const auto& scale : files.scales)
+                    {
                         EXPECT_FALSE (scale.endsWith (" " + name)) << op << " failed to add " << name << ", which is there";
+                    }
+                }
             });
 
             histories.forEach ("remove-scale", [&] (const juce::String& op, const Operation& remove)
             {
                 if (remove.outcome == Outcome::ok)
+                {
                     EXPECT_FALSE (files.hasScale (remove.arguments[0], remove.arguments[1])) << op;
+                }
             });
 
             // The files hold together: every slot names a preset, no preset sits in two

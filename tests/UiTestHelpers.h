@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "SpawnedProcess.h"
 #include "StandaloneTestSupport.h"
 
 #include <vector>
@@ -247,10 +248,10 @@ namespace zotune::test
         for (auto* atom : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
                             "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
         {
-            juce::ChildProcess lookup;
+            SpawnedProcess lookup ({ "xlsatoms", "-name", atom }, SpawnedProcess::Output::captured);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (1);
 
-            if (! lookup.start (juce::StringArray { "xlsatoms", "-name", atom })
-                || ! lookup.readAllProcessOutput().contains (atom))
+            if (! lookup.started() || ! lookup.readOutputUntil (deadline) || ! lookup.getOutput().contains (atom))
                 return false;
         }
 

@@ -1,0 +1,167 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace zotune::test
+{
+    /** Another program started by a test, through posix_spawn.
+
+        A process forked from the tests' many threads may not allocate before it runs the
+        new program: an allocator lock held by another thread at the fork stays held in the
+        child for ever (the thread sanitizer's own allocator does exactly that). posix_spawn
+        runs nothing but system calls before the new program starts, so the tests never
+        fork themselves and never use the framework's ChildProcess (which builds its
+        argument list after forking).
+
+        Whatever the program writes to its standard output can be read; its standard error
+        goes where the tests' own goes, so that what a failing program says is seen. */
+    class SpawnedProcess
+    {
+    public:
+        enum class Output { ignored, captured };
+
+        /** Starts the program (the first argument: a path, or a name looked up in PATH). */
+        SpawnedProcess (const juce::StringArray& arguments, Output output)
+        {
+            std::vector<std::string> args;
+
+            for (const auto& a : arguments)
+                args.push_back (a.toStdString());
+
+            std::vector<char*> argv;
+
+            for (auto& a : args)
+                argv.push_back (a.data());
+
+            argv.push_back (nullptr);
+
+            int pipeEnds[2] = { -1, -1 };
+
+            if (output == Output::captured && ::pipe2 (pipeEnds, O_CLOEXEC) != 0)
+                return;
+
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init (&actions);
+
+            if (output == Output::captured)
+                posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDOUT_FILENO);
+            else
+                posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+
+            if (posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+                pid = -1;
+
+            posix_spawn_file_actions_destroy (&actions);
+
+            if (output == Output::captured)
+            {
+                ::close (pipeEnds[1]);
+                outputEnd = pipeEnds[0];
+            }
+        }
+
+        ~SpawnedProcess()
+        {
+            if (pid > 0 && ! exitStatus.has_value())
+            {
+                ::kill (pid, SIGKILL);
+                ::waitpid (pid, nullptr, 0);
+            }
+
+            if (outputEnd >= 0)
+                ::close (outputEnd);
+        }
+
+        bool started() const noexcept       { return pid > 0; }
+
+        void signal (int sig) const         { if (pid > 0) ::kill (pid, sig); }
+
+        /** Reads its standard output until it closes it or the deadline passes; false on
+            the deadline. */
+        bool readOutputUntil (std::chrono::steady_clock::time_point deadline)
+        {
+            while (outputEnd >= 0)
+            {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
+
+                if (left.count() <= 0)
+                    return false;
+
+                pollfd p { outputEnd, POLLIN, 0 };
+
+                if (::poll (&p, 1, (int) left.count()) <= 0)
+                    continue;
+
+                char buffer[4096];
+                const auto n = ::read (outputEnd, buffer, sizeof (buffer));
+
+                if (n > 0)
+                {
+                    output.append (buffer, (size_t) n);
+                }
+                else if (n == 0 || errno != EINTR)
+                {
+                    ::close (outputEnd);
+                    outputEnd = -1;
+                }
+            }
+
+            return true;
+        }
+
+        /** What it wrote to its standard output so far. */
+        juce::String getOutput() const      { return juce::String::fromUTF8 (output.data(), (int) output.size()); }
+
+        /** Waits until it ends or the deadline passes: its raw wait status, when it ended. */
+        std::optional<int> waitUntil (std::chrono::steady_clock::time_point deadline)
+        {
+            while (pid > 0 && ! exitStatus.has_value())
+            {
+                int status = 0;
+
+                if (::waitpid (pid, &status, WNOHANG) == pid)
+                    exitStatus = status;
+                else if (std::chrono::steady_clock::now() >= deadline)
+                    break;
+                else
+                    juce::Thread::sleep (2);
+            }
+
+            return exitStatus;
+        }
+
+        /** Waits for it to end, however long it takes: its raw wait status. */
+        int waitForEnd()
+        {
+            if (pid > 0 && ! exitStatus.has_value())
+            {
+                int status = 0;
+                ::waitpid (pid, &status, 0);
+                exitStatus = status;
+            }
+
+            return exitStatus.value_or (-1);
+        }
+
+    private:
+        pid_t pid = -1;
+        int outputEnd = -1;
+        std::string output;
+        std::optional<int> exitStatus;
+    };
+}
