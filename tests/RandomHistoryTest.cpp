@@ -52,6 +52,8 @@ namespace
 
         bool wasKilled() const noexcept     { return killed; }
 
+        bool hasEnded()                     { return process.waitUntil (std::chrono::steady_clock::now()).has_value(); }
+
     private:
         SpawnedProcess process;
         bool killed = false;
@@ -63,6 +65,14 @@ namespace
             return args;
         }
     };
+
+    juce::String lastLinesOf (const juce::File& log)
+    {
+        juce::StringArray lines;
+        lines.addLines (log.loadFileAsString());
+        lines.removeRange (0, lines.size() - 5);
+        return lines.joinIntoString ("\n");
+    }
 
     /** One operation of a history as its log tells it. */
     struct Operation
@@ -243,12 +253,25 @@ namespace
                     copies[i]->kill();
             }
 
+            // A copy is given a second an operation, several times what one takes on a
+            // loaded machine. One that ends or hangs before it finished is told with the
+            // last lines it logged, and killed so that the test ends.
+            const auto deadline = juce::Time::getMillisecondCounterHiRes() + 1000.0 * operationsEach;
+
             for (size_t i = 0; i < plans.size(); ++i)
             {
-                if (! copies[i]->wasKilled())
+                if (copies[i]->wasKilled())
+                    continue;
+
+                const auto finished = work().getChildFile (plans[i].name + ".finished");
+                waitFor ([&] { return finished.exists() || copies[i]->hasEnded(); },
+                         juce::jmax (0, (int) (deadline - juce::Time::getMillisecondCounterHiRes())));
+
+                if (! finished.exists())
                 {
-                    EXPECT_TRUE (waitFor ([&] { return work().getChildFile (plans[i].name + ".finished").exists(); }, 300'000))
-                        << plans[i].name << " did not finish";
+                    ADD_FAILURE() << plans[i].name << (copies[i]->hasEnded() ? " ended" : " still runs") << " before it finished its history; it logged last:\n"
+                                  << lastLinesOf (work().getChildFile (plans[i].name + ".log"));
+                    copies[i]->kill();
                 }
             }
 

@@ -193,13 +193,18 @@ namespace
             return pixels;
         }
 
-        /** A key pressed and released on the real keyboard, with the window focused. */
+        /** A key pressed and released on the real keyboard, with the window focused.
+            Other tests share the display and show windows that take the focus: the
+            server is held meanwhile, so that no other client's request comes between
+            the focus and the key, which would send the key to another window. */
         void pressKey (Window window, KeySym key)
         {
+            XGrabServer (display);
             XSetInputFocus (display, window, RevertToPointerRoot, CurrentTime);
             const auto code = XKeysymToKeycode (display, key);
             XTestFakeKeyEvent (display, code, True, 0);
             XTestFakeKeyEvent (display, code, False, 0);
+            XUngrabServer (display);
             XSync (display, False);
         }
 
