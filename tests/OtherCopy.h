@@ -23,7 +23,7 @@ namespace zotune::test
         {
             if (! process.started())
             {
-                ADD_FAILURE() << "the other copy did not start";
+                ADD_FAILURE() << "the other copy did not start: " << process.getStartError();
                 return {};
             }
 

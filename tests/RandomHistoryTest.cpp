@@ -52,7 +52,10 @@ namespace
 
         bool wasKilled() const noexcept     { return killed; }
 
-        bool hasEnded()                     { return process.waitUntil (std::chrono::steady_clock::now()).has_value(); }
+        bool hasEnded()                     { return ! process.started() || process.waitUntil (std::chrono::steady_clock::now()).has_value(); }
+
+        /** What kept it from starting, if anything did. */
+        juce::String getStartError() const  { return process.getStartError(); }
 
     private:
         SpawnedProcess process;
@@ -269,8 +272,13 @@ namespace
 
                 if (! finished.exists())
                 {
-                    ADD_FAILURE() << plans[i].name << (copies[i]->hasEnded() ? " ended" : " still runs") << " before it finished its history; it logged last:\n"
-                                  << lastLinesOf (work().getChildFile (plans[i].name + ".log"));
+                    const auto startError = copies[i]->getStartError();
+
+                    if (startError.isNotEmpty())
+                        ADD_FAILURE() << plans[i].name << " could not be started: " << startError;
+                    else
+                        ADD_FAILURE() << plans[i].name << (copies[i]->hasEnded() ? " ended" : " still runs") << " before it finished its history; it logged last:\n"
+                                      << lastLinesOf (work().getChildFile (plans[i].name + ".log"));
                     copies[i]->kill();
                 }
             }

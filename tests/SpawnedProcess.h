@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,7 +64,9 @@ namespace zotune::test
             else
                 posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
 
-            if (posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            startError = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+
+            if (startError != 0)
                 pid = -1;
 
             posix_spawn_file_actions_destroy (&actions);
@@ -88,6 +91,9 @@ namespace zotune::test
         }
 
         bool started() const noexcept       { return pid > 0; }
+
+        /** Why it did not start, when it did not. */
+        juce::String getStartError() const  { return started() ? juce::String() : juce::String (std::strerror (startError)); }
 
         void signal (int sig) const         { if (pid > 0) ::kill (pid, sig); }
 
@@ -160,6 +166,7 @@ namespace zotune::test
 
     private:
         pid_t pid = -1;
+        int startError = 0;
         int outputEnd = -1;
         std::string output;
         std::optional<int> exitStatus;
