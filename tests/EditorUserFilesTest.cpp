@@ -549,15 +549,25 @@ TEST_F (EditorUserFiles, APressOnAFastSlotActsOnWhatItShowedWhenAnotherCopyChang
                 editor->getPeer()->handleBroughtToFront();
 
             const auto slotBeforeTheTakeIn = manager().getFastPresetName (1);
+            const auto pressedAt = juce::Time::getMillisecondCounterHiRes();
             pointerAt (screenCentreOf (slot), juce::ModifierKeys::leftButtonModifier);
             EXPECT_TRUE (pumpUntil ([&] { return manager().getFastPresetName (1) != slotBeforeTheTakeIn; }));
+            const auto heldMs = juce::Time::getMillisecondCounterHiRes() - pressedAt;
             pointerAt (screenCentreOf (slot));
             drainMessages();
 
             EXPECT_EQ (riffsState(), riffsBefore);
             EXPECT_EQ (manager().getPresetsFile().loadFileAsString(), fileBefore);
             EXPECT_EQ (slot.getButtonText(), c.slotTextAfter);
-            EXPECT_EQ (editor->getShownNotice(), c.told);
+
+            // A loaded machine can take the read in only after the press was held long
+            // enough to save over the slot: that save is refused in the same way.
+            if (heldMs < KTFastPresetsPanel::longPressMs)
+                EXPECT_EQ (editor->getShownNotice(), c.told);
+            else
+                EXPECT_TRUE (editor->getShownNotice() == c.told || editor->getShownNotice() == changed + "nothing was saved")
+                    << editor->getShownNotice();
+
             EXPECT_EQ (editor->getShownNoticeControl(), &slot);
         }
     }
