@@ -2,6 +2,7 @@
 
 #include "SpawnedProcess.h"
 
+#include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 
 namespace zotune::test
@@ -29,7 +30,7 @@ namespace zotune::test
 
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2);
             const auto status = process.readOutputUntil (deadline) ? process.waitUntil (deadline) : std::nullopt;
-            const auto output = process.getOutput();
+            const auto output = juce::String::fromUTF8 (process.getOutput().data(), (int) process.getOutput().size());
 
             if (! status.has_value())
             {
@@ -62,11 +63,14 @@ namespace zotune::test
     private:
         SpawnedProcess process;
 
-        static juce::StringArray argumentsFor (const juce::StringArray& commands)
+        static std::vector<std::string> argumentsFor (const juce::StringArray& commands)
         {
-            juce::StringArray args { ZOTUNE_STORAGE_COPY,
-                                     juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}) };
-            args.addArray (commands);
+            std::vector<std::string> args { ZOTUNE_STORAGE_COPY,
+                                            juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}).toStdString() };
+
+            for (const auto& c : commands)
+                args.push_back (c.toStdString());
+
             return args;
         }
     };

@@ -61,10 +61,13 @@ namespace
         SpawnedProcess process;
         bool killed = false;
 
-        static juce::StringArray argumentsFor (const juce::StringArray& commands)
+        static std::vector<std::string> argumentsFor (const juce::StringArray& commands)
         {
-            juce::StringArray args { ZOTUNE_STORAGE_COPY, std::getenv ("XDG_CONFIG_HOME") };
-            args.addArray (commands);
+            std::vector<std::string> args { ZOTUNE_STORAGE_COPY, std::getenv ("XDG_CONFIG_HOME") };
+
+            for (const auto& c : commands)
+                args.push_back (c.toStdString());
+
             return args;
         }
     };

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -30,31 +30,39 @@ namespace zotune::test
         argument list after forking).
 
         Whatever the program writes to its standard output can be read; its standard error
-        goes where the tests' own goes, so that what a failing program says is seen. */
+        goes where the tests' own goes, so that what a failing program says is seen. It
+        takes the tests' environment, with the settings given ("NAME=value") in place of
+        those of the same names. Plain C++, for the tests that do without the framework. */
     class SpawnedProcess
     {
     public:
         enum class Output { ignored, captured };
 
         /** Starts the program (the first argument: a path, or a name looked up in PATH). */
-        SpawnedProcess (const juce::StringArray& arguments, Output output)
+        SpawnedProcess (std::vector<std::string> arguments, Output output, const std::vector<std::string>& settings = {})
         {
-            std::vector<std::string> args;
-
-            for (const auto& a : arguments)
-                args.push_back (a.toStdString());
-
             std::vector<char*> argv;
 
-            for (auto& a : args)
+            for (auto& a : arguments)
                 argv.push_back (a.data());
 
             argv.push_back (nullptr);
 
+            auto environment = environmentWith (settings);
+            std::vector<char*> envp;
+
+            for (auto& e : environment)
+                envp.push_back (e.data());
+
+            envp.push_back (nullptr);
+
             int pipeEnds[2] = { -1, -1 };
 
             if (output == Output::captured && ::pipe2 (pipeEnds, O_CLOEXEC) != 0)
+            {
+                startError = errno;
                 return;
+            }
 
             posix_spawn_file_actions_t actions;
             posix_spawn_file_actions_init (&actions);
@@ -64,7 +72,7 @@ namespace zotune::test
             else
                 posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
 
-            startError = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+            startError = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
 
             if (startError != 0)
                 pid = -1;
@@ -91,9 +99,10 @@ namespace zotune::test
         }
 
         bool started() const noexcept       { return pid > 0; }
+        pid_t getPid() const noexcept       { return pid; }
 
         /** Why it did not start, when it did not. */
-        juce::String getStartError() const  { return started() ? juce::String() : juce::String (std::strerror (startError)); }
+        std::string getStartError() const   { return started() ? std::string() : std::string (std::strerror (startError)); }
 
         void signal (int sig) const         { if (pid > 0) ::kill (pid, sig); }
 
@@ -110,7 +119,9 @@ namespace zotune::test
 
                 pollfd p { outputEnd, POLLIN, 0 };
 
-                if (::poll (&p, 1, (int) left.count()) <= 0)
+                if (const auto ready = ::poll (&p, 1, (int) left.count()); ready < 0 && errno != EINTR)
+                    break;
+                else if (ready <= 0)
                     continue;
 
                 char buffer[4096];
@@ -131,7 +142,7 @@ namespace zotune::test
         }
 
         /** What it wrote to its standard output so far. */
-        juce::String getOutput() const      { return juce::String::fromUTF8 (output.data(), (int) output.size()); }
+        const std::string& getOutput() const noexcept   { return output; }
 
         /** Waits until it ends or the deadline passes: its raw wait status, when it ended. */
         std::optional<int> waitUntil (std::chrono::steady_clock::time_point deadline)
@@ -145,7 +156,7 @@ namespace zotune::test
                 else if (std::chrono::steady_clock::now() >= deadline)
                     break;
                 else
-                    juce::Thread::sleep (2);
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
             }
 
             return exitStatus;
@@ -170,5 +181,27 @@ namespace zotune::test
         int outputEnd = -1;
         std::string output;
         std::optional<int> exitStatus;
+
+        static std::vector<std::string> environmentWith (const std::vector<std::string>& settings)
+        {
+            std::vector<std::string> result;
+
+            const auto setsName = [] (const std::string& setting, const std::string& entry)
+            {
+                const auto name = setting.substr (0, setting.find ('=') + 1);
+                return entry.compare (0, name.size(), name) == 0;
+            };
+
+            for (auto** e = environ; *e != nullptr; ++e)
+            {
+                const std::string entry (*e);
+
+                if (std::none_of (settings.begin(), settings.end(), [&] (const auto& s) { return setsName (s, entry); }))
+                    result.push_back (entry);
+            }
+
+            result.insert (result.end(), settings.begin(), settings.end());
+            return result;
+        }
     };
 }

@@ -251,7 +251,7 @@ namespace zotune::test
             SpawnedProcess lookup ({ "xlsatoms", "-name", atom }, SpawnedProcess::Output::captured);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (1);
 
-            if (! lookup.started() || ! lookup.readOutputUntil (deadline) || ! lookup.getOutput().contains (atom))
+            if (! lookup.started() || ! lookup.readOutputUntil (deadline) || lookup.getOutput().find (atom) == std::string::npos)
                 return false;
         }
 

@@ -1,4 +1,5 @@
 #include "OutsideDisplayClient.h"
+#include "SpawnedProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -61,60 +59,24 @@ namespace
     {
     public:
         explicit RunningProgram (const fs::path& configHome)
+            : process ({ ZOTUNE_STANDALONE_PROGRAM }, zotune::test::SpawnedProcess::Output::ignored,
+                       { "XDG_CONFIG_HOME=" + configHome.string() })
         {
-            std::vector<std::string> env;
-
-            for (auto** e = environ; *e != nullptr; ++e)
-                if (std::string (*e).rfind ("XDG_CONFIG_HOME=", 0) != 0)
-                    env.emplace_back (*e);
-
-            env.push_back ("XDG_CONFIG_HOME=" + configHome.string());
-
-            std::vector<char*> envp;
-            for (auto& e : env)
-                envp.push_back (e.data());
-            envp.push_back (nullptr);
-
-            std::string program = ZOTUNE_STANDALONE_PROGRAM;
-            char* argv[] = { program.data(), nullptr };
-
-            if (posix_spawn (&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-                pid = -1;
         }
 
-        ~RunningProgram()
-        {
-            if (pid > 0 && ! exitStatus)
-            {
-                kill (pid, SIGKILL);
-                waitpid (pid, nullptr, 0);
-            }
-        }
+        bool started() const noexcept    { return process.started(); }
+        pid_t getPid() const noexcept    { return process.getPid(); }
 
-        bool started() const noexcept    { return pid > 0; }
-        pid_t getPid() const noexcept    { return pid; }
-
-        void signal (int sig) const      { kill (pid, sig); }
+        void signal (int sig) const      { process.signal (sig); }
 
         /** The exit status once the program has ended within the timeout. */
         std::optional<int> waitForExit (std::chrono::milliseconds timeout)
         {
-            waitFor ([this]
-            {
-                int status = 0;
-
-                if (! exitStatus && waitpid (pid, &status, WNOHANG) == pid)
-                    exitStatus = status;
-
-                return exitStatus.has_value();
-            }, timeout);
-
-            return exitStatus;
+            return process.waitUntil (Clock::now() + timeout);
         }
 
     private:
-        pid_t pid = -1;
-        std::optional<int> exitStatus;
+        zotune::test::SpawnedProcess process;
     };
 
     /** The test display, reached directly through Xlib. */
