@@ -20,10 +20,10 @@ namespace
 {
     using zotune::test::SoundCardScript;
 
-    /** Watches every block it is given: when (the longest time between two), where (the
-        position must go on from where the last block ended, at the same musical time
-        where the rate changed), and by how many threads at once. Atomics only, on the
-        audio thread. */
+    /** Watches every block it is given: when (the longest time between two, from the
+        moment watching starts), where (the position must go on from where the last block
+        ended, at the same musical time where the rate changed), and by how many threads
+        at once. Atomics only, on the audio thread. */
     class BlockWatchingProcessor : public KTProcessor
     {
     public:
@@ -40,8 +40,10 @@ namespace
 
             if (watching.load())
             {
-                if (const auto last = lastBlockMs.load(); last > 0.0)
-                    longestGapMs.store (juce::jmax (longestGapMs.load(), now - last));
+                // Silence before watching started is not counted.
+                const auto since = juce::jmax (lastBlockMs.load(), watchingSinceMs.load());
+
+                longestGapMs.store (juce::jmax (longestGapMs.load(), now - since));
 
                 if (const auto expected = expectedPositionAt (rate); expected >= 0.0 && std::abs ((double) position - expected) > 0.5)
                     discontinuities.fetch_add (1);
@@ -61,6 +63,7 @@ namespace
             longestGapMs.store (0.0);
             discontinuities.store (0);
             expectedPosition.store (-1.0);
+            watchingSinceMs.store (juce::Time::getMillisecondCounterHiRes());
             watching.store (true);
         }
 
@@ -72,7 +75,7 @@ namespace
     private:
         std::atomic<int> inBlock { 0 };
         std::atomic<bool> watching { false };
-        std::atomic<double> lastBlockMs { 0.0 };
+        std::atomic<double> watchingSinceMs { 0.0 }, lastBlockMs { 0.0 };
         std::atomic<double> expectedPosition { -1.0 }, expectedRate { 0.0 };
 
         /** A card that opens at another rate than the clock it takes over from goes on
@@ -164,10 +167,12 @@ namespace
           { 7.0, 0.5, true, secondRetrySeconds, secondRetrySeconds + 2 * checkPeriodSeconds + loadMarginSeconds, 3 } },
     };
 
-    class StandaloneSoundCard : public zotune::test::StandaloneHolderTest,
-                                public ::testing::WithParamInterface<Case>
+    /** The holder on a scripted sound card, with the program's own limits for a card
+        that went silent or does not start. */
+    class ScriptedSoundCardTest : public zotune::test::StandaloneHolderTest
     {
     public:
+        SoundCardScript script;
         std::shared_ptr<zotune::test::SoundCardState> card = std::make_shared<zotune::test::SoundCardState>();
         BlockWatchingProcessor* processor = nullptr;
 
@@ -183,11 +188,22 @@ namespace
             StandaloneHolderTest::SetUp();
             soundCardStallLimitMs = KTStandaloneHolder::defaultSoundCardStallLimitMs;
             soundCardStartLimitMs = KTStandaloneHolder::defaultSoundCardStartLimitMs;
-            card->busy.store (GetParam().script.busyAtStartForSeconds > 0.0);
+            card->busy.store (script.busyAtStartForSeconds > 0.0);
             audioDeviceTypes = [this] (juce::AudioDeviceManager& dm)
             {
-                dm.addAudioDeviceType (std::make_unique<zotune::test::ScriptedSoundCardType> (GetParam().script, card));
+                dm.addAudioDeviceType (std::make_unique<zotune::test::ScriptedSoundCardType> (script, card));
             };
+        }
+    };
+
+    class StandaloneSoundCard : public ScriptedSoundCardTest,
+                                public ::testing::WithParamInterface<Case>
+    {
+    public:
+        void SetUp() override
+        {
+            script = GetParam().script;
+            ScriptedSoundCardTest::SetUp();
         }
     };
 
@@ -209,6 +225,7 @@ TEST_P (StandaloneSoundCard, TheTransportPlaysOnAndEveryNoteEnds)
 
     // Riff 0 plays a 1/16 note on every step into "Synth A", through a sender.
     midiDevices.throughSenders = true;
+    MessageThreadWatch messageThread;
     const auto launched = juce::Time::getMillisecondCounterHiRes();
     const auto sinceLaunch = [launched] { return (juce::Time::getMillisecondCounterHiRes() - launched) / 1000.0; };
     start();
@@ -225,7 +242,6 @@ TEST_P (StandaloneSoundCard, TheTransportPlaysOnAndEveryNoteEnds)
 
     play (true);
     processor->startWatching();
-    MessageThreadWatch messageThread;
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto seconds = [started] { return (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0; };
@@ -288,10 +304,14 @@ TEST_P (StandaloneSoundCard, TheTransportPlaysOnAndEveryNoteEnds)
     // watchdog notices it went silent; when its openings come depends on how long the
     // start took on a loaded machine.
     if (expected.cardDrivesAtTheEnd)
+    {
         EXPECT_TRUE (cardDrives);
+    }
     else if (cardDrives)
+    {
         EXPECT_LE (sinceLastOpeningSeconds, juce::jmax (0.0, script.diesAfterSeconds) + stallLimitSeconds + checkPeriodSeconds + loadMarginSeconds)
             << "a card that went long ago still drives";
+    }
     EXPECT_EQ (processor->overlaps.load(), 0);
     EXPECT_EQ (processor->discontinuities.load(), 0);
 
@@ -302,7 +322,9 @@ TEST_P (StandaloneSoundCard, TheTransportPlaysOnAndEveryNoteEnds)
     }
 
     if (expected.openings >= 0)
+    {
         EXPECT_EQ (card->opens.load(), expected.openings);
+    }
 
     // The default output as the program starts it, whichever opening it was.
     EXPECT_EQ (card->inputsAsked.load(), 0);
