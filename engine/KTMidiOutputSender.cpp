@@ -1,6 +1,7 @@
 #include "KTMidiOutputSender.h"
 #include "KTLibraryPin.h"
 #include "KTRealtimeScheduling.h"
+#include "KTThreadNames.h"
 
 KTMidiOutputSender::Options KTMidiOutputSender::defaultOptions()
 {
@@ -46,7 +47,7 @@ void KTMidiOutputSender::startBackgroundThread()
     // output, and the last of the two to go frees it.
     thread = std::thread ([q = queue]
     {
-        juce::Thread::setCurrentThreadName ("Zotune MIDI output");
+        juce::Thread::setCurrentThreadName (KTThreadNames::midiOutput);
         KTRealtimeScheduling::requestForCurrentThread (KTRealtimeScheduling::timeCriticalPriority);
         q->run();
     });

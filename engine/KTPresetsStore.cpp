@@ -1,6 +1,7 @@
 #include "KTPresetsStore.h"
 #include "KTFileLock.h"
 #include "KTSharedPerFile.h"
+#include "KTThreadNames.h"
 
 //==============================================================================
 /** Reads the file on a thread of its own when asked, and hands each read to the store on
@@ -10,7 +11,7 @@ class KTPresetsStore::BackgroundReader : private juce::Thread
 {
 public:
     BackgroundReader (std::weak_ptr<KTPresetsStore> s, const juce::File& f)
-        : juce::Thread ("Zotune presets reader"), store (std::move (s)), file (f)
+        : juce::Thread (KTThreadNames::presetsReader), store (std::move (s)), file (f)
     {
         startThread (juce::Thread::Priority::low);
     }

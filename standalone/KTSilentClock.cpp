@@ -1,5 +1,6 @@
 #include "KTSilentClock.h"
 #include "KTRealtimeScheduling.h"
+#include "KTThreadNames.h"
 
 namespace
 {
@@ -118,7 +119,7 @@ void KTSilentClock::stop()
 //==============================================================================
 void KTSilentClock::run()
 {
-    juce::Thread::setCurrentThreadName ("Zotune silent clock");
+    juce::Thread::setCurrentThreadName (KTThreadNames::silentClock);
     KTRealtimeScheduling::requestForCurrentThread (KTRealtimeScheduling::timeCriticalPriority);
 
     auto origin = Clock::now();

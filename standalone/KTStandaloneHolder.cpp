@@ -132,7 +132,8 @@ KTStandaloneHolder::KTStandaloneHolder (Environment environment)
     if (auto* client = dynamic_cast<KTStandaloneClient*> (editor.get()))
         client->setStandaloneHolder (getMidiInputSwitches());
 
-    // Looks several times per stall limit, so a silent sound card is noticed soon after.
+    // Looks several times per stall limit, so that a card the clock took over from is
+    // closed, and after a steady run opened again, soon after.
     startTimer (juce::jlimit (10, 250, soundCardStallLimitMs / 4));
 }
 
@@ -286,6 +287,9 @@ void KTStandaloneHolder::standInFor (juce::AudioIODevice& device)
     prepareToDrive (device);
     prepared = true;
 
+    // A card of long blocks may pause for a few of them between two.
+    stallLimitMs.store (juce::jmax ((double) soundCardStallLimitMs, 4.0 * format.blockSize * 1000.0 / format.sampleRate));
+
     if (wasRunning)
         silentClock.start (silentClockCallback.get());
 }
@@ -322,14 +326,42 @@ void KTStandaloneHolder::prepareToDrive (juce::AudioIODevice& device)
 void KTStandaloneHolder::driveFromSilentClock (float* const* outputs, int numOutputs, int numSamples,
                                                const juce::AudioIODeviceCallbackContext& context)
 {
-    // While a sound card drives, the clock only keeps time, ready to take over at once.
-    if (driver.load() != Driver::silentClock)
+    // While a sound card drives, the clock keeps time and watches it, ready to take over.
+    if (driver.load() != Driver::silentClock && ! takeOverFromSilentSoundCard())
         return;
 
     const std::lock_guard<std::mutex> lock (blockLock);
 
     if (driver.load() == Driver::silentClock)
         driveOneBlock (0, outputs, numOutputs, numSamples, context);
+}
+
+bool KTStandaloneHolder::takeOverFromSilentSoundCard()
+{
+    // Here on the clock's thread, not in the watchdog: the message thread can be held for
+    // seconds (a card opening, the disk, the display server), and the music with it.
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (now - lastSoundCardBlockMs.load() <= stallLimitMs.load())
+        return false;
+
+    {
+        const std::lock_guard<std::mutex> lock (blockLock);
+
+        // It called back meanwhile, stopped, or the holder is closing.
+        if (driver.load() != Driver::soundCard || cardPhase.load() != CardPhase::delivering
+             || now - lastSoundCardBlockMs.load() <= stallLimitMs.load())
+            return false;
+
+        driver.store (Driver::silentClock);
+        cardPhase.store (CardPhase::wentSilent);
+    }
+
+    // The music stood still since the card's last block: what the riffs sound at the
+    // external outputs would hang over the gap. Ended ahead of whatever is queued, before
+    // the clock's first block plays on.
+    manager->getMidiManager().endSoundingNotesAtOutputs();
+    return true;
 }
 
 bool KTStandaloneHolder::driveFromSoundCard (int numInputs, float* const* outputs, int numOutputs, int numSamples,
@@ -389,8 +421,11 @@ void KTStandaloneHolder::timerCallback()
     switch (cardPhase.load())
     {
         case CardPhase::delivering:
-            if (now - lastSoundCardBlockMs.load() > getSoundCardStallLimitMs())
-                soundCardWent (true);
+            // The silent clock watches a card that delivers.
+            break;
+
+        case CardPhase::wentSilent:
+            soundCardWent (true);
             break;
 
         case CardPhase::opened:
@@ -406,29 +441,24 @@ void KTStandaloneHolder::timerCallback()
     }
 }
 
-double KTStandaloneHolder::getSoundCardStallLimitMs()
-{
-    const std::lock_guard<std::mutex> lock (formatLock);
-    const auto format = silentClock.getFormat();
-    return juce::jmax ((double) soundCardStallLimitMs, 4.0 * format.blockSize * 1000.0 / format.sampleRate);
-}
-
 void KTStandaloneHolder::soundCardWent (bool hadDelivered)
 {
     const auto ranForMs = hadDelivered ? lastSoundCardBlockMs.load() - firstDeliveredBlockMs.load() : 0.0;
+    bool drove = false;
 
     {
+        // A card that went silent was taken over from by the clock, which ended its notes;
+        // one given up for never starting may have begun to drive just now.
         const std::lock_guard<std::mutex> lock (blockLock);
+        drove = driver.load() == Driver::soundCard;
 
-        if (driver.load() == Driver::soundCard)
+        if (drove)
             driver.store (Driver::silentClock);
 
         cardPhase.store (CardPhase::none);
     }
 
-    // The music stood still since the card's last block: what the riffs sound at the
-    // external outputs would hang over the gap. Ended ahead of whatever is queued.
-    if (hadDelivered)
+    if (drove)
         manager->getMidiManager().endSoundingNotesAtOutputs();
 
     // The framework forgets a device that failed to open, so the holder keeps the one
@@ -523,11 +553,13 @@ void KTStandaloneHolder::audioDeviceStopped()
 {
     // Also reported for a card that never started (when the holder leaves the device
     // manager), and possibly on a thread of the card's own that shuts down. The clock,
-    // running all along, drives from its next block.
+    // running all along, drives from its next block. A card that went silent is still
+    // the watchdog's to close and open again.
     const std::lock_guard<std::mutex> lock (blockLock);
 
     if (driver.load() == Driver::soundCard)
         driver.store (Driver::silentClock);
 
-    cardPhase.store (CardPhase::none);
+    if (cardPhase.load() != CardPhase::wentSilent)
+        cardPhase.store (CardPhase::none);
 }

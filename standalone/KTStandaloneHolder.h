@@ -34,15 +34,19 @@
     same rate in samples either way.
 
     A sound card can also stop without a word: a driver whose thread ends on a failed
-    write (a USB interface unplugged while playing) never reports the stop. A watchdog
-    on the message thread counts a card that delivered blocks and then none for far
-    longer than a working one ever pauses as gone, and a card that delivers nothing for
-    far longer than any card takes to start as one that failed to open. A card that
-    went hands back to the clock; the notes the riffs sound at the external outputs
-    end (the music stood still, and they would hang over the gap); it is closed and
-    opened again later (KTSoundCardRetries says when), until it comes back. A card that
-    does not open at the start (another program holds it, or none is plugged in yet) is
-    tried again in the same way: the system's default output, opened as at the start.
+    write (a USB interface unplugged while playing) never reports the stop. The silent
+    clock, ticking all along, watches the card that drives: one that delivered blocks
+    and then none for far longer than a working one ever pauses counts as gone, and the
+    clock takes over at its next tick, on its own thread; the notes the riffs sound at
+    the external outputs end then (the music stood still, and they would hang over the
+    gap). So the transport stands still no longer than that, whatever holds the message
+    thread meanwhile (a slow card opening, a slow disk, the display server). The slow
+    work is left to a watchdog on the message thread: it closes a card that went and
+    opens it again later (KTSoundCardRetries says when), until it comes back, and counts
+    a card that delivers nothing for far longer than any card takes to start as one that
+    failed to open (the clock drives meanwhile). A card that does not open at the start
+    (another program holds it, or none is plugged in yet) is tried again in the same
+    way: the system's default output, opened as at the start.
 
     The thread that delivers a card's blocks is raised to real-time scheduling at its
     first callback, where the system grants it: the framework's ALSA device runs it
@@ -145,8 +149,9 @@ private:
     std::atomic<Driver> driver { Driver::silentClock };
     std::mutex blockLock;
 
-    // How far the sound card has come since it was started. It drives once delivering.
-    enum class CardPhase { none, opened, firstCallbackSeen, delivering };
+    // How far the sound card has come since it was started. It drives once delivering;
+    // one that went silent then (the clock took over) waits for the watchdog to close it.
+    enum class CardPhase { none, opened, firstCallbackSeen, delivering, wentSilent };
     std::atomic<CardPhase> cardPhase { CardPhase::none };
 
     // The clock's format and the player's preparation follow the card; changed by the
@@ -157,9 +162,12 @@ private:
     std::unique_ptr<SilentClockCallback> silentClockCallback;
     KTSilentClock silentClock;
 
-    // The watchdog (message thread) reads what the card's thread writes.
+    // The clock's thread and the watchdog (message thread) read what the card's thread
+    // writes. The stall limit in force follows the clock's format (see
+    // defaultSoundCardStallLimitMs), set as the format changes.
     int soundCardStallLimitMs = defaultSoundCardStallLimitMs;
     int soundCardStartLimitMs = defaultSoundCardStartLimitMs;
+    std::atomic<double> stallLimitMs { (double) defaultSoundCardStallLimitMs };
     std::atomic<double> soundCardStartedMs { 0.0 }, firstDeliveredBlockMs { 0.0 }, lastSoundCardBlockMs { 0.0 };
     std::atomic<bool> cardThreadRaised { false };
     KTSoundCardRetries retries;
@@ -178,6 +186,7 @@ private:
     void prepareToDrive (juce::AudioIODevice& device);
     void driveFromSilentClock (float* const* outputs, int numOutputs, int numSamples,
                                const juce::AudioIODeviceCallbackContext& context);
+    bool takeOverFromSilentSoundCard();
     bool driveFromSoundCard (int numInputs, float* const* outputs, int numOutputs, int numSamples,
                              const juce::AudioIODeviceCallbackContext& context, double nowMs);
     void driveOneBlock (int numInputs, float* const* outputs, int numOutputs, int numSamples,
@@ -185,7 +194,6 @@ private:
 
     // The watchdog.
     void timerCallback() override;
-    double getSoundCardStallLimitMs();
     void soundCardWent (bool hadDelivered);
     void reopenSoundCard();
     bool openDefaultSoundCard();

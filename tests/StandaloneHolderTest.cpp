@@ -280,11 +280,12 @@ TEST_F (StandaloneHolderTest, ASoundCardThatStopsWithoutAWordEndsItsNotesAndTheS
     device().dieWithoutAWord();
 
     // The note ends at the synth long before the riff would end it, and the silent
-    // clock plays on from where the sound card stopped.
+    // clock plays on from where the sound card stopped; the message thread then closes
+    // the card.
     ASSERT_TRUE (zotune::test::pumpUntil ([&] { return holder->isOnSilentClock(); }, 10'000));
     ASSERT_TRUE (zotune::test::waitFor ([&] { return noteOffs() == 1; }));
     EXPECT_LT (transport().getTimeInSamples(), 12 * sampleRate);
-    EXPECT_EQ (holder->getDeviceManager().getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE (zotune::test::pumpUntil ([&] { return holder->getDeviceManager().getCurrentAudioDevice() == nullptr; }, 10'000));
 
     const auto takenOverAt = transport().getTimeInSamples();
     ASSERT_TRUE (zotune::test::pumpUntil ([&] { return transport().getTimeInSamples() >= takenOverAt + 4 * 512; }));

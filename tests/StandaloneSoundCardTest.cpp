@@ -6,24 +6,25 @@
 
 #include <cmath>
 #include <iostream>
+#include <thread>
 
 // Sound cards that misbehave as real ones do, scripted, in real time: one that opens
 // and dies at once, one that dies again half a second after each opening, one slow to
 // start, one that is pulled out for good and takes a while to fail each opening, one
 // that comes back, and one that another program holds when the program starts.
-// Whatever the card does, the transport stands still no longer than the watchdog takes
-// to notice a card that went silent, is driven by one driver at a time without losing
-// or repeating a block, every note at the external output ends, the panic and Stop
-// reach it, and every opening asks for the default output's channels and no input.
+// Whatever the card does, the transport stands still no longer than the silent clock
+// takes to notice a card that went silent, is driven by one driver at a time without
+// losing or repeating a block, every note at the external output ends, the panic and
+// Stop reach it, and every opening asks for the default output's channels and no input.
 
 namespace
 {
     using zotune::test::SoundCardScript;
 
-    /** Watches every block it is given: when (the longest time between two), where (the
-        position must go on from where the last block ended, at the same musical time
-        where the rate changed), and by how many threads at once. Atomics only, on the
-        audio thread. */
+    /** Watches every block it is given: when (the longest time between two, from the
+        moment watching starts), where (the position must go on from where the last block
+        ended, at the same musical time where the rate changed), and by how many threads
+        at once. Atomics only, on the audio thread. */
     class BlockWatchingProcessor : public KTProcessor
     {
     public:
@@ -40,8 +41,14 @@ namespace
 
             if (watching.load())
             {
-                if (const auto last = lastBlockMs.load(); last > 0.0)
-                    longestGapMs.store (juce::jmax (longestGapMs.load(), now - last));
+                // Silence before watching started is not counted.
+                const auto since = juce::jmax (lastBlockMs.load(), watchingSinceMs.load());
+
+                if (now - since > longestGapMs.load())
+                {
+                    longestGapMs.store (now - since);
+                    longestGapFromMs.store (since);
+                }
 
                 if (const auto expected = expectedPositionAt (rate); expected >= 0.0 && std::abs ((double) position - expected) > 0.5)
                     discontinuities.fetch_add (1);
@@ -59,20 +66,25 @@ namespace
         void startWatching()
         {
             longestGapMs.store (0.0);
+            longestGapFromMs.store (0.0);
             discontinuities.store (0);
             expectedPosition.store (-1.0);
+            watchingSinceMs.store (juce::Time::getMillisecondCounterHiRes());
             watching.store (true);
         }
 
         void stopWatching()                 { watching.store (false); }
 
-        std::atomic<double> longestGapMs { 0.0 };
+        /** How long ago the last block began. */
+        double msSinceLastBlock() const     { return juce::Time::getMillisecondCounterHiRes() - lastBlockMs.load(); }
+
+        std::atomic<double> longestGapMs { 0.0 }, longestGapFromMs { 0.0 };
         std::atomic<int> overlaps { 0 }, discontinuities { 0 };
 
     private:
         std::atomic<int> inBlock { 0 };
         std::atomic<bool> watching { false };
-        std::atomic<double> lastBlockMs { 0.0 };
+        std::atomic<double> watchingSinceMs { 0.0 }, lastBlockMs { 0.0 };
         std::atomic<double> expectedPosition { -1.0 }, expectedRate { 0.0 };
 
         /** A card that opens at another rate than the clock it takes over from goes on
@@ -149,8 +161,8 @@ namespace
     constexpr double stallLimitSeconds = KTStandaloneHolder::defaultSoundCardStallLimitMs / 1000.0;
     constexpr double loadMarginSeconds = 1.0;
 
-    // The watchdog notices a card gone silent within its stall limit (1 s) and a check
-    // period (250 ms); the rest of each margin is for a machine under load.
+    // The silent clock takes over from a card gone silent within its stall limit (1 s)
+    // and a block; the rest of each margin is for a machine under load.
     const Case cases[] =
     {
         { { "OpensAndDiesAtOnce",          0,    0, 0.0 },               { 7.0, 0.5, false } },
@@ -164,10 +176,12 @@ namespace
           { 7.0, 0.5, true, secondRetrySeconds, secondRetrySeconds + 2 * checkPeriodSeconds + loadMarginSeconds, 3 } },
     };
 
-    class StandaloneSoundCard : public zotune::test::StandaloneHolderTest,
-                                public ::testing::WithParamInterface<Case>
+    /** The holder on a scripted sound card, with the program's own limits for a card
+        that went silent or does not start. */
+    class ScriptedSoundCardTest : public zotune::test::StandaloneHolderTest
     {
     public:
+        SoundCardScript script;
         std::shared_ptr<zotune::test::SoundCardState> card = std::make_shared<zotune::test::SoundCardState>();
         BlockWatchingProcessor* processor = nullptr;
 
@@ -183,11 +197,22 @@ namespace
             StandaloneHolderTest::SetUp();
             soundCardStallLimitMs = KTStandaloneHolder::defaultSoundCardStallLimitMs;
             soundCardStartLimitMs = KTStandaloneHolder::defaultSoundCardStartLimitMs;
-            card->busy.store (GetParam().script.busyAtStartForSeconds > 0.0);
+            card->busy.store (script.busyAtStartForSeconds > 0.0);
             audioDeviceTypes = [this] (juce::AudioDeviceManager& dm)
             {
-                dm.addAudioDeviceType (std::make_unique<zotune::test::ScriptedSoundCardType> (GetParam().script, card));
+                dm.addAudioDeviceType (std::make_unique<zotune::test::ScriptedSoundCardType> (script, card));
             };
+        }
+    };
+
+    class StandaloneSoundCard : public ScriptedSoundCardTest,
+                                public ::testing::WithParamInterface<Case>
+    {
+    public:
+        void SetUp() override
+        {
+            script = GetParam().script;
+            ScriptedSoundCardTest::SetUp();
         }
     };
 
@@ -209,6 +234,7 @@ TEST_P (StandaloneSoundCard, TheTransportPlaysOnAndEveryNoteEnds)
 
     // Riff 0 plays a 1/16 note on every step into "Synth A", through a sender.
     midiDevices.throughSenders = true;
+    MessageThreadWatch messageThread;
     const auto launched = juce::Time::getMillisecondCounterHiRes();
     const auto sinceLaunch = [launched] { return (juce::Time::getMillisecondCounterHiRes() - launched) / 1000.0; };
     start();
@@ -225,7 +251,6 @@ TEST_P (StandaloneSoundCard, TheTransportPlaysOnAndEveryNoteEnds)
 
     play (true);
     processor->startWatching();
-    MessageThreadWatch messageThread;
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto seconds = [started] { return (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0; };
@@ -285,13 +310,17 @@ TEST_P (StandaloneSoundCard, TheTransportPlaysOnAndEveryNoteEnds)
     EXPECT_GE (musicSeconds, expected.minMusicSeconds);
     EXPECT_LE (standstillSeconds, expected.maxStandstillSeconds);
     // A card that dies drives only in the life it has after an opening, until the
-    // watchdog notices it went silent; when its openings come depends on how long the
+    // silent clock notices it went silent; when its openings come depends on how long the
     // start took on a loaded machine.
     if (expected.cardDrivesAtTheEnd)
+    {
         EXPECT_TRUE (cardDrives);
+    }
     else if (cardDrives)
-        EXPECT_LE (sinceLastOpeningSeconds, juce::jmax (0.0, script.diesAfterSeconds) + stallLimitSeconds + checkPeriodSeconds + loadMarginSeconds)
+    {
+        EXPECT_LE (sinceLastOpeningSeconds, juce::jmax (0.0, script.diesAfterSeconds) + stallLimitSeconds + loadMarginSeconds)
             << "a card that went long ago still drives";
+    }
     EXPECT_EQ (processor->overlaps.load(), 0);
     EXPECT_EQ (processor->discontinuities.load(), 0);
 
@@ -302,7 +331,9 @@ TEST_P (StandaloneSoundCard, TheTransportPlaysOnAndEveryNoteEnds)
     }
 
     if (expected.openings >= 0)
+    {
         EXPECT_EQ (card->opens.load(), expected.openings);
+    }
 
     // The default output as the program starts it, whichever opening it was.
     EXPECT_EQ (card->inputsAsked.load(), 0);
@@ -314,5 +345,108 @@ TEST_P (StandaloneSoundCard, TheTransportPlaysOnAndEveryNoteEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P (Scripted, StandaloneSoundCard, ::testing::ValuesIn (cases), nameOf);
+
+// The message thread is held for seconds in real use (a slow card opening, a slow disk,
+// the display server): a card that dies meanwhile hands over to the silent clock all the
+// same, within the stall limit; the note it left sounding ends at the external output
+// then, and a panic asked for in the silence goes with the clock's first block. Only the
+// closing of the card waits for the message thread.
+TEST_F (ScriptedSoundCardTest, ACardThatDiesWhileTheMessageThreadIsHeldHandsOverWithinTheStallLimit)
+{
+    // Riff 0 plays whole notes at 20 BPM (12 s each) into "Synth A" through a sender, so
+    // that only the hand-over ends the note that sounds when the card dies.
+    midiDevices.throughSenders = true;
+    start();
+    riffZeroIntoSynthA();
+    manager().getRiff (0).setQuantization (noteLength1_1, false);
+
+    {
+        const juce::ScopedLock sl (holder->getProcessor().getCallbackLock());
+        transport().setBPM (20.0, false);
+    }
+
+    const auto synth = midiDevices.sinkFor ("out-a");
+    const auto firstSent = [] (const std::vector<zotune::test::SinkRecord::Sent>& sent,
+                               std::function<bool (const juce::MidiMessage&)> matches, double after)
+    {
+        for (const auto& s : sent)
+            if (s.sentAt >= after && matches (s.message))
+                return s.sentAt;
+
+        return -1.0;
+    };
+
+    const auto isNoteOn = [] (const juce::MidiMessage& m) { return m.isNoteOn(); };
+    const auto isNoteOff = [] (const juce::MidiMessage& m) { return m.isNoteOff(); };
+    const auto isAllNotesOff = [] (const juce::MidiMessage& m) { return m.isAllNotesOff(); };
+
+    play (true);
+    ASSERT_TRUE (zotune::test::pumpUntil ([&] { return ! holder->isOnSilentClock() && firstSent (synth->getSent(), isNoteOn, 0.0) > 0.0; }, 5000));
+    processor->startWatching();
+
+    // Held from here on: nothing runs the message loop. Half a second in, the card is
+    // pulled out (its thread ends without a word, as a driver's does on a failed write);
+    // once it has been silent for a few of its blocks, the panic is asked for.
+    constexpr double holdMs = 3000.0;
+    constexpr double pulledOutAfterMs = 500.0;
+    const auto blockMs = zotune::test::ScriptedSoundCard::blockSize * 1000.0 / zotune::test::ScriptedSoundCard::sampleRate;
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    const auto heldAt = now();
+    double panicAskedAt = -1.0;
+
+    while (now() - heldAt < holdMs)
+    {
+        if (now() - heldAt >= pulledOutAfterMs)
+            card->pluggedIn.store (false);
+
+        if (panicAskedAt < 0.0 && ! card->pluggedIn.load() && processor->msSinceLastBlock() > 4.0 * blockMs)
+        {
+            midiManager().requestAllNotesOff();
+            panicAskedAt = now();
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    const auto heldUntil = now();
+    const auto sentWhileHeld = synth->getSent();
+
+    // The message thread, free again, closes the card that went (it does not open again:
+    // it is still out), and the clock drives.
+    EXPECT_TRUE (zotune::test::pumpUntil ([&] { return holder->getDeviceManager().getCurrentAudioDevice() == nullptr
+                                                       && holder->isOnSilentClock(); }, 5000));
+    ASSERT_TRUE (zotune::test::waitFor ([&] { return processor->msSinceLastBlock() < 4.0 * blockMs; }, 5000));
+    processor->stopWatching();
+
+    const auto cardWentSilentAt = processor->longestGapFromMs.load();
+    const auto standstillMs = processor->longestGapMs.load();
+    const auto noteEndedAt = firstSent (sentWhileHeld, isNoteOff, cardWentSilentAt);
+    const auto panicArrivedAt = firstSent (sentWhileHeld, isAllNotesOff, panicAskedAt);
+
+    const auto relative = [] (double t, double from) { return t > 0.0 ? juce::String (t - from, 1) + " ms" : juce::String ("never"); };
+    std::cout << "[ figures  ] message thread held " << juce::String (holdMs, 0) << " ms; the card went silent "
+              << relative (cardWentSilentAt, heldAt) << " into the hold, longest standstill " << juce::String (standstillMs, 1)
+              << " ms; after the card's last block the note ended at the synth in " << relative (noteEndedAt, cardWentSilentAt)
+              << ", a panic asked for " << relative (panicAskedAt, cardWentSilentAt) << " in arrived in "
+              << relative (panicArrivedAt, cardWentSilentAt) << "; the hold ended " << relative (heldUntil, cardWentSilentAt)
+              << " in" << std::endl;
+
+    // The clock's thread notices the silence at its first block past the stall limit:
+    // at most a block of the card's format later (the clock took on its format), and
+    // one more for a machine that woke the clock's thread late.
+    const auto stallLimitMs = (double) KTStandaloneHolder::defaultSoundCardStallLimitMs;
+    EXPECT_GT (cardWentSilentAt, heldAt);
+    EXPECT_GE (standstillMs, stallLimitMs);
+    EXPECT_LE (standstillMs, stallLimitMs + 2.0 * blockMs);
+    EXPECT_EQ (processor->overlaps.load(), 0);
+    EXPECT_EQ (processor->discontinuities.load(), 0);
+
+    // The note's end and the panic reached the synth with the hand-over, while the
+    // message thread was still held (both were read as the hold ended).
+    EXPECT_GT (noteEndedAt, 0.0) << "the note the card left sounding waited for the message thread";
+    EXPECT_GT (panicArrivedAt, 0.0) << "the panic waited for the message thread";
+    EXPECT_GE (noteEndedAt, cardWentSilentAt + stallLimitMs);
+    EXPECT_GE (panicArrivedAt, cardWentSilentAt + stallLimitMs);
+}
 
 #endif
