@@ -11,6 +11,13 @@
  #include <unistd.h>
 #endif
 
+#if JUCE_LINUX
+ #include <sys/vfs.h>
+#elif JUCE_MAC || JUCE_BSD
+ #include <sys/param.h>
+ #include <sys/mount.h>
+#endif
+
 namespace
 {
     juce::Result keptBusy (const juce::File& guarded)
@@ -27,7 +34,25 @@ namespace
 
     std::atomic<int> processTimeoutMs { KTFileLock::defaultTimeoutMs };
 
+    std::atomic<const KTFileLock::System*> standIn { nullptr };
+
    #if ! JUCE_WINDOWS
+    struct SystemCalls final : KTFileLock::System
+    {
+        int lockAtOnce (int fd) const override                              { return ::flock (fd, LOCK_EX | LOCK_NB); }
+        int describeFileSystem (int fd, struct statfs& info) const override { return ::fstatfs (fd, &info); }
+    };
+
+    const KTFileLock::System& lockSystem()
+    {
+        static const SystemCalls systemCalls;
+
+        if (const auto* system = standIn.load())
+            return *system;
+
+        return systemCalls;
+    }
+
     /** The folder whose lock guards the file: the one that holds the file the links lead to. */
     juce::File lockFolderFor (const juce::File& guarded)
     {
@@ -83,7 +108,7 @@ namespace
     {
         for (;;)
         {
-            if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+            if (lockSystem().lockAtOnce (fd) == 0)
                 return 0;
 
             if (errno == EINTR)
@@ -99,6 +124,11 @@ namespace
         }
     }
    #endif
+}
+
+void KTFileLock::useSystem (const System* system) noexcept
+{
+    standIn = system;
 }
 
 void KTFileLock::setProcessTimeout (int timeoutMs) noexcept
@@ -148,15 +178,17 @@ KTFileLock::KTFileLock (const juce::File& guardedFile, int timeoutMs)
             continue;
         }
 
-        // Network shares refuse to lock a folder: their locks need a file open for writing.
-        if (error == EBADF && ! onLockFile)
+        // A folder that cannot be locked for any reason but another copy holding it (a
+        // file system whose locks need a file open for writing, or that locks files
+        // only) leaves it to the lock file: the copies are kept apart all the same.
+        if (error != EWOULDBLOCK && ! onLockFile)
         {
             onLockFile = true;
             continue;
         }
 
-        // Where the file system keeps no locks, copies cannot be kept apart: the save
-        // goes ahead as it would without the lock.
+        // Where the file system keeps no locks, not even on a file, copies cannot be kept
+        // apart: the save goes ahead as it would without the lock.
         if (error == EWOULDBLOCK)
             result = keptBusy (guarded);
         else if (! keepsNoLocks (error))
