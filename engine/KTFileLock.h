@@ -15,9 +15,10 @@ struct statfs;
     which needs no file of its own that a user or a sync tool could remove or replace
     while it is held; the files in one folder (presets.xml and scales.xml) share it.
     Where that folder cannot be locked for any reason but another copy holding it (a
-    folder that cannot be listed, a file system that locks files only), a lock file
-    beside the file takes its place; a copy that locked such a file after it was removed
-    or replaced does not take that for the lock, and tries again.
+    folder that cannot be listed, a file system that locks files only), and on network
+    file systems, whose folders are locked on one computer alone, a lock file beside the
+    file takes its place; a copy that locked such a file after it was removed or replaced
+    does not take that for the lock, and tries again.
 
     The lock belongs to the open file, not to the process, so it also keeps two instances
     in one process apart, and the system lets go of it when a copy dies holding it. For
@@ -56,8 +57,8 @@ public:
         so the change must not be written. Ok where the file system keeps no locks. */
     juce::Result checkStillHeld() const;
 
-    /** The lock file used where the folder cannot be locked: beside the file that the
-        links lead to. */
+    /** The lock file used where the folder cannot be locked, or is on a network file
+        system: beside the file that the links lead to. */
     static juce::File lockFileFor (const juce::File& guarded);
 
     /** What the lock asks of the system. A test stands in for a file system that answers

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <functional>
+#include <linux/magic.h>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -390,8 +391,63 @@ TEST_F (FileLock, WhereTheLockFileCannotBeLockedEitherOnlyAWantOfLocksLetsASaveG
     }
 }
 
+/** On a network file system a lock on a folder is taken on one computer alone (the
+    kernel's clients of NFS, SMB, 9p and AFS, and FUSE, give folders no lock of their own):
+    the lock file, whose lock reaches the server, keeps out a copy on another computer,
+    which the contender here stands for. Local file systems keep the folder's lock, which
+    leaves no lock file behind. */
+TEST_F (FileLock, OnANetworkFileSystemTheLockFileKeepsOtherComputersOut)
+{
+    struct Type
+    {
+        const char* what;
+        long fileSystemType;
+        bool network;
+    };
+
+    const Type types[] = {
+        { "NFS", NFS_SUPER_MAGIC, true },
+        { "SMB (smbfs)", SMB_SUPER_MAGIC, true },
+        { "SMB (cifs)", (long) CIFS_SUPER_MAGIC, true },
+        { "SMB 2 and 3", (long) SMB2_SUPER_MAGIC, true },
+        { "FUSE", FUSE_SUPER_MAGIC, true },
+        { "9p", V9FS_MAGIC, true },
+        { "AFS", AFS_SUPER_MAGIC, true },
+        { "kAFS", AFS_FS_MAGIC, true },
+        { "Ceph", CEPH_SUPER_MAGIC, true },
+        { "ext4", EXT4_SUPER_MAGIC, false },
+        { "tmpfs", TMPFS_MAGIC, false },
+        { "overlayfs", OVERLAYFS_SUPER_MAGIC, false },
+    };
+
+    for (const auto& type : types)
+    {
+        SCOPED_TRACE (type.what);
+        const auto lockFile = KTFileLock::lockFileFor (sharedFile());
+        lockFile.deleteFile();
+
+        // On a local file system the folder is locked as the system locks it.
+        const ScopedFakeLockSystem fileSystem ({ type.network ? FakeLockSystem::onThisComputerAlone : FakeLockSystem::asTheSystemDoes,
+                                                 FakeLockSystem::asTheSystemDoes, type.fileSystemType });
+
+        {
+            const KTFileLock holder (sharedFile());
+            ASSERT_TRUE (holder.isHeld()) << holder.getResult().getErrorMessage();
+            EXPECT_EQ (lockFile.existsAsFile(), type.network);
+
+            const KTFileLock contender (sharedFile(), shortWaitMs);
+            EXPECT_FALSE (contender.isHeld());
+            EXPECT_EQ (contender.getResult().getErrorMessage(), keptBusy);
+        }
+
+        const KTFileLock afterwards (sharedFile(), shortWaitMs);
+        EXPECT_TRUE (afterwards.isHeld());
+    }
+}
+
 /** Two copies of the program, each in a process of its own, save 100 presets each at the
-    same moment on a file system whose folders take no lock: every save is kept. (The other answers of a folder lead to the same lock file,
+    same moment on a file system whose folders take no lock, or take it on one computer
+    alone: every save is kept. (The other answers of a folder lead to the same lock file,
     above.) */
 TEST_F (FileLock, TwoCopiesSavingAtOnceWhereFoldersTakeNoLockKeepEverySave)
 {
@@ -405,6 +461,7 @@ TEST_F (FileLock, TwoCopiesSavingAtOnceWhereFoldersTakeNoLockKeepEverySave)
 
     const Case cases[] = {
         { "folders answer ENOLCK", { ENOLCK, FakeLockSystem::asTheSystemDoes, 0 } },
+        { "NFS, whose folders lock on one computer alone", { FakeLockSystem::onThisComputerAlone, FakeLockSystem::asTheSystemDoes, NFS_SUPER_MAGIC } },
     };
 
     const auto presetsFile = storageFolder().getChildFile ("presets.xml");
