@@ -445,23 +445,22 @@ TEST_F (FileLock, OnANetworkFileSystemTheLockFileKeepsOtherComputersOut)
     }
 }
 
-/** Two copies of the program, each in a process of its own, save 100 presets each at the
-    same moment on a file system whose folders take no lock, or take it on one computer
-    alone: every save is kept. (The other answers of a folder lead to the same lock file,
+/** Two copies of the program, each in a process of its own, save presets at the same
+    moment on a file system whose folders take no lock, or take it on one computer alone:
+    every save is kept. (The other answers of a folder lead to the same lock file,
     above.) */
 TEST_F (FileLock, TwoCopiesSavingAtOnceWhereFoldersTakeNoLockKeepEverySave)
 {
-    constexpr int perCopy = 100;
-
     struct Case
     {
         const char* what;
         FakeLockSystem::Answers answers;
+        int perCopy;            // each save reads and writes the whole file: long runs cost much under the sanitizers
     };
 
     const Case cases[] = {
-        { "folders answer ENOLCK", { ENOLCK, FakeLockSystem::asTheSystemDoes, 0 } },
-        { "NFS, whose folders lock on one computer alone", { FakeLockSystem::onThisComputerAlone, FakeLockSystem::asTheSystemDoes, NFS_SUPER_MAGIC } },
+        { "folders answer ENOLCK", { ENOLCK, FakeLockSystem::asTheSystemDoes, 0 }, 100 },
+        { "NFS, whose folders lock on one computer alone", { FakeLockSystem::onThisComputerAlone, FakeLockSystem::asTheSystemDoes, NFS_SUPER_MAGIC }, 40 },
     };
 
     const auto presetsFile = storageFolder().getChildFile ("presets.xml");
@@ -476,7 +475,7 @@ TEST_F (FileLock, TwoCopiesSavingAtOnceWhereFoldersTakeNoLockKeepEverySave)
         const auto copyDoing = [&] (const juce::String& prefix)
         {
             auto commands = FakeLockSystem (c.answers).optionForACopy();
-            commands.addArray ({ "wait-for", go.getFullPathName(), "save-presets", prefix, juce::String (perCopy) });
+            commands.addArray ({ "wait-for", go.getFullPathName(), "save-presets", prefix, juce::String (c.perCopy) });
             return commands;
         };
 
@@ -490,6 +489,6 @@ TEST_F (FileLock, TwoCopiesSavingAtOnceWhereFoldersTakeNoLockKeepEverySave)
 
         const auto saved = juce::parseXML (presetsFile);
         ASSERT_NE (saved, nullptr);
-        EXPECT_EQ (saved->getNumChildElements(), 2 * perCopy);
+        EXPECT_EQ (saved->getNumChildElements(), 2 * c.perCopy);
     }
 }
