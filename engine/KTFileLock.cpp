@@ -5,10 +5,19 @@
 
 #if ! JUCE_WINDOWS
  #include <cerrno>
+ #include <cstdint>
  #include <fcntl.h>
  #include <sys/file.h>
  #include <sys/stat.h>
  #include <unistd.h>
+#endif
+
+#if JUCE_LINUX
+ #include <linux/magic.h>
+ #include <sys/vfs.h>
+#elif JUCE_MAC || JUCE_BSD
+ #include <sys/param.h>
+ #include <sys/mount.h>
 #endif
 
 namespace
@@ -27,7 +36,75 @@ namespace
 
     std::atomic<int> processTimeoutMs { KTFileLock::defaultTimeoutMs };
 
+    std::atomic<const KTFileLock::System*> standIn { nullptr };
+
    #if ! JUCE_WINDOWS
+    struct SystemCalls final : KTFileLock::System
+    {
+        int lockAtOnce (int fd) const override                              { return ::flock (fd, LOCK_EX | LOCK_NB); }
+        int describeFileSystem (int fd, struct statfs& info) const override { return ::fstatfs (fd, &info); }
+    };
+
+    const KTFileLock::System& lockSystem()
+    {
+        static const SystemCalls systemCalls;
+
+        if (const auto* system = standIn.load())
+            return *system;
+
+        return systemCalls;
+    }
+
+    /** True on a file system shared over a network, whose folders are locked on this
+        computer alone while a lock on a file reaches every computer that shares it: there
+        the lock file keeps the copies apart, and the folder would let a second computer
+        that shares the home folder save at the same time.
+        - NFS: its folder operations (fs/nfs/dir.c) have no lock operation, so the kernel
+          locks a folder for this client only; a file's flock goes to the server as a
+          byte-range lock over the whole file (which needs the file open for writing).
+        - SMB (fs/smb/client, cifs and smb2/3 alike): the folder operations (cifs_dir_ops)
+          have no lock operation either; a file's flock (cifs_flock) is sent to the
+          server as a byte-range lock, unless mounted with nobrl, where nothing reaches it.
+        - FUSE (sshfs, network file systems in a process of their own): its folder
+          operations have no lock; a file's flock goes to the file system's process.
+        - 9p and AFS: their folder operations have no flock either; a file's goes to the
+          server.
+        - Ceph: the kernel client's folders do take a flock through the metadata servers
+          (ceph_dir_fops), but its files' flock goes there as well: the lock file serves
+          as surely without resting on every client and version doing so for folders.
+        Elsewhere (macOS, the BSDs) the system says itself whether a file system is local. */
+    bool isOnNetworkFileSystem (int fd)
+    {
+        struct statfs info {};
+
+        if (lockSystem().describeFileSystem (fd, info) != 0)
+            return false;
+
+       #if JUCE_LINUX
+        // f_type is the magic number of linux/magic.h; read as 32 bits, as some systems
+        // give it sign-extended.
+        switch ((std::uint32_t) info.f_type)
+        {
+            case NFS_SUPER_MAGIC:
+            case SMB_SUPER_MAGIC:
+            case CIFS_SUPER_MAGIC:
+            case SMB2_SUPER_MAGIC:
+            case FUSE_SUPER_MAGIC:
+            case V9FS_MAGIC:
+            case AFS_SUPER_MAGIC:
+            case AFS_FS_MAGIC:
+            case CEPH_SUPER_MAGIC:
+                return true;
+            default:
+                return false;
+        }
+       #elif JUCE_MAC || JUCE_BSD
+        return (info.f_flags & MNT_LOCAL) == 0;
+       #else
+        return false;
+       #endif
+    }
+
     /** The folder whose lock guards the file: the one that holds the file the links lead to. */
     juce::File lockFolderFor (const juce::File& guarded)
     {
@@ -58,8 +135,8 @@ namespace
 
     /** Opens what the lock is taken on: the folder, opened read-only, a lock that
         nothing can remove by accident; or, where it cannot be opened (a folder that
-        cannot be listed) or onLockFile is set, a lock file beside the file. The
-        descriptor, or -1 with errno set. */
+        cannot be listed), on a network file system, or where onLockFile is set, a lock
+        file beside the file. The descriptor, or -1 with errno set. */
     int openLockTarget (const juce::File& guarded, bool& onLockFile)
     {
         if (! onLockFile)
@@ -68,7 +145,12 @@ namespace
             folder.createDirectory();
 
             if (const auto fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0)
-                return fd;
+            {
+                if (! isOnNetworkFileSystem (fd))
+                    return fd;
+
+                ::close (fd);
+            }
 
             onLockFile = true;
         }
@@ -83,7 +165,7 @@ namespace
     {
         for (;;)
         {
-            if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+            if (lockSystem().lockAtOnce (fd) == 0)
                 return 0;
 
             if (errno == EINTR)
@@ -99,6 +181,11 @@ namespace
         }
     }
    #endif
+}
+
+void KTFileLock::useSystem (const System* system) noexcept
+{
+    standIn = system;
 }
 
 void KTFileLock::setProcessTimeout (int timeoutMs) noexcept
@@ -148,15 +235,17 @@ KTFileLock::KTFileLock (const juce::File& guardedFile, int timeoutMs)
             continue;
         }
 
-        // Network shares refuse to lock a folder: their locks need a file open for writing.
-        if (error == EBADF && ! onLockFile)
+        // A folder that cannot be locked for any reason but another copy holding it (a
+        // file system whose locks need a file open for writing, or that locks files
+        // only) leaves it to the lock file: the copies are kept apart all the same.
+        if (error != EWOULDBLOCK && ! onLockFile)
         {
             onLockFile = true;
             continue;
         }
 
-        // Where the file system keeps no locks, copies cannot be kept apart: the save
-        // goes ahead as it would without the lock.
+        // Where the file system keeps no locks, not even on a file, copies cannot be kept
+        // apart: the save goes ahead as it would without the lock.
         if (error == EWOULDBLOCK)
             result = keptBusy (guarded);
         else if (! keepsNoLocks (error))

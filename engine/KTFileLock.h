@@ -4,6 +4,8 @@
 
 #include <memory>
 
+struct statfs;
+
 /** An advisory lock on one of the user's files that every copy of the program honours:
     the instances in one host, other hosts, and the standalone program alike.
 
@@ -12,10 +14,11 @@
     file can be made) take the same lock. It is held on the folder that holds the file,
     which needs no file of its own that a user or a sync tool could remove or replace
     while it is held; the files in one folder (presets.xml and scales.xml) share it.
-    Where that folder cannot be locked (a network share whose locks need a file open for
-    writing, a folder that cannot be listed), a lock file beside the file takes its
-    place; a copy that locked such a file after it was removed or replaced does not take
-    that for the lock, and tries again.
+    Where that folder cannot be locked for any reason but another copy holding it (a
+    folder that cannot be listed, a file system that locks files only), and on network
+    file systems, whose folders are locked on one computer alone, a lock file beside the
+    file takes its place; a copy that locked such a file after it was removed or replaced
+    does not take that for the lock, and tries again.
 
     The lock belongs to the open file, not to the process, so it also keeps two instances
     in one process apart, and the system lets go of it when a copy dies holding it. For
@@ -54,9 +57,26 @@ public:
         so the change must not be written. Ok where the file system keeps no locks. */
     juce::Result checkStillHeld() const;
 
-    /** The lock file used where the folder cannot be locked: beside the file that the
-        links lead to. */
+    /** The lock file used where the folder cannot be locked, or is on a network file
+        system: beside the file that the links lead to. */
     static juce::File lockFileFor (const juce::File& guarded);
+
+    /** What the lock asks of the system. A test stands in for a file system that answers
+        otherwise than the one it runs on (a network share, one that locks no folders). */
+    struct System
+    {
+        virtual ~System() = default;
+
+        /** flock (fd, LOCK_EX | LOCK_NB): 0 once locked, or -1 with errno set. */
+        virtual int lockAtOnce (int fd) const = 0;
+
+        /** fstatfs (fd, &info): 0, or -1 with errno set. */
+        virtual int describeFileSystem (int fd, struct statfs& info) const = 0;
+    };
+
+    /** Every lock of this process taken from now on asks this system; nullptr gives them
+        the system's own calls back. It outlives every lock that asked it. */
+    static void useSystem (const System* system) noexcept;
 
 private:
     juce::File guarded;

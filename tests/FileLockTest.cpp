@@ -1,5 +1,7 @@
+#include "FakeLockSystem.h"
 #include "KTFileLock.h"
 #include "KTFileWriter.h"
+#include "OtherCopy.h"
 #include "ScopedFileModesHonoured.h"
 #include "TestHelpers.h"
 
@@ -8,6 +10,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <functional>
+#include <linux/magic.h>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,7 +22,7 @@ using namespace zotune::test;
 // While one copy of the program holds the lock on presets.xml or scales.xml, no other
 // copy changes the file: whatever name or link it reaches the file by, whatever happens
 // to the files beside it. Where no lock can be had, a save fails and says so rather than
-// going ahead unguarded.
+// going ahead unguarded, unless the file system keeps no locks at all.
 
 namespace
 {
@@ -297,5 +300,195 @@ TEST_F (FileLock, WhereNoLockCanBeHadItIsNotTakenAndSaysWhy)
         EXPECT_FALSE (lock.isHeld());
         EXPECT_EQ (lock.getResult().getErrorMessage(),
                    juce::String ("Could not save presets.xml: it cannot be locked against other copies of Zotune: ") + c.reason);
+    }
+}
+
+//==============================================================================
+namespace
+{
+    const juce::String cannotBeLocked = "Could not save presets.xml: it cannot be locked against other copies of Zotune: ";
+
+    /** How a file system answers a flock on a folder where it takes none. */
+    struct FolderAnswer
+    {
+        const char* what;
+        int error;
+    };
+
+    const FolderAnswer foldersThatTakeNoLock[] = {
+        { "no locks for folders (ENOLCK)", ENOLCK },
+        { "an invalid argument (EINVAL)", EINVAL },
+        { "locks need a file open for writing (EBADF)", EBADF },
+        { "not supported for folders (EOPNOTSUPP)", EOPNOTSUPP },
+    };
+}
+
+/** A file system that locks files but answers a lock on a folder with an error, whatever
+    the error: the lock file keeps the copies apart, and another copy is kept out. */
+TEST_F (FileLock, AFolderThatTakesNoLockLeavesItToTheLockFile)
+{
+    for (const auto& folder : foldersThatTakeNoLock)
+    {
+        SCOPED_TRACE (folder.what);
+        const ScopedFakeLockSystem fileSystem ({ folder.error, FakeLockSystem::asTheSystemDoes, 0 });
+
+        {
+            const KTFileLock holder (sharedFile());
+            ASSERT_TRUE (holder.isHeld()) << holder.getResult().getErrorMessage();
+            EXPECT_TRUE (KTFileLock::lockFileFor (sharedFile()).existsAsFile());
+            EXPECT_TRUE (holder.checkStillHeld().wasOk());
+
+            const KTFileLock contender (sharedFile(), shortWaitMs);
+            EXPECT_FALSE (contender.isHeld());
+            EXPECT_EQ (contender.getResult().getErrorMessage(), keptBusy);
+        }
+
+        const KTFileLock afterwards (sharedFile(), shortWaitMs);
+        EXPECT_TRUE (afterwards.isHeld());
+    }
+}
+
+/** Where the lock file cannot be locked either: for want of locks, the file system keeps
+    none and a save goes ahead as it would without them; for any other reason, no save goes
+    ahead unguarded, and the user is told why. */
+TEST_F (FileLock, WhereTheLockFileCannotBeLockedEitherOnlyAWantOfLocksLetsASaveGoAhead)
+{
+    struct LockFileAnswer
+    {
+        const char* what;
+        int error;
+        const char* reason;     // what the user is told; nullptr where the save goes ahead
+    };
+
+    const LockFileAnswer lockFileAnswers[] = {
+        { "no locks (ENOLCK)", ENOLCK, nullptr },
+        { "locks not supported (EOPNOTSUPP)", EOPNOTSUPP, nullptr },
+        { "an invalid argument (EINVAL)", EINVAL, "invalid argument" },
+        { "a disk error (EIO)", EIO, "the disk reported an error" },
+    };
+
+    for (const auto& folder : foldersThatTakeNoLock)
+    {
+        for (const auto& lockFile : lockFileAnswers)
+        {
+            SCOPED_TRACE (juce::String ("the folder: ") + folder.what + "; the lock file: " + lockFile.what);
+            const ScopedFakeLockSystem fileSystem ({ folder.error, lockFile.error, 0 });
+
+            const KTFileLock lock (sharedFile(), shortWaitMs);
+
+            if (lockFile.reason == nullptr)
+            {
+                EXPECT_TRUE (lock.isHeld()) << lock.getResult().getErrorMessage();
+                EXPECT_TRUE (lock.checkStillHeld().wasOk());
+            }
+            else
+            {
+                EXPECT_FALSE (lock.isHeld());
+                EXPECT_EQ (lock.getResult().getErrorMessage(), cannotBeLocked + lockFile.reason);
+                EXPECT_TRUE (lock.checkStillHeld().failed());
+            }
+        }
+    }
+}
+
+/** On a network file system a lock on a folder is taken on one computer alone (the
+    kernel's clients of NFS, SMB, 9p and AFS, and FUSE, give folders no lock of their own):
+    the lock file, whose lock reaches the server, keeps out a copy on another computer,
+    which the contender here stands for. Local file systems keep the folder's lock, which
+    leaves no lock file behind. */
+TEST_F (FileLock, OnANetworkFileSystemTheLockFileKeepsOtherComputersOut)
+{
+    struct Type
+    {
+        const char* what;
+        long fileSystemType;
+        bool network;
+    };
+
+    const Type types[] = {
+        { "NFS", NFS_SUPER_MAGIC, true },
+        { "SMB (smbfs)", SMB_SUPER_MAGIC, true },
+        { "SMB (cifs)", (long) CIFS_SUPER_MAGIC, true },
+        { "SMB 2 and 3", (long) SMB2_SUPER_MAGIC, true },
+        { "FUSE", FUSE_SUPER_MAGIC, true },
+        { "9p", V9FS_MAGIC, true },
+        { "AFS", AFS_SUPER_MAGIC, true },
+        { "kAFS", AFS_FS_MAGIC, true },
+        { "Ceph", CEPH_SUPER_MAGIC, true },
+        { "ext4", EXT4_SUPER_MAGIC, false },
+        { "tmpfs", TMPFS_MAGIC, false },
+        { "overlayfs", OVERLAYFS_SUPER_MAGIC, false },
+    };
+
+    for (const auto& type : types)
+    {
+        SCOPED_TRACE (type.what);
+        const auto lockFile = KTFileLock::lockFileFor (sharedFile());
+        lockFile.deleteFile();
+
+        // On a local file system the folder is locked as the system locks it.
+        const ScopedFakeLockSystem fileSystem ({ type.network ? FakeLockSystem::onThisComputerAlone : FakeLockSystem::asTheSystemDoes,
+                                                 FakeLockSystem::asTheSystemDoes, type.fileSystemType });
+
+        {
+            const KTFileLock holder (sharedFile());
+            ASSERT_TRUE (holder.isHeld()) << holder.getResult().getErrorMessage();
+            EXPECT_EQ (lockFile.existsAsFile(), type.network);
+
+            const KTFileLock contender (sharedFile(), shortWaitMs);
+            EXPECT_FALSE (contender.isHeld());
+            EXPECT_EQ (contender.getResult().getErrorMessage(), keptBusy);
+        }
+
+        const KTFileLock afterwards (sharedFile(), shortWaitMs);
+        EXPECT_TRUE (afterwards.isHeld());
+    }
+}
+
+/** Two copies of the program, each in a process of its own, save presets at the same
+    moment on a file system whose folders take no lock, or take it on one computer alone:
+    every save is kept. (The other answers of a folder lead to the same lock file,
+    above.) */
+TEST_F (FileLock, TwoCopiesSavingAtOnceWhereFoldersTakeNoLockKeepEverySave)
+{
+    struct Case
+    {
+        const char* what;
+        FakeLockSystem::Answers answers;
+        int perCopy;            // each save reads and writes the whole file: long runs cost much under the sanitizers
+    };
+
+    const Case cases[] = {
+        { "folders answer ENOLCK", { ENOLCK, FakeLockSystem::asTheSystemDoes, 0 }, 100 },
+        { "NFS, whose folders lock on one computer alone", { FakeLockSystem::onThisComputerAlone, FakeLockSystem::asTheSystemDoes, NFS_SUPER_MAGIC }, 40 },
+    };
+
+    const auto presetsFile = storageFolder().getChildFile ("presets.xml");
+    const auto go = storageFolder().getSiblingFile ("go");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        storageFolder().deleteRecursively();
+        go.deleteFile();
+
+        const auto copyDoing = [&] (const juce::String& prefix)
+        {
+            auto commands = FakeLockSystem (c.answers).optionForACopy();
+            commands.addArray ({ "wait-for", go.getFullPathName(), "save-presets", prefix, juce::String (c.perCopy) });
+            return commands;
+        };
+
+        OtherCopy first (copyDoing ("First "));
+        OtherCopy second (copyDoing ("Second "));
+        ASSERT_TRUE (go.create());
+
+        // Each copy ends well only when every one of its saves was reported done.
+        EXPECT_EQ (first.finish(), "");
+        EXPECT_EQ (second.finish(), "");
+
+        const auto saved = juce::parseXML (presetsFile);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getNumChildElements(), 2 * c.perCopy);
     }
 }

@@ -1,10 +1,13 @@
 // Another copy of Zotune, for the tests of the files every copy shares.
 //
-//   zotune_storage_copy <config folder> <command> [arguments] [<command> ...]
+//   zotune_storage_copy <config folder> [<lock answers>] <command> [arguments] [<command> ...]
 //
 // Runs the commands of StorageCommands.h on plug-in instances of its own. Exits 1 when a
-// save reports a failure (printed on stderr), 2 on a bad command line.
+// save reports a failure (printed on stderr), 2 on a bad command line. Given lock answers
+// (FakeLockSystem::optionForACopy), its locks are taken on a file system that answers
+// them so.
 
+#include "FakeLockSystem.h"
 #include "StorageCommands.h"
 #include "TestProcessor.h"
 
@@ -12,6 +15,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -33,6 +37,14 @@ int main (int argc, char** argv)
 
     for (int i = 2; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
+
+    std::optional<zotune::test::FakeLockSystem> lockSystem;
+
+    if (const auto answers = zotune::test::FakeLockSystem::takeOption (args))
+    {
+        lockSystem.emplace (*answers);
+        KTFileLock::useSystem (&*lockSystem);
+    }
 
     const juce::ScopedJuceInitialiser_GUI juce;
     std::map<juce::String, std::unique_ptr<Instance>> instances;
