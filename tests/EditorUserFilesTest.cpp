@@ -156,6 +156,29 @@ namespace
             click (editor->getPresetsToggle());
             settle();
         }
+
+        /** A click on a fast-preset slot: the strip hears its buttons' presses as their
+            mouse listener, and the notice tip every press, as the desktop's. */
+        void clickSlot (int slot)
+        {
+            auto& strip = editor->getFastPresetsPanel();
+            MouseGesture (*editor).alsoDeliverTo (editor->getNoticeTip()).alsoDeliverTo (strip)
+                                  .click (centreOf (*strip.slotButtons[(size_t) slot]));
+        }
+
+        /** The same on a full disk (here a file-size limit). */
+        void clickSlotOnAFullDisk (int slot)
+        {
+            const zotune::test::ScopedFileSizeLimit limit (0);
+            clickSlot (slot);
+        }
+
+        /** The editor resized as a host or the window's corner does. */
+        void resizeEditor (int width, int height)
+        {
+            editor->setSize (width, height);
+            drainMessages();
+        }
     };
 
     /** The notice shown lies under no other window of the program: a menu is a window of
@@ -177,6 +200,70 @@ namespace
                                                      << window->getScreenBounds().toString()
                                                      << " lies over the notice at " << tip.toString();
         }
+
+        return ::testing::AssertionSuccess();
+    }
+
+    /** The notice shows its whole text inside the editor: every character of it, in
+        order, drawn inside the tip's frame, which lies inside the editor. */
+    ::testing::AssertionResult wholeNoticeInside (KTEditor& editor)
+    {
+        auto& tip = editor.getNoticeTip();
+        const auto text = editor.getShownNotice();
+
+        if (text.isEmpty())
+            return ::testing::AssertionFailure() << "no notice is shown";
+
+        if (! editor.getLocalBounds().contains (tip.getBounds()))
+            return ::testing::AssertionFailure() << "the tip at " << tip.getBounds().toString()
+                                                 << " reaches out of the editor of " << editor.getLocalBounds().toString();
+
+        const auto& glyphs = tip.getLaidOutText();
+        const auto inside = tip.getLocalBounds().reduced (1).toFloat();     // within the frame
+        juce::String drawn;
+
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        {
+            const auto& glyph = glyphs.begin()[i];
+            drawn << juce::String::charToString (glyph.getCharacter());
+
+            if (! glyph.isWhitespace() && ! inside.contains (glyph.getBounds()))
+                return ::testing::AssertionFailure() << "\"" << juce::String::charToString (glyph.getCharacter())
+                                                     << "\" (character " << i << ") is drawn at " << glyph.getBounds().toString()
+                                                     << ", outside the tip's " << inside.toString() << " in a tip of "
+                                                     << tip.getBounds().toString() << " in an editor of "
+                                                     << editor.getLocalBounds().toString();
+        }
+
+        if (drawn != text)
+            return ::testing::AssertionFailure() << "the tip draws \"" << drawn << "\" for \"" << text << "\"";
+
+        return ::testing::AssertionSuccess();
+    }
+
+    /** The height of the notice's letters, in pixels. */
+    float noticeTextHeight (KTEditor& editor)
+    {
+        const auto& glyphs = editor.getNoticeTip().getLaidOutText();
+        return glyphs.getNumGlyphs() > 0 ? glyphs.begin()->getBounds().getHeight() : 0.0f;
+    }
+
+    /** The notice lies beside its control, level with it and close to it, and covers it
+        not. */
+    ::testing::AssertionResult noticeBesideItsControl (KTEditor& editor)
+    {
+        auto* control = editor.getShownNoticeControl();
+
+        if (control == nullptr)
+            return ::testing::AssertionFailure() << "no notice is shown";
+
+        const auto tip = editor.getNoticeTip().getBounds();
+        const auto at = editor.getLocalArea (control, control->getLocalBounds());
+        const auto near = juce::roundToInt (2.0f * noticeTextHeight (editor));
+
+        if (tip.intersects (at) || ! tip.expanded (near, 0).intersects (at) || std::abs (tip.getCentreY() - at.getCentreY()) > 1)
+            return ::testing::AssertionFailure() << "the tip at " << tip.toString() << " is not beside its control at "
+                                                 << at.toString() << " in an editor of " << editor.getLocalBounds().toString();
 
         return ::testing::AssertionSuccess();
     }
@@ -288,6 +375,105 @@ TEST_F (EditorUserFiles, AMidiFileThatCannotBeWrittenForADragIsToldAtTheButton)
     EXPECT_TRUE (editor->getShownNotice().startsWith ("Could not save Zotune Riff 1")) << editor->getShownNotice();
     EXPECT_EQ (editor->getShownNoticeControl(), button);
     button->exportFolder.deleteRecursively();
+}
+
+//==============================================================================
+/** A notice shows all it says at every size of the editor, in its proportions: in lines
+    within the editor (a path, one long word, broken between letters), never cut short
+    and never past the editor's edges, beside the control it is about where there is
+    room. */
+TEST_F (EditorUserFiles, ANoticeShowsItsWholeTextAtEverySizeOfTheEditor)
+{
+    open();
+    showFastPresets();
+
+    const juce::String changed ("Fast preset 2 was just changed by another copy of Zotune: nothing was loaded");
+    const auto keptAs = "Could not read scales.xml: it is kept as "
+                      + storageFile ("scales.xml.bak").getFullPathName().replace (" ", "_") + "_and_a_little_more";
+
+    struct Case
+    {
+        const char* what;
+        std::function<juce::Component& (KTEditor&)> control;
+        juce::String text;
+    };
+
+    const Case cases[] = {
+        { "a fast slot on the left", [] (KTEditor& e) -> juce::Component& { return *e.getFastPresetsPanel().slotButtons[1]; }, changed },
+        { "a fast slot on the right", [] (KTEditor& e) -> juce::Component& { return *e.getFastPresetsPanel().slotButtons[14]; }, changed },
+        { "the scale menu, a long path", [] (KTEditor& e) -> juce::Component& { return *e.getControlPanel().scaleCombo; }, keptAs },
+        { "the export button", [] (KTEditor& e) -> juce::Component& { return *e.getBottomPanel().midiExportButton; },
+          "Could not save Zotune Riff 1.mid: the file is larger than the system allows" },
+    };
+
+    struct Size { int width, height; bool roomBeside; };
+    const Size sizes[] = { { 256, 192, false }, { 512, 384, true }, { 1024, 768, true }, { 2048, 1536, true } };
+
+    for (const auto& c : cases)
+    {
+        float previousHeight = 0.0f;
+
+        for (const auto size : sizes)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (size.width) + " x " + juce::String (size.height));
+            resizeEditor (size.width, size.height);
+            editor->showNotice (c.control (*editor), c.text);
+
+            EXPECT_TRUE (wholeNoticeInside (*editor));
+
+            if (size.roomBeside)
+            {
+                EXPECT_TRUE (noticeBesideItsControl (*editor));
+            }
+
+            // The letters grow with the editor, as all its text does.
+            const auto height = noticeTextHeight (*editor);
+
+            if (previousHeight > 0.0f)
+            {
+                EXPECT_NEAR (height / previousHeight, 2.0f, 0.2f);
+            }
+
+            previousHeight = height;
+            editor->getNoticeTip().hide();
+        }
+    }
+
+    // What a user sees after a "+" on a full disk, at the smallest size a host opens.
+    resizeEditor (512, 384);
+    clickSlotOnAFullDisk (1);
+    EXPECT_EQ (editor->getShownNotice(), "Could not save presets.xml: the file is larger than the system allows");
+    EXPECT_TRUE (wholeNoticeInside (*editor));
+    EXPECT_TRUE (noticeBesideItsControl (*editor));
+}
+
+/** A notice stays beside its control while the editor is resized or laid out again:
+    the control moves with the layout, and the notice with it. */
+TEST_F (EditorUserFiles, ANoticeFollowsItsControlWhenTheEditorIsResized)
+{
+    open();
+    showFastPresets();
+    auto& slot = *editor->getFastPresetsPanel().slotButtons[2];
+    clickSlotOnAFullDisk (2);
+    ASSERT_EQ (editor->getShownNoticeControl(), &slot);
+    ASSERT_TRUE (noticeBesideItsControl (*editor));
+
+    struct Size { int width, height; };
+
+    for (const auto size : { Size { 512, 384 }, Size { 2048, 1536 }, Size { 800, 600 }, Size { 1024, 768 } })
+    {
+        SCOPED_TRACE (juce::String (size.width) + " x " + juce::String (size.height));
+        resizeEditor (size.width, size.height);
+
+        EXPECT_EQ (editor->getShownNoticeControl(), &slot);
+        EXPECT_TRUE (noticeBesideItsControl (*editor));
+        EXPECT_TRUE (wholeNoticeInside (*editor));
+    }
+
+    // Laid out again at the same size (a host that sets the size it has).
+    const auto before = editor->getNoticeTip().getBounds();
+    editor->resized();
+    EXPECT_EQ (editor->getNoticeTip().getBounds(), before);
 }
 
 //==============================================================================

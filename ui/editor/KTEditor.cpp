@@ -172,17 +172,11 @@ void KTEditor::showNotice (juce::Component& near, const juce::String& text)
 {
     // The program shows no message boxes: a modal box would stop the user and, in a
     // plug-in, the host's own window with it. A tip at the control that was used tells
-    // without taking anything over, inside the editor's own area; once it could be read
-    // it goes at the next click or when the pointer leaves the window (KTNoticeTip). It
-    // sits level with the control, on its side towards the editor's middle, so it covers
-    // neither the control nor the controls above and below it.
-    if (text.isEmpty())
-        return;
-
-    const auto control = getLocalArea (&near, near.getLocalBounds());
-    const auto towardsMiddle = getLocalBounds().getCentreX() < control.getCentreX() ? control.getX() : control.getRight();
-    noticeTip->show (text, { towardsMiddle, control.getCentreY() });
-    shownNoticeControl = &near;
+    // without taking anything over, inside the editor's own area, beside the control
+    // (KTNoticeTip); once it could be read it goes at the next click or when the pointer
+    // leaves the window.
+    if (text.isNotEmpty())
+        noticeTip->show (text, near);
 }
 
 juce::String KTEditor::getShownNotice() const
@@ -192,7 +186,7 @@ juce::String KTEditor::getShownNotice() const
 
 juce::Component* KTEditor::getShownNoticeControl() const
 {
-    return noticeTip->isVisible() ? shownNoticeControl.getComponent() : nullptr;
+    return noticeTip->getControl();
 }
 
 KTEditor::~KTEditor()

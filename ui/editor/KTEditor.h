@@ -155,7 +155,6 @@ private:
 
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<KTNoticeTip> noticeTip;
-    juce::Component::SafePointer<juce::Component> shownNoticeControl;
 
     /** One slide per panel that slides, index = the state that shows it (0: the fast
         presets). */
