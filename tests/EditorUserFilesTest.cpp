@@ -6,6 +6,7 @@
 
 #include "FakeMidiDevices.h"
 #include "OtherCopy.h"
+#include "ScopedFileModesHonoured.h"
 #include "ScopedFileSizeLimit.h"
 #include "TestHelpers.h"
 #include "UiTestHelpers.h"
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 using zotune::test::MouseGesture;
 using zotune::test::drainMessages;
@@ -202,6 +204,18 @@ namespace
         }
 
         return ::testing::AssertionSuccess();
+    }
+
+    /** A menu's window shows. */
+    bool aMenuShows()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent (i); window != nullptr && window->isVisible() && window->getName() == "menu")
+                return true;
+
+        return false;
     }
 
     /** The notice shows its whole text inside the editor: every character of it, in
@@ -474,6 +488,66 @@ TEST_F (EditorUserFiles, ANoticeFollowsItsControlWhenTheEditorIsResized)
     const auto before = editor->getNoticeTip().getBounds();
     editor->resized();
     EXPECT_EQ (editor->getNoticeTip().getBounds(), before);
+}
+
+/** An unreadable scales.xml is told by the press on the scale menu that would have opened
+    it, and that whole press (held a moment, as a user's is, then released) opens no menu
+    over what it told; the next press opens it. */
+TEST_F (EditorUserFiles, APressOnTheScaleMenuThatTellsOpensNoMenu)
+{
+    if (! zotune::test::windowSystemReady())
+        GTEST_SKIP() << "needs an X display with a window manager's atoms";
+
+    ASSERT_TRUE (zotune::test::storageFolder().createDirectory());
+    ASSERT_TRUE (storageFile ("scales.xml").replaceWithText ("<KobaltoneZotune_Scales/>"));
+    ASSERT_EQ (::chmod (storageFile ("scales.xml").getFullPathName().toRawUTF8(), 0), 0);
+
+    {
+        // Root reads a file of mode 000: this thread, where the manager reads, may not.
+        const zotune::test::ScopedFileModesHonoured asAnyUser;
+        ASSERT_TRUE (asAnyUser.isInForce());
+
+        open();
+        showInWindowOutOfThePointersReach();
+        editor->toFront (true);
+        drainMessages();
+
+        auto& scaleMenu = *editor->getControlPanel().scaleCombo;
+        const auto at = screenCentreOf (scaleMenu);
+        const auto aMoment = [] { pumpUntil ([] { return false; }, 250); };
+
+        pointerAt (at);
+        pointerAt (at, juce::ModifierKeys::leftButtonModifier);
+        aMoment();
+        pointerAt (at);
+        aMoment();
+
+        const auto told = editor->getShownNotice();
+        EXPECT_EQ (told, "Could not read scales.xml: permission denied");
+        EXPECT_EQ (editor->getShownNoticeControl(), &scaleMenu);
+        EXPECT_FALSE (scaleMenu.isPopupActive());
+        EXPECT_FALSE (aMenuShows());
+        EXPECT_TRUE (noticeCanBeRead (*editor));
+
+        // The press that told is no click after it: with nothing else done, the notice
+        // stays past its reading time.
+        *noticeClock = KTNoticeTip::readingTimeMs (told) + 1.0;
+        aMoment();
+        EXPECT_EQ (editor->getShownNotice(), told);
+
+        // The next press asks for the menu, as a press on a combo does, and the menu opens
+        // once the press has gone through. (The platform closes a menu at once while
+        // another program's window has the focus, which other tests on a shared display
+        // may take.)
+        pointerAt (at, juce::ModifierKeys::leftButtonModifier);
+        EXPECT_TRUE (scaleMenu.isPopupActive());
+        EXPECT_TRUE (pumpUntil ([&] { return aMenuShows() || ! scaleMenu.isPopupActive(); }));
+        pointerAt (at);
+        scaleMenu.hidePopup();
+        drainMessages();
+    }
+
+    ::chmod (storageFile ("scales.xml").getFullPathName().toRawUTF8(), 0644);
 }
 
 //==============================================================================

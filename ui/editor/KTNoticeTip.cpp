@@ -141,6 +141,12 @@ void KTNoticeTip::show (const juce::String& t, juce::Component& near)
     control = &near;
     controlWatcher = std::make_unique<ControlWatcher> (*this, near);
     placeAtControl();
+
+    // Told during a press (a control that tells at once), the tip hears that same press
+    // next, as every component's: it is what made the tip tell, not a click after it.
+    const auto pointer = juce::Desktop::getInstance().getMainMouseSource();
+    pressThatTold = pointer.isDragging() ? pointer.getLastMouseDownTime() : juce::Time();
+
     shownAt = clock();
     askedAway = false;
     setVisible (true);
@@ -223,8 +229,11 @@ void KTNoticeTip::paint (juce::Graphics& g)
     laidOutText.draw (g);
 }
 
-void KTNoticeTip::mouseDown (const juce::MouseEvent&)
+void KTNoticeTip::mouseDown (const juce::MouseEvent& e)
 {
+    if (pressThatTold != juce::Time() && e.mouseDownTime == pressThatTold)
+        return;
+
     userAskedItAway();
 }
 

@@ -16,7 +16,8 @@
     What it tells must be read: for a reading time that grows with the text it stays,
     whatever the user does; a click or the pointer leaving the program's windows meanwhile
     takes it away when that time is up. After it, the next click takes it away, and so
-    does the pointer leaving. Message thread only. */
+    does the pointer leaving. The press that made it tell is not one of those clicks.
+    Message thread only. */
 class KTNoticeTip : public juce::Component,
                     private juce::Timer
 {
@@ -73,6 +74,7 @@ private:
     juce::GlyphArrangement laidOutText;
     double shownAt = 0.0;
     bool askedAway = false;
+    juce::Time pressThatTold;               // the press during which it was told, if any
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KTNoticeTip)
 };
