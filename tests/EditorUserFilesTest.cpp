@@ -490,6 +490,96 @@ TEST_F (EditorUserFiles, ANoticeFollowsItsControlWhenTheEditorIsResized)
     EXPECT_EQ (editor->getNoticeTip().getBounds(), before);
 }
 
+/** A notice that a later action of the user made past goes at once, read or not: a save,
+    load or choice that went through. An action that says nothing about the files leaves
+    it its reading time. */
+TEST_F (EditorUserFiles, ANoticeGivesWayWhenALaterActionOfTheUserSucceeds)
+{
+    const juce::String diskFull ("Could not save presets.xml: the file is larger than the system allows");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (EditorUserFiles&)> fail;
+        std::function<void (EditorUserFiles&)> then;
+        bool gone;
+    };
+
+    const Case cases[] = {
+        { "\"+\" on slot 2 failed, then \"+\" on slot 6 saved",
+          [] (EditorUserFiles& t) { t.clickSlotOnAFullDisk (1); },
+          [] (EditorUserFiles& t)
+          {
+              t.clickSlot (5);
+              EXPECT_EQ (t.editor->getFastPresetsPanel().slotButtons[5]->getButtonText(), "6");
+          },
+          true },
+        { "\"+\" on slot 2 failed, then a used slot loaded",
+          [] (EditorUserFiles& t)
+          {
+              ASSERT_TRUE (t.manager().savePreset ("Mine").wasOk());
+              ASSERT_TRUE (t.manager().setAssignedFastPresetForPreset (t.manager().findPresetIndex ("Mine"), 9).wasOk());
+              drainMessages();
+              t.clickSlotOnAFullDisk (1);
+          },
+          [] (EditorUserFiles& t)
+          {
+              t.clickSlot (9);
+              EXPECT_EQ (t.manager().getLoadedFastPreset(), 9);
+          },
+          true },
+        { "Save in the presets panel failed, then saved",
+          [] (EditorUserFiles& t)
+          {
+              t.openPresetsPanel();
+              t.editor->getPresetsPanel().nameField.setText ("Mine", false);
+              const zotune::test::ScopedFileSizeLimit limit (0);
+              t.click (t.editor->getPresetsPanel().saveButton);
+          },
+          [] (EditorUserFiles& t)
+          {
+              t.click (t.editor->getPresetsPanel().saveButton);
+              EXPECT_EQ (t.manager().getNumPresets(), 1);
+          },
+          true },
+        { "\"+\" on slot 2 failed, then a scale chosen in the menu",
+          [] (EditorUserFiles& t) { t.clickSlotOnAFullDisk (1); },
+          [] (EditorUserFiles& t)
+          {
+              // What the combo does with the item its menu returns.
+              t.editor->getControlPanel().scaleCombo->setSelectedId (7, juce::sendNotificationSync);
+              EXPECT_EQ (t.manager().getSelectedSequencer().getScale().getType(), 7);
+          },
+          true },
+        { "\"+\" on slot 2 failed, then the dice",
+          [] (EditorUserFiles& t) { t.clickSlotOnAFullDisk (1); },
+          [] (EditorUserFiles& t) { t.click (*t.editor->getControlPanel().diceButton); },
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TearDown();
+
+        for (const auto& f : zotune::test::storageFolder().findChildFiles (juce::File::findFiles, false, "presets.xml*"))
+            f.deleteFile();
+
+        open();
+        showFastPresets();
+
+        // The clock stands still: the notice is being read throughout.
+        *noticeClock = 0.0;
+        c.fail (*this);
+        ASSERT_EQ (editor->getShownNotice(), diskFull);
+
+        c.then (*this);
+        drainMessages();
+
+        EXPECT_EQ (editor->getShownNotice(), c.gone ? juce::String() : diskFull);
+    }
+}
+
 /** An unreadable scales.xml is told by the press on the scale menu that would have opened
     it, and that whole press (held a moment, as a user's is, then released) opens no menu
     over what it told; the next press opens it. */

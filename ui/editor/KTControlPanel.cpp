@@ -416,6 +416,8 @@ void KTControlPanel::comboBoxChanged (juce::ComboBox* combo)
 
         riff.fitToScale();
     });
+
+    tellSucceeded();
 }
 
 void KTControlPanel::sliderBoxChanged (KTSliderBox* box)
@@ -446,6 +448,12 @@ bool KTControlPanel::tellAtScaleMenu (const juce::String& text)
     scaleCombo->hidePopup();
     onNotice (*scaleCombo, text);
     return true;
+}
+
+void KTControlPanel::tellSucceeded()
+{
+    if (onActionSucceeded != nullptr)
+        onActionSucceeded();
 }
 
 //==============================================================================
@@ -553,6 +561,11 @@ void KTControlPanel::userScalesUpdated()
         {
             if (safe != nullptr)
                 safe->tellAtScaleMenu (text);
+        };
+        entry->onRemoved = [safe = juce::Component::SafePointer<KTControlPanel> (this)]
+        {
+            if (safe != nullptr)
+                safe->tellSucceeded();
         };
         item.customComponent = entry;
         menu->addItem (item);

@@ -155,17 +155,26 @@ void KTEditor::installCallbacks()
 
         if (result.failed())
             showNotice (*controlPanel->scaleCombo, result.getErrorMessage());
+        else
+            userActionSucceeded();
     };
 
     controlPanel->onSaveNewScale = [this] { openUserScalePopup(); };
 
     const auto notice = [this] (juce::Component& near, const juce::String& text) { showNotice (near, text); };
+    const auto succeeded = [this] { userActionSucceeded(); };
     presetsPanel->onNotice = notice;
+    presetsPanel->onActionSucceeded = succeeded;
     fastPresetsPanel->onNotice = notice;
+    fastPresetsPanel->onActionSucceeded = succeeded;
     controlPanel->onNotice = notice;
+    controlPanel->onActionSucceeded = succeeded;
 
     if (bottomPanel->midiExportButton != nullptr)
+    {
         bottomPanel->midiExportButton->onNotice = notice;
+        bottomPanel->midiExportButton->onActionSucceeded = succeeded;
+    }
 }
 
 void KTEditor::showNotice (juce::Component& near, const juce::String& text)
@@ -177,6 +186,19 @@ void KTEditor::showNotice (juce::Component& near, const juce::String& text)
     // leaves the window.
     if (text.isNotEmpty())
         noticeTip->show (text, near);
+}
+
+void KTEditor::userActionSucceeded()
+{
+    // A notice says why an action of the user on their presets, scales or files did not
+    // go through, or did nothing. When a later one of theirs goes through (a save, load,
+    // assignment, removal, import or export at the fast slots, in the presets panel, at
+    // the scale menu or with the export button), what the editor shows has moved on: the
+    // slot is lit, the list shows the preset. A notice still saying that a save failed
+    // would then contradict it, and cover what the user just did: it goes at once, read
+    // or not. Other edits (the dice, the step grid) say nothing about the files and
+    // leave a notice its reading time.
+    noticeTip->hide();
 }
 
 juce::String KTEditor::getShownNotice() const
