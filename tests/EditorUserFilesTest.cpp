@@ -6,6 +6,7 @@
 
 #include "FakeMidiDevices.h"
 #include "OtherCopy.h"
+#include "ScopedFileModesHonoured.h"
 #include "ScopedFileSizeLimit.h"
 #include "TestHelpers.h"
 #include "UiTestHelpers.h"
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 using zotune::test::MouseGesture;
 using zotune::test::drainMessages;
@@ -156,6 +158,29 @@ namespace
             click (editor->getPresetsToggle());
             settle();
         }
+
+        /** A click on a fast-preset slot: the strip hears its buttons' presses as their
+            mouse listener, and the notice tip every press, as the desktop's. */
+        void clickSlot (int slot)
+        {
+            auto& strip = editor->getFastPresetsPanel();
+            MouseGesture (*editor).alsoDeliverTo (editor->getNoticeTip()).alsoDeliverTo (strip)
+                                  .click (centreOf (*strip.slotButtons[(size_t) slot]));
+        }
+
+        /** The same on a full disk (here a file-size limit). */
+        void clickSlotOnAFullDisk (int slot)
+        {
+            const zotune::test::ScopedFileSizeLimit limit (0);
+            clickSlot (slot);
+        }
+
+        /** The editor resized as a host or the window's corner does. */
+        void resizeEditor (int width, int height)
+        {
+            editor->setSize (width, height);
+            drainMessages();
+        }
     };
 
     /** The notice shown lies under no other window of the program: a menu is a window of
@@ -177,6 +202,82 @@ namespace
                                                      << window->getScreenBounds().toString()
                                                      << " lies over the notice at " << tip.toString();
         }
+
+        return ::testing::AssertionSuccess();
+    }
+
+    /** A menu's window shows. */
+    bool aMenuShows()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent (i); window != nullptr && window->isVisible() && window->getName() == "menu")
+                return true;
+
+        return false;
+    }
+
+    /** The notice shows its whole text inside the editor: every character of it, in
+        order, drawn inside the tip's frame, which lies inside the editor. */
+    ::testing::AssertionResult wholeNoticeInside (KTEditor& editor)
+    {
+        auto& tip = editor.getNoticeTip();
+        const auto text = editor.getShownNotice();
+
+        if (text.isEmpty())
+            return ::testing::AssertionFailure() << "no notice is shown";
+
+        if (! editor.getLocalBounds().contains (tip.getBounds()))
+            return ::testing::AssertionFailure() << "the tip at " << tip.getBounds().toString()
+                                                 << " reaches out of the editor of " << editor.getLocalBounds().toString();
+
+        const auto& glyphs = tip.getLaidOutText();
+        const auto inside = tip.getLocalBounds().reduced (1).toFloat();     // within the frame
+        juce::String drawn;
+
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        {
+            const auto& glyph = glyphs.begin()[i];
+            drawn << juce::String::charToString (glyph.getCharacter());
+
+            if (! glyph.isWhitespace() && ! inside.contains (glyph.getBounds()))
+                return ::testing::AssertionFailure() << "\"" << juce::String::charToString (glyph.getCharacter())
+                                                     << "\" (character " << i << ") is drawn at " << glyph.getBounds().toString()
+                                                     << ", outside the tip's " << inside.toString() << " in a tip of "
+                                                     << tip.getBounds().toString() << " in an editor of "
+                                                     << editor.getLocalBounds().toString();
+        }
+
+        if (drawn != text)
+            return ::testing::AssertionFailure() << "the tip draws \"" << drawn << "\" for \"" << text << "\"";
+
+        return ::testing::AssertionSuccess();
+    }
+
+    /** The height of the notice's letters, in pixels. */
+    float noticeTextHeight (KTEditor& editor)
+    {
+        const auto& glyphs = editor.getNoticeTip().getLaidOutText();
+        return glyphs.getNumGlyphs() > 0 ? glyphs.begin()->getBounds().getHeight() : 0.0f;
+    }
+
+    /** The notice lies beside its control, level with it and close to it, and covers it
+        not. */
+    ::testing::AssertionResult noticeBesideItsControl (KTEditor& editor)
+    {
+        auto* control = editor.getShownNoticeControl();
+
+        if (control == nullptr)
+            return ::testing::AssertionFailure() << "no notice is shown";
+
+        const auto tip = editor.getNoticeTip().getBounds();
+        const auto at = editor.getLocalArea (control, control->getLocalBounds());
+        const auto near = juce::roundToInt (2.0f * noticeTextHeight (editor));
+
+        if (tip.intersects (at) || ! tip.expanded (near, 0).intersects (at) || std::abs (tip.getCentreY() - at.getCentreY()) > 1)
+            return ::testing::AssertionFailure() << "the tip at " << tip.toString() << " is not beside its control at "
+                                                 << at.toString() << " in an editor of " << editor.getLocalBounds().toString();
 
         return ::testing::AssertionSuccess();
     }
@@ -288,6 +389,255 @@ TEST_F (EditorUserFiles, AMidiFileThatCannotBeWrittenForADragIsToldAtTheButton)
     EXPECT_TRUE (editor->getShownNotice().startsWith ("Could not save Zotune Riff 1")) << editor->getShownNotice();
     EXPECT_EQ (editor->getShownNoticeControl(), button);
     button->exportFolder.deleteRecursively();
+}
+
+//==============================================================================
+/** A notice shows all it says at every size of the editor, in its proportions: in lines
+    within the editor (a path, one long word, broken between letters), never cut short
+    and never past the editor's edges, beside the control it is about where there is
+    room. */
+TEST_F (EditorUserFiles, ANoticeShowsItsWholeTextAtEverySizeOfTheEditor)
+{
+    open();
+    showFastPresets();
+
+    const juce::String changed ("Fast preset 2 was just changed by another copy of Zotune: nothing was loaded");
+    const auto keptAs = "Could not read scales.xml: it is kept as "
+                      + storageFile ("scales.xml.bak").getFullPathName().replace (" ", "_") + "_and_a_little_more";
+
+    struct Case
+    {
+        const char* what;
+        std::function<juce::Component& (KTEditor&)> control;
+        juce::String text;
+    };
+
+    const Case cases[] = {
+        { "a fast slot on the left", [] (KTEditor& e) -> juce::Component& { return *e.getFastPresetsPanel().slotButtons[1]; }, changed },
+        { "a fast slot on the right", [] (KTEditor& e) -> juce::Component& { return *e.getFastPresetsPanel().slotButtons[14]; }, changed },
+        { "the scale menu, a long path", [] (KTEditor& e) -> juce::Component& { return *e.getControlPanel().scaleCombo; }, keptAs },
+        { "the export button", [] (KTEditor& e) -> juce::Component& { return *e.getBottomPanel().midiExportButton; },
+          "Could not save Zotune Riff 1.mid: the file is larger than the system allows" },
+    };
+
+    struct Size { int width, height; bool roomBeside; };
+    const Size sizes[] = { { 256, 192, false }, { 512, 384, true }, { 1024, 768, true }, { 2048, 1536, true } };
+
+    for (const auto& c : cases)
+    {
+        float previousHeight = 0.0f;
+
+        for (const auto size : sizes)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (size.width) + " x " + juce::String (size.height));
+            resizeEditor (size.width, size.height);
+            editor->showNotice (c.control (*editor), c.text);
+
+            EXPECT_TRUE (wholeNoticeInside (*editor));
+
+            if (size.roomBeside)
+            {
+                EXPECT_TRUE (noticeBesideItsControl (*editor));
+            }
+
+            // The letters grow with the editor, as all its text does.
+            const auto height = noticeTextHeight (*editor);
+
+            if (previousHeight > 0.0f)
+            {
+                EXPECT_NEAR (height / previousHeight, 2.0f, 0.2f);
+            }
+
+            previousHeight = height;
+            editor->getNoticeTip().hide();
+        }
+    }
+
+    // What a user sees after a "+" on a full disk, at the smallest size a host opens.
+    resizeEditor (512, 384);
+    clickSlotOnAFullDisk (1);
+    EXPECT_EQ (editor->getShownNotice(), "Could not save presets.xml: the file is larger than the system allows");
+    EXPECT_TRUE (wholeNoticeInside (*editor));
+    EXPECT_TRUE (noticeBesideItsControl (*editor));
+}
+
+/** A notice stays beside its control while the editor is resized or laid out again:
+    the control moves with the layout, and the notice with it. */
+TEST_F (EditorUserFiles, ANoticeFollowsItsControlWhenTheEditorIsResized)
+{
+    open();
+    showFastPresets();
+    auto& slot = *editor->getFastPresetsPanel().slotButtons[2];
+    clickSlotOnAFullDisk (2);
+    ASSERT_EQ (editor->getShownNoticeControl(), &slot);
+    ASSERT_TRUE (noticeBesideItsControl (*editor));
+
+    struct Size { int width, height; };
+
+    for (const auto size : { Size { 512, 384 }, Size { 2048, 1536 }, Size { 800, 600 }, Size { 1024, 768 } })
+    {
+        SCOPED_TRACE (juce::String (size.width) + " x " + juce::String (size.height));
+        resizeEditor (size.width, size.height);
+
+        EXPECT_EQ (editor->getShownNoticeControl(), &slot);
+        EXPECT_TRUE (noticeBesideItsControl (*editor));
+        EXPECT_TRUE (wholeNoticeInside (*editor));
+    }
+
+    // Laid out again at the same size (a host that sets the size it has).
+    const auto before = editor->getNoticeTip().getBounds();
+    editor->resized();
+    EXPECT_EQ (editor->getNoticeTip().getBounds(), before);
+}
+
+/** A notice that a later action of the user made past goes at once, read or not: a save,
+    load or choice that went through. An action that says nothing about the files leaves
+    it its reading time. */
+TEST_F (EditorUserFiles, ANoticeGivesWayWhenALaterActionOfTheUserSucceeds)
+{
+    const juce::String diskFull ("Could not save presets.xml: the file is larger than the system allows");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (EditorUserFiles&)> fail;
+        std::function<void (EditorUserFiles&)> then;
+        bool gone;
+    };
+
+    const Case cases[] = {
+        { "\"+\" on slot 2 failed, then \"+\" on slot 6 saved",
+          [] (EditorUserFiles& t) { t.clickSlotOnAFullDisk (1); },
+          [] (EditorUserFiles& t)
+          {
+              t.clickSlot (5);
+              EXPECT_EQ (t.editor->getFastPresetsPanel().slotButtons[5]->getButtonText(), "6");
+          },
+          true },
+        { "\"+\" on slot 2 failed, then a used slot loaded",
+          [] (EditorUserFiles& t)
+          {
+              ASSERT_TRUE (t.manager().savePreset ("Mine").wasOk());
+              ASSERT_TRUE (t.manager().setAssignedFastPresetForPreset (t.manager().findPresetIndex ("Mine"), 9).wasOk());
+              drainMessages();
+              t.clickSlotOnAFullDisk (1);
+          },
+          [] (EditorUserFiles& t)
+          {
+              t.clickSlot (9);
+              EXPECT_EQ (t.manager().getLoadedFastPreset(), 9);
+          },
+          true },
+        { "Save in the presets panel failed, then saved",
+          [] (EditorUserFiles& t)
+          {
+              t.openPresetsPanel();
+              t.editor->getPresetsPanel().nameField.setText ("Mine", false);
+              const zotune::test::ScopedFileSizeLimit limit (0);
+              t.click (t.editor->getPresetsPanel().saveButton);
+          },
+          [] (EditorUserFiles& t)
+          {
+              t.click (t.editor->getPresetsPanel().saveButton);
+              EXPECT_EQ (t.manager().getNumPresets(), 1);
+          },
+          true },
+        { "\"+\" on slot 2 failed, then a scale chosen in the menu",
+          [] (EditorUserFiles& t) { t.clickSlotOnAFullDisk (1); },
+          [] (EditorUserFiles& t)
+          {
+              // What the combo does with the item its menu returns.
+              t.editor->getControlPanel().scaleCombo->setSelectedId (7, juce::sendNotificationSync);
+              EXPECT_EQ (t.manager().getSelectedSequencer().getScale().getType(), 7);
+          },
+          true },
+        { "\"+\" on slot 2 failed, then the dice",
+          [] (EditorUserFiles& t) { t.clickSlotOnAFullDisk (1); },
+          [] (EditorUserFiles& t) { t.click (*t.editor->getControlPanel().diceButton); },
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TearDown();
+
+        for (const auto& f : zotune::test::storageFolder().findChildFiles (juce::File::findFiles, false, "presets.xml*"))
+            f.deleteFile();
+
+        open();
+        showFastPresets();
+
+        // The clock stands still: the notice is being read throughout.
+        *noticeClock = 0.0;
+        c.fail (*this);
+        ASSERT_EQ (editor->getShownNotice(), diskFull);
+
+        c.then (*this);
+        drainMessages();
+
+        EXPECT_EQ (editor->getShownNotice(), c.gone ? juce::String() : diskFull);
+    }
+}
+
+/** An unreadable scales.xml is told by the press on the scale menu that would have opened
+    it, and that whole press (held a moment, as a user's is, then released) opens no menu
+    over what it told; the next press opens it. */
+TEST_F (EditorUserFiles, APressOnTheScaleMenuThatTellsOpensNoMenu)
+{
+    if (! zotune::test::windowSystemReady())
+        GTEST_SKIP() << "needs an X display with a window manager's atoms";
+
+    ASSERT_TRUE (zotune::test::storageFolder().createDirectory());
+    ASSERT_TRUE (storageFile ("scales.xml").replaceWithText ("<KobaltoneZotune_Scales/>"));
+    ASSERT_EQ (::chmod (storageFile ("scales.xml").getFullPathName().toRawUTF8(), 0), 0);
+
+    {
+        // Root reads a file of mode 000: this thread, where the manager reads, may not.
+        const zotune::test::ScopedFileModesHonoured asAnyUser;
+        ASSERT_TRUE (asAnyUser.isInForce());
+
+        open();
+        showInWindowOutOfThePointersReach();
+        editor->toFront (true);
+        drainMessages();
+
+        auto& scaleMenu = *editor->getControlPanel().scaleCombo;
+        const auto at = screenCentreOf (scaleMenu);
+        const auto aMoment = [] { pumpUntil ([] { return false; }, 250); };
+
+        pointerAt (at);
+        pointerAt (at, juce::ModifierKeys::leftButtonModifier);
+        aMoment();
+        pointerAt (at);
+        aMoment();
+
+        const auto told = editor->getShownNotice();
+        EXPECT_EQ (told, "Could not read scales.xml: permission denied");
+        EXPECT_EQ (editor->getShownNoticeControl(), &scaleMenu);
+        EXPECT_FALSE (scaleMenu.isPopupActive());
+        EXPECT_FALSE (aMenuShows());
+        EXPECT_TRUE (noticeCanBeRead (*editor));
+
+        // The press that told is no click after it: with nothing else done, the notice
+        // stays past its reading time.
+        *noticeClock = KTNoticeTip::readingTimeMs (told) + 1.0;
+        aMoment();
+        EXPECT_EQ (editor->getShownNotice(), told);
+
+        // The next press asks for the menu, as a press on a combo does, and the menu opens
+        // once the press has gone through. (The platform closes a menu at once while
+        // another program's window has the focus, which other tests on a shared display
+        // may take.)
+        pointerAt (at, juce::ModifierKeys::leftButtonModifier);
+        EXPECT_TRUE (scaleMenu.isPopupActive());
+        EXPECT_TRUE (pumpUntil ([&] { return aMenuShows() || ! scaleMenu.isPopupActive(); }));
+        pointerAt (at);
+        scaleMenu.hidePopup();
+        drainMessages();
+    }
+
+    ::chmod (storageFile ("scales.xml").getFullPathName().toRawUTF8(), 0644);
 }
 
 //==============================================================================

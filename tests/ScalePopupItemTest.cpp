@@ -134,6 +134,10 @@ TEST_F (ScalePopupItemTest, APressOnTheEntryChoosesTheScale)
 
 TEST_F (ScalePopupItemTest, TheRemoveButtonRemovesTheScaleWhileTheMenuStaysOpen)
 {
+    int removed = 0;
+    ASSERT_NE (item(), nullptr);
+    item()->onRemoved = [&removed] { ++removed; };
+
     clickRemoveButton();
     EXPECT_NE (item(), nullptr);            // the press chose nothing: the menu is open
     zotune::test::drainMessages();
@@ -142,6 +146,7 @@ TEST_F (ScalePopupItemTest, TheRemoveButtonRemovesTheScaleWhileTheMenuStaysOpen)
         GTEST_SKIP() << "the menu closed for want of a focused window before the removal ran";
 
     EXPECT_FALSE (scaleExists());
+    EXPECT_EQ (removed, 1);
     EXPECT_FALSE (chosen.has_value());
 
     for (int r = 0; r < KTGlobal::numRiffs; ++r)
@@ -155,6 +160,7 @@ TEST_F (ScalePopupItemTest, ARemovalThatCannotBeSavedKeepsTheScaleAndSaysWhy)
     juce::StringArray told;
     ASSERT_NE (item(), nullptr);
     item()->onRemovalFailed = [&told] (const juce::String& text) { told.add (text); };
+    item()->onRemoved = [&told] { told.add ("removed"); };
 
     {
         const zotune::test::ScopedFileSizeLimit limit (0);
@@ -178,6 +184,7 @@ TEST_F (ScalePopupItemTest, TheRemoveButtonOfAScaleAnotherCopyRemovedLeavesTheFi
     juce::StringArray told;
     ASSERT_NE (item(), nullptr);
     item()->onRemovalFailed = [&told] (const juce::String& text) { told.add (text); };
+    item()->onRemoved = [&told] { told.add ("removed"); };
 
     zotune::test::OtherCopy::run ({ "remove-scale", juce::String (userScaleId), "add-scale", "Theirs" });
     const auto scalesFile = harness.manager.getScalesFile();

@@ -232,6 +232,74 @@ static const ContactSheetSection scaleRemovalFailed { "editor-2f-scale-removal-f
     }, false, false);
 } };
 
+// Notices in a small editor (the smallest a host opens it at) and at the default size:
+// the whole text, in lines inside the editor, beside its control, in letters of the
+// editor's proportions.
+namespace
+{
+    const char* const slotChangedText = "Fast preset 2 was just changed by another copy of Zotune: nothing was loaded";
+    const char* const keptAsText = "Could not read scales.xml: it is kept as "
+                                   "/home/someone/.config/Kobaltone/Zotune/scales.xml.bak";
+
+    juce::Image paintNotice (int width, int height, std::function<juce::Component& (KTEditor&)> control,
+                             const juce::String& text, bool withFastPresets)
+    {
+        return paintEditorAfter ([=] (KTEditor& e, KTManager&)
+        {
+            e.setSize (width, height);
+
+            if (withFastPresets)
+                clickOn (e.getPresetsToggle());
+
+            pumpUntilSettled();
+            e.showNotice (control (e), text);
+        }, false, false);
+    }
+
+    juce::Component& secondSlot (KTEditor& e)   { return *e.getFastPresetsPanel().slotButtons[1]; }
+    juce::Component& scaleMenu (KTEditor& e)    { return *e.getControlPanel().scaleCombo; }
+
+    /** "Save" in the presets panel on a full disk (here a file-size limit). */
+    juce::Image paintFailedSave (int width, int height)
+    {
+        return paintEditorAfter ([=] (KTEditor& e, KTManager&)
+        {
+            e.setSize (width, height);
+            clickOn (*e.getHeader().presetsButton);
+            pumpUntilSettled();
+            e.getPresetsPanel().nameField.setText ("Night Drive", false);
+
+            const zotune::test::ScopedFileSizeLimit limit (0);
+            pointerClickOn (e, e.getPresetsPanel().saveButton);
+        }, false, false);
+    }
+}
+
+static const ContactSheetSection smallSlotNotice { "editor-2g-notice-fast-slot-512x384", []
+{
+    return paintNotice (512, 384, secondSlot, slotChangedText, true);
+} };
+
+static const ContactSheetSection smallScaleNotice { "editor-2h-notice-scale-menu-512x384", []
+{
+    return paintNotice (512, 384, scaleMenu, keptAsText, false);
+} };
+
+static const ContactSheetSection smallSaveNotice { "editor-2i-notice-presets-save-512x384", []
+{
+    return paintFailedSave (512, 384);
+} };
+
+static const ContactSheetSection slotNotice { "editor-2j-notice-fast-slot-1024x768", []
+{
+    return paintNotice (1024, 768, secondSlot, slotChangedText, true);
+} };
+
+static const ContactSheetSection scaleNotice { "editor-2k-notice-scale-menu-1024x768", []
+{
+    return paintNotice (1024, 768, scaleMenu, keptAsText, false);
+} };
+
 static const ContactSheetSection tempo { "editor-3-tempo-standalone", []
 {
     return paintEditorAfter ([] (KTEditor& e, KTManager&) { clickOn (*e.getHeader().tempoLabel); }, true);

@@ -157,14 +157,18 @@ juce::Rectangle<int> KTDefaultLAF::getTooltipBounds (const juce::String& tipText
              .constrainedWithin (parentArea);
 }
 
-void KTDefaultLAF::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+void KTDefaultLAF::fillTipBackground (juce::Graphics& g, int width, int height)
 {
     // Square: the tip's window is opaque, so rounded corners would show what lies
     // beneath it as black.
     g.fillAll (KTColours::popupBackground);
     g.setColour (KTColours::controlInactive);
     g.drawRect (0, 0, width, height, 1);
+}
 
+void KTDefaultLAF::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    fillTipBackground (g, width, height);
     KTDrawing::drawPlain (g, text, KTDrawing::area (0, 0, width, height).reduced (tipPaddingX, 0), tipFont(),
                           KTColours::whiteText, juce::Justification::centred);
 }

@@ -48,11 +48,15 @@ public:
                                      int titleSpaceX, int titleSpaceW,
                                      const juce::Image* icon, bool drawTitleTextOnLeft) override;
 
-    /** Tips (a learn box's command, a panel's notice) in the program's bold face on its
-        popup colour, one line, level with the point and beside it towards the middle. */
+    /** Tips (a learn box's command) in the program's bold face on its popup colour, one
+        line, level with the point and beside it towards the middle. */
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    /** The ground and frame of the program's tips: the framework's tooltips and the
+        editor's notices alike. */
+    static void fillTipBackground (juce::Graphics&, int width, int height);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KTDefaultLAF)

@@ -28,7 +28,7 @@ void KTScalePopupItem::postRemoval()
     juce::Component::SafePointer<juce::ComboBox> owner (combo);
     juce::WeakReference<KTManager> weakManager (&manager);
 
-    juce::MessageManager::callAsync ([self, owner, weakManager, seen = shown, onFailure = onRemovalFailed]
+    juce::MessageManager::callAsync ([self, owner, weakManager, seen = shown, onFailure = onRemovalFailed, onDone = onRemoved]
     {
         if (self != nullptr && self->isInOpenMenu() && owner != nullptr)
         {
@@ -36,8 +36,15 @@ void KTScalePopupItem::postRemoval()
             {
                 const auto result = m->removeUserScale (seen);
 
-                if (result.failed() && onFailure != nullptr)
-                    onFailure (result.getErrorMessage());
+                if (result.failed())
+                {
+                    if (onFailure != nullptr)
+                        onFailure (result.getErrorMessage());
+                }
+                else if (onDone != nullptr)
+                {
+                    onDone();
+                }
             }
         }
     });

@@ -30,6 +30,10 @@ public:
         scale then stays). The entry may be gone by then: the call is kept apart from it. */
     std::function<void (const juce::String& text)> onRemovalFailed;
 
+    /** Called when the scale was removed and the removal saved; kept apart from the entry
+        in the same way. */
+    std::function<void()> onRemoved;
+
     void mouseDown (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -64,6 +64,35 @@ public:
         else
             juce::ComboBox::showPopup();
     }
+
+    // The framework's combo asks for its menu at the press, again at the release and on
+    // a drag, each time the menu is not open. A press that tells instead is told at once,
+    // and the rest of it asks for nothing: the release would open the menu over what was
+    // just told (a window above the editor's, with its items where the combo was), and
+    // the next press would close it instead of opening it.
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        pressTold = isEnabled() && ! e.mods.isPopupMenu() && ! isPopupActive()
+                 && toldInsteadOfOpening != nullptr && toldInsteadOfOpening();
+
+        if (! pressTold)
+            juce::ComboBox::mouseDown (e);
+    }
+
+    void mouseDrag (const juce::MouseEvent& e) override
+    {
+        if (! pressTold)
+            juce::ComboBox::mouseDrag (e);
+    }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        if (! std::exchange (pressTold, false))
+            juce::ComboBox::mouseUp (e);
+    }
+
+private:
+    bool pressTold = false;
 };
 
 //==============================================================================
@@ -387,6 +416,8 @@ void KTControlPanel::comboBoxChanged (juce::ComboBox* combo)
 
         riff.fitToScale();
     });
+
+    tellSucceeded();
 }
 
 void KTControlPanel::sliderBoxChanged (KTSliderBox* box)
@@ -417,6 +448,12 @@ bool KTControlPanel::tellAtScaleMenu (const juce::String& text)
     scaleCombo->hidePopup();
     onNotice (*scaleCombo, text);
     return true;
+}
+
+void KTControlPanel::tellSucceeded()
+{
+    if (onActionSucceeded != nullptr)
+        onActionSucceeded();
 }
 
 //==============================================================================
@@ -524,6 +561,11 @@ void KTControlPanel::userScalesUpdated()
         {
             if (safe != nullptr)
                 safe->tellAtScaleMenu (text);
+        };
+        entry->onRemoved = [safe = juce::Component::SafePointer<KTControlPanel> (this)]
+        {
+            if (safe != nullptr)
+                safe->tellSucceeded();
         };
         item.customComponent = entry;
         menu->addItem (item);

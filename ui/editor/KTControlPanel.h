@@ -74,6 +74,10 @@ public:
         "scales.xml" was found unreadable and where it is kept. */
     std::function<void (juce::Component& near, const juce::String& text)> onNotice;
 
+    /** Called when a scale chosen in the menu was set, or a user scale removed from it
+        (the editor then takes away a notice about an earlier action). */
+    std::function<void()> onActionSucceeded;
+
     //==============================================================================
     std::array<std::shared_ptr<KTRiffSelectorButton>, KTGlobal::numRiffs> riffButtons;
     std::shared_ptr<juce::TextButton> allButton;
@@ -110,6 +114,7 @@ private:
 
     /** Tells text at the scale menu's combo, with the menu closed; true when told. */
     bool tellAtScaleMenu (const juce::String& text);
+    void tellSucceeded();
 
     /** One undo step around a change of the target riffs. */
     void undoable (const std::function<void (KTSequencer&)>& change);

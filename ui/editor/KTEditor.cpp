@@ -155,34 +155,50 @@ void KTEditor::installCallbacks()
 
         if (result.failed())
             showNotice (*controlPanel->scaleCombo, result.getErrorMessage());
+        else
+            userActionSucceeded();
     };
 
     controlPanel->onSaveNewScale = [this] { openUserScalePopup(); };
 
     const auto notice = [this] (juce::Component& near, const juce::String& text) { showNotice (near, text); };
+    const auto succeeded = [this] { userActionSucceeded(); };
     presetsPanel->onNotice = notice;
+    presetsPanel->onActionSucceeded = succeeded;
     fastPresetsPanel->onNotice = notice;
+    fastPresetsPanel->onActionSucceeded = succeeded;
     controlPanel->onNotice = notice;
+    controlPanel->onActionSucceeded = succeeded;
 
     if (bottomPanel->midiExportButton != nullptr)
+    {
         bottomPanel->midiExportButton->onNotice = notice;
+        bottomPanel->midiExportButton->onActionSucceeded = succeeded;
+    }
 }
 
 void KTEditor::showNotice (juce::Component& near, const juce::String& text)
 {
     // The program shows no message boxes: a modal box would stop the user and, in a
     // plug-in, the host's own window with it. A tip at the control that was used tells
-    // without taking anything over, inside the editor's own area; once it could be read
-    // it goes at the next click or when the pointer leaves the window (KTNoticeTip). It
-    // sits level with the control, on its side towards the editor's middle, so it covers
-    // neither the control nor the controls above and below it.
-    if (text.isEmpty())
-        return;
+    // without taking anything over, inside the editor's own area, beside the control
+    // (KTNoticeTip); once it could be read it goes at the next click or when the pointer
+    // leaves the window.
+    if (text.isNotEmpty())
+        noticeTip->show (text, near);
+}
 
-    const auto control = getLocalArea (&near, near.getLocalBounds());
-    const auto towardsMiddle = getLocalBounds().getCentreX() < control.getCentreX() ? control.getX() : control.getRight();
-    noticeTip->show (text, { towardsMiddle, control.getCentreY() });
-    shownNoticeControl = &near;
+void KTEditor::userActionSucceeded()
+{
+    // A notice says why an action of the user on their presets, scales or files did not
+    // go through, or did nothing. When a later one of theirs goes through (a save, load,
+    // assignment, removal, import or export at the fast slots, in the presets panel, at
+    // the scale menu or with the export button), what the editor shows has moved on: the
+    // slot is lit, the list shows the preset. A notice still saying that a save failed
+    // would then contradict it, and cover what the user just did: it goes at once, read
+    // or not. Other edits (the dice, the step grid) say nothing about the files and
+    // leave a notice its reading time.
+    noticeTip->hide();
 }
 
 juce::String KTEditor::getShownNotice() const
@@ -192,7 +208,7 @@ juce::String KTEditor::getShownNotice() const
 
 juce::Component* KTEditor::getShownNoticeControl() const
 {
-    return noticeTip->isVisible() ? shownNoticeControl.getComponent() : nullptr;
+    return noticeTip->getControl();
 }
 
 KTEditor::~KTEditor()

@@ -75,6 +75,9 @@ public:
         panels say that an action did nothing or a save failed, without a message box. */
     void showNotice (juce::Component& near, const juce::String& text);
 
+    /** An action of the user went through at a panel: a notice about an earlier one goes. */
+    void userActionSucceeded();
+
     /** The text the notice tip shows, and the control it was shown at; empty and
         nullptr once it is gone. */
     juce::String getShownNotice() const;
@@ -155,7 +158,6 @@ private:
 
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<KTNoticeTip> noticeTip;
-    juce::Component::SafePointer<juce::Component> shownNoticeControl;
 
     /** One slide per panel that slides, index = the state that shows it (0: the fast
         presets). */

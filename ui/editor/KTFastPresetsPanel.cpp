@@ -117,6 +117,8 @@ bool KTFastPresetsPanel::saveIntoSlot (uint8_t slot, const juce::String& shownNa
 
     if (result.failed())
         tellAt (slot, result.getErrorMessage());
+    else
+        tellSucceeded();
 
     return result.wasOk();
 }
@@ -135,6 +137,12 @@ void KTFastPresetsPanel::tellAt (uint8_t slot, const juce::String& text)
 {
     if (onNotice != nullptr)
         onNotice (*slotButtons[slot], text);
+}
+
+void KTFastPresetsPanel::tellSucceeded()
+{
+    if (onActionSucceeded != nullptr)
+        onActionSucceeded();
 }
 
 void KTFastPresetsPanel::mouseUp (const juce::MouseEvent& e)
@@ -169,6 +177,7 @@ void KTFastPresetsPanel::mouseUp (const juce::MouseEvent& e)
     }
 
     manager.loadPreset (preset);
+    tellSucceeded();
 }
 
 void KTFastPresetsPanel::endPressThatDidNothing (uint8_t slot)

@@ -44,6 +44,10 @@ public:
         that the slot changed under the press (the editor's notice tip). */
     std::function<void (juce::Component& near, const juce::String& text)> onNotice;
 
+    /** Called when a press on a slot saved or loaded what it was to (the editor then
+        takes away a notice about an earlier one). */
+    std::function<void()> onActionSucceeded;
+
     KTManager& manager;
 
     /** Shared: the MIDI-learn overlay holds them too. */
@@ -60,6 +64,7 @@ private:
     bool stillHolds (uint8_t slot, const juce::String& shownName) const;
     void tellNothingLoaded (uint8_t slot);
     void tellAt (uint8_t slot, const juce::String& text);
+    void tellSucceeded();
     void endPressThatDidNothing (uint8_t slot);
 
     uint8_t pendingSlot = 0;

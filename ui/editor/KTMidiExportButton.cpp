@@ -55,8 +55,8 @@ void KTMidiExportButton::exportAndDrag()
         return;
     }
 
-    if (file.existsAsFile() && startExternalDrag != nullptr)
-        startExternalDrag (file);
+    if (file.existsAsFile() && startExternalDrag != nullptr && startExternalDrag (file) && onActionSucceeded != nullptr)
+        onActionSucceeded();
 }
 
 void KTMidiExportButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsDown)

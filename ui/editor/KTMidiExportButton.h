@@ -30,6 +30,10 @@ public:
         (the editor's notice tip); nothing is dragged then. */
     std::function<void (juce::Component& near, const juce::String& text)> onNotice;
 
+    /** Called when the file was written and its drag started (the editor then takes away
+        a notice about an earlier action). */
+    std::function<void()> onActionSucceeded;
+
     /** The distance in pixels the pointer must move before a press becomes a drag. */
     static constexpr int dragThreshold = 4;
 

@@ -286,6 +286,7 @@ void KTPresetsPanel::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
         return;
 
     manager.loadPreset (name);
+    tellSucceeded();
     closeButton.triggerClick();
 }
 
@@ -301,7 +302,7 @@ void KTPresetsPanel::removePresetNamed (const juce::String& name)
 
     const auto result = manager.removePreset (name);
     updateList();
-    tellIfFailed (list, result);
+    tellOutcome (list, result);
 }
 
 void KTPresetsPanel::selectedRowsChanged (int row)
@@ -379,7 +380,7 @@ void KTPresetsPanel::comboBoxChanged (juce::ComboBox* box)
     if (result.failed())
         box->setSelectedItemIndex (fastSlotOf (name) + 1, juce::dontSendNotification);
 
-    tellIfFailed (*box, result);
+    tellOutcome (*box, result);
 }
 
 //==============================================================================
@@ -393,9 +394,9 @@ void KTPresetsPanel::savePresetFromField()
     const auto result = manager.savePreset (name);
 
     // The panel stays open on what failed, with the reason beside "Save".
-    if (result.failed())
-        tellIfFailed (saveButton, result);
-    else
+    tellOutcome (saveButton, result);
+
+    if (result.wasOk())
         closeButton.triggerClick();
 }
 
@@ -458,8 +459,8 @@ void KTPresetsPanel::finishExport (const juce::String& presetName, const juce::F
     // Whole or not at all: a failed write leaves no half file behind, and is told.
     const auto row = shownNames.indexOf (presetName);
     auto* item = row >= 0 ? findItem (row) : nullptr;
-    tellIfFailed (item != nullptr ? static_cast<juce::Component&> (item->exportButton) : list,
-                  KTFileWriter::writeXml (*exported, file));
+    tellOutcome (item != nullptr ? static_cast<juce::Component&> (item->exportButton) : list,
+                 KTFileWriter::writeXml (*exported, file));
 }
 
 void KTPresetsPanel::importPresets()
@@ -488,10 +489,12 @@ void KTPresetsPanel::finishImport (const juce::Array<juce::URL>& results)
         if (! url.isLocalFile() || url.getLocalFile().getSize() <= KTManager::maxImportBytes)
             readable.add (url);
 
-    const auto result = readable.isEmpty() ? juce::Result::ok() : manager.importPreset (readable);
-
-    updateList();
-    tellIfFailed (importButton, result);
+    if (! readable.isEmpty())
+    {
+        const auto result = manager.importPreset (readable);
+        updateList();
+        tellOutcome (importButton, result);
+    }
 
     if (results.getReference (0).isLocalFile())
         rememberedFolder = results.getReference (0).getLocalFile().getParentDirectory();
@@ -537,7 +540,7 @@ void KTPresetsPanel::finishMidiFile (const juce::File& file)
     if (! exporter.hasRiffsToExport())
         tellNoRiffToSave();
     else
-        tellIfFailed (midiFileButton, exporter.writeTo (file));
+        tellOutcome (midiFileButton, exporter.writeTo (file));
 }
 
 juce::String KTPresetsPanel::getNoRiffToSaveText() const
@@ -555,10 +558,23 @@ void KTPresetsPanel::tellNoRiffToSave()
         onNotice (midiFileButton, getNoRiffToSaveText());
 }
 
-void KTPresetsPanel::tellIfFailed (juce::Component& near, const juce::Result& result)
+void KTPresetsPanel::tellOutcome (juce::Component& near, const juce::Result& result)
 {
-    if (result.failed() && onNotice != nullptr)
-        onNotice (near, result.getErrorMessage());
+    if (result.failed())
+    {
+        if (onNotice != nullptr)
+            onNotice (near, result.getErrorMessage());
+    }
+    else
+    {
+        tellSucceeded();
+    }
+}
+
+void KTPresetsPanel::tellSucceeded()
+{
+    if (onActionSucceeded != nullptr)
+        onActionSucceeded();
 }
 
 void KTPresetsPanel::launchSaveDialog (const KTFileDialogs::Request& request, const juce::String& ending,

@@ -99,6 +99,11 @@ public:
         there is nothing to save, or that a save failed, with the file and the reason. */
     std::function<void (juce::Component& near, const juce::String& text)> onNotice;
 
+    /** Called when an action of the user here went through: a save, load, assignment,
+        removal, import or export (the editor then takes away a notice about an earlier
+        one). */
+    std::function<void()> onActionSucceeded;
+
     /** The folder the next dialog starts in (empty after a cancelled export). */
     juce::File getRememberedFolder() const      { return rememberedFolder; }
 
@@ -141,8 +146,10 @@ private:
     void finishMidiFile (const juce::File& file);
     void tellNoRiffToSave();
 
-    /** Tells the user at near when result is a failure. */
-    void tellIfFailed (juce::Component& near, const juce::Result& result);
+    /** Tells the user at near when result is a failure; a success takes away what was
+        told before. */
+    void tellOutcome (juce::Component& near, const juce::Result& result);
+    void tellSucceeded();
 
     /** Opens a save dialog for files with this ending; onChosen gets the file (File()
         when cancelled). A name typed without the ending gets it; a file of that name
