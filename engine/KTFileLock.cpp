@@ -122,7 +122,8 @@ namespace
             && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
     }
 
-    /** An answer that says the file system keeps no locks at all (some network shares). */
+    /** An answer that says the file system keeps no locks at all (some network shares; a
+        Lustre mount without its flock option answers that flock is not implemented). */
     bool keepsNoLocks (int errorNumber)
     {
        #if ENOTSUP != EOPNOTSUPP
@@ -130,7 +131,7 @@ namespace
             return true;
        #endif
 
-        return errorNumber == ENOLCK || errorNumber == EOPNOTSUPP;
+        return errorNumber == ENOLCK || errorNumber == EOPNOTSUPP || errorNumber == ENOSYS;
     }
 
     /** Opens what the lock is taken on: the folder, opened read-only, a lock that

@@ -363,6 +363,7 @@ TEST_F (FileLock, WhereTheLockFileCannotBeLockedEitherOnlyAWantOfLocksLetsASaveG
     const LockFileAnswer lockFileAnswers[] = {
         { "no locks (ENOLCK)", ENOLCK, nullptr },
         { "locks not supported (EOPNOTSUPP)", EOPNOTSUPP, nullptr },
+        { "locks not implemented (ENOSYS)", ENOSYS, nullptr },
         { "an invalid argument (EINVAL)", EINVAL, "invalid argument" },
         { "a disk error (EIO)", EIO, "the disk reported an error" },
     };
