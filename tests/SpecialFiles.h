@@ -1,11 +1,20 @@
 #pragma once
 
+#include "SpawnedProcess.h"
+
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -145,4 +154,100 @@ namespace zotune::test
 
         return "something else";
     }
+
+    /** The named pipe that path leads to, or File() when it leads to none. */
+    inline juce::File namedPipeAt (const juce::File& path)
+    {
+        struct stat info {};
+
+        if (::stat (path.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISFIFO (info.st_mode))
+            return {};
+
+        return path;
+    }
+
+    /** Watches an operation of this process that meets a special file, so that the test
+        fails rather than hangs when the operation waits on it or reads it without end.
+
+        Past the deadline the operation counts as hung, and a reader waiting on the named
+        pipe it names for a writer is let go: the pipe is opened for writing and closed,
+        so the reader's open returns and its read finds the pipe's end. A reader that
+        takes more than maxGrowth bytes of memory beyond what the process held when the
+        watch began ends the process with a message: nothing else stops a read without
+        end before it takes the machine's memory. */
+    class SpecialFileReadWatch
+    {
+    public:
+        SpecialFileReadWatch (juce::File pipeToLetGo, std::chrono::milliseconds deadline, juce::int64 maxGrowth = (juce::int64) 1 << 30)
+            : pipe (std::move (pipeToLetGo)),
+              memoryLimit (residentBytesOf (::getpid()) + maxGrowth),
+              watcher ([this, deadline] { watch (deadline); })
+        {
+        }
+
+        ~SpecialFileReadWatch()
+        {
+            operationReturned();
+            watcher.join();
+        }
+
+        /** Called once the operation returned. */
+        void operationReturned()
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                returned = true;
+            }
+
+            changed.notify_all();
+        }
+
+        /** True when the operation had not returned by the deadline. */
+        bool hung() const noexcept      { return deadlinePassed.load(); }
+
+    private:
+        const juce::File pipe;
+        const juce::int64 memoryLimit;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool returned = false;
+        std::atomic<bool> deadlinePassed { false };
+        std::thread watcher;
+
+        void watch (std::chrono::milliseconds deadline)
+        {
+            const auto giveUpAt = std::chrono::steady_clock::now() + deadline;
+            std::unique_lock<std::mutex> lock (mutex);
+
+            while (! returned)
+            {
+                if (residentBytesOf (::getpid()) > memoryLimit)
+                {
+                    std::fprintf (stderr, "A special file is read without end: the test process ends here.\n");
+                    std::fflush (stderr);
+                    std::_Exit (EXIT_FAILURE);
+                }
+
+                // Again and again: the reader may open the pipe anew after each let-go.
+                if (std::chrono::steady_clock::now() >= giveUpAt)
+                {
+                    deadlinePassed = true;
+                    letGoOfPipe();
+                }
+
+                changed.wait_for (lock, std::chrono::milliseconds (5));
+            }
+        }
+
+        void letGoOfPipe() const
+        {
+            if (pipe == juce::File())
+                return;
+
+            const auto fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+
+            if (fd >= 0)
+                ::close (fd);
+        }
+    };
 }
