@@ -1,5 +1,6 @@
 #include "KTFileWriter.h"
 #include "KTFileReader.h"
+#include "KTSystemText.h"
 #include "KTXml.h"
 
 #include <cerrno>
@@ -44,7 +45,8 @@ namespace
             default:            break;
         }
 
-        const juce::String text (std::strerror (errorNumber));
+        // In the user's language where the host set one, and then in UTF-8.
+        const auto text = KTSystemText::toString (std::strerror (errorNumber));
         return text.substring (0, 1).toLowerCase() + text.substring (1);
     }
 

@@ -621,3 +621,46 @@ TEST_F (UserFiles, AnExportToSomethingThatIsNoRegularFileIsRefusedAndTold)
 
     manager().setAllMode (false);
 }
+
+//==============================================================================
+/** The configuration folder named in the environment is read as the system writes it,
+    in UTF-8: a folder beyond ASCII is that very folder, where the collection already
+    there is read and every save goes. */
+TEST_F (UserFiles, AConfigurationFolderBeyondAsciiIsTheOneNamed)
+{
+    ASSERT_TRUE (manager().savePreset ("Already There").wasOk());
+    ASSERT_TRUE (manager().saveUserScale ("Scale Already There").wasOk());
+    h.reset();
+    KTUserScales::getInstance().clear();        // as in a process that starts
+
+    // ".../my config ü/日本 語 é"
+    const auto testFolder = storageFolder().getParentDirectory().getParentDirectory();
+    const auto configHome = testFolder.getChildFile (juce::CharPointer_UTF8 ("my config \xc3\xbc"))
+                                      .getChildFile (juce::CharPointer_UTF8 ("\xe6\x97\xa5\xe6\x9c\xac \xe8\xaa\x9e \xc3\xa9"));
+    const auto folder = configHome.getChildFile ("Kobaltone").getChildFile ("Zotune");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (presetsFile().copyFileTo (folder.getChildFile ("presets.xml")));
+    ASSERT_TRUE (scalesFile().copyFileTo (folder.getChildFile ("scales.xml")));
+
+    {
+        const ScopedEnvironmentVariable config ("XDG_CONFIG_HOME", configHome.getFullPathName());
+        h = std::make_unique<Harness>();
+
+        EXPECT_EQ (manager().getStorageFolder().getFullPathName(), folder.getFullPathName());
+        EXPECT_EQ (presetsOf (manager()).joinIntoString (", "), juce::String ("Already There"));
+        ASSERT_EQ (KTUserScales::getInstance().size(), 1u);
+        EXPECT_EQ (KTUserScales::getInstance().getScales().front().name, "Scale Already There");
+
+        EXPECT_TRUE (manager().savePreset ("Saved Here").wasOk());
+        EXPECT_TRUE (manager().saveUserScale ("Scale Saved Here").wasOk());
+        h.reset();
+    }
+
+    EXPECT_EQ (namesIn (folder.getChildFile ("presets.xml")).joinIntoString (", "), juce::String ("Already There, Saved Here"));
+    EXPECT_EQ (namesIn (folder.getChildFile ("scales.xml")).joinIntoString (", "),
+               juce::String ("Scale Already There, Scale Saved Here"));
+
+    // No folder of another spelling was made beside it.
+    EXPECT_EQ (fileNamesIn (testFolder).joinIntoString (", "), "Kobaltone, " + configHome.getParentDirectory().getFileName());
+    EXPECT_EQ (fileNamesIn (configHome.getParentDirectory()).joinIntoString (", "), configHome.getFileName());
+}
