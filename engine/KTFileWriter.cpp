@@ -1,4 +1,6 @@
 #include "KTFileWriter.h"
+#include "KTFileReader.h"
+#include "KTSystemText.h"
 #include "KTXml.h"
 
 #include <cerrno>
@@ -36,10 +38,15 @@ namespace
             case ENAMETOOLONG:  return "its name is too long";
             case EMFILE:
             case ENFILE:        return "too many files are open";
+            case KTFileReader::isNamedPipe:         return "it is a named pipe, not a file";
+            case KTFileReader::isDevice:            return "it is a device, not a file";
+            case KTFileReader::isSocket:            return "it is a socket, not a file";
+            case KTFileReader::isNotARegularFile:   return "it is not a regular file";
             default:            break;
         }
 
-        const juce::String text (std::strerror (errorNumber));
+        // In the user's language where the host set one, and then in UTF-8.
+        const auto text = KTSystemText::toString (std::strerror (errorNumber));
         return text.substring (0, 1).toLowerCase() + text.substring (1);
     }
 
@@ -208,6 +215,11 @@ namespace
         if (error == 0 && beforeReplacing != nullptr && ! beforeReplacing())
             error = refusedBeforeReplacing;
 
+        // Looked at once more: something else may have taken the file's place while the
+        // new content was written.
+        if (error == 0)
+            error = KTFileReader::refusalFor (destination);
+
         if (error == 0 && ::rename (temporary.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) != 0)
             error = errno;
 
@@ -305,8 +317,14 @@ namespace KTFileWriter
         if (destination.isSymbolicLink())
             return juce::Result::fail (describeFailure (target, ELOOP));
 
-        if (destination.isDirectory())
-            return juce::Result::fail (describeFailure (target, EISDIR));
+        // Only a regular file is replaced: a rename would put a file in the place of a
+        // folder, a named pipe or a device node just as well. A file the user chose in an
+        // export dialog is no exception: a pipe or a device there is almost always a slip
+        // in a list of files, and what is written into one is no file made whole or not at
+        // all (a pipe's reader may get half of it, and without a reader the write waits,
+        // on the message thread). The user is told, and nothing is lost.
+        if (const auto refusal = KTFileReader::refusalFor (destination); refusal != 0)
+            return juce::Result::fail (describeFailure (target, refusal));
 
         if (const auto error = makeFolders (destination.getParentDirectory()); error != 0)
             return juce::Result::fail (describeFailure (target, error));

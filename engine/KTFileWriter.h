@@ -18,7 +18,11 @@
 
     A file kept as a symbolic link (in a folder of dotfiles or a synced folder) stays a
     link: the save replaces the file the link names, and its temporary file sits beside
-    that one. */
+    that one.
+
+    Only a regular file is replaced (or a file made where there is none): a folder, a
+    named pipe or a device node where the links lead stays as it is, and the save fails
+    and says why ("Could not save presets.xml: it is a named pipe, not a file"). */
 namespace KTFileWriter
 {
     /** Writes what writeContent puts into the stream it is given as the whole new content
@@ -60,6 +64,7 @@ namespace KTFileWriter
     /** "Could not save <name>: <reason>" for an error number of the system. */
     juce::String describeFailure (const juce::File& target, int errorNumber);
 
-    /** The reason alone, in words a user can act on ("permission denied"). */
+    /** The reason alone, in words a user can act on ("permission denied"), for the
+        system's error numbers and KTFileReader's. */
     juce::String describeReason (int errorNumber);
 }

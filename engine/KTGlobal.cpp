@@ -1,5 +1,6 @@
 #include "KTGlobal.h"
 #include "KTScale.h"
+#include "KTSystemText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -183,10 +184,12 @@ namespace KTGlobal
         base = base.getChildFile ("Application Support");
        #elif JUCE_LINUX || JUCE_BSD
         // The framework looks for XDG_CONFIG_HOME only in ~/.config/user-dirs.dirs, never
-        // in the environment, where the XDG rules (and our tests) put it.
-        if (auto* configHome = std::getenv ("XDG_CONFIG_HOME"))
-            if (juce::File::isAbsolutePath (configHome))
-                base = juce::File (configHome);
+        // in the environment, where the XDG rules (and our tests) put it. A value that is
+        // not an absolute path in UTF-8 names no folder the program can find again, and is
+        // ignored as the XDG rules ignore a relative one.
+        if (auto* configHome = std::getenv ("XDG_CONFIG_HOME"); KTSystemText::isUtf8 (configHome))
+            if (const auto path = KTSystemText::toString (configHome); juce::File::isAbsolutePath (path))
+                base = juce::File (path);
        #endif
 
         return base.getChildFile (makerName).getChildFile (productName);

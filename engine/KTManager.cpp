@@ -675,18 +675,23 @@ juce::Result KTManager::saveFastPreset (uint8_t fastSlot, const juce::String& sh
 juce::Result KTManager::importPreset (const juce::Array<juce::URL>& urls)
 {
     // Read and checked before the change: a source may be slow to open.
-    auto incoming = KTPresetsTree::readImports (urls);
+    juce::StringArray refused;
+    auto incoming = KTPresetsTree::readImports (urls, refused);
 
-    // Nothing accepted changes nothing, so the file is not rewritten either.
-    if (incoming.empty())
-        return juce::Result::ok();
+    // Nothing accepted changes nothing, so the file is not rewritten either. Named apart
+    // from the presets as the file holds them now.
+    const auto saved = incoming.empty() ? juce::Result::ok()
+                                        : presetsStore->change (&storageClient, [&incoming] (KTPresetsTree& p)
+                                          {
+                                              p.addImports (incoming);
+                                              return true;
+                                          });
 
-    // Named apart from the presets as the file holds them now.
-    return presetsStore->change (&storageClient, [&incoming] (KTPresetsTree& p)
-    {
-        p.addImports (incoming);
-        return true;
-    });
+    if (saved.failed() || refused.isEmpty())
+        return saved;
+
+    const auto others = refused.size() - 1;
+    return juce::Result::fail (refused[0] + (others > 0 ? " (and " + juce::String (others) + " more)" : juce::String()));
 }
 
 std::unique_ptr<juce::XmlElement> KTManager::createExportedPreset (const juce::String& name) const

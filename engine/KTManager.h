@@ -135,6 +135,11 @@ public:
 
     /** The same for the slot as this manager shows it. */
     juce::Result saveFastPreset (uint8_t fastSlot);
+
+    /** Adds the presets of the exported preset files among urls (see
+        KTPresetsTree::readImports). Fails when they could not be saved, or, with the
+        others imported, when a source was a named pipe or a device: the user chose it, and
+        is told why nothing came of it. */
     juce::Result importPreset (const juce::Array<juce::URL>& urls);
 
     /** An import source larger than this is not a preset and is not read. */

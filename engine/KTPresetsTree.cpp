@@ -1,4 +1,6 @@
 #include "KTPresetsTree.h"
+#include "KTFileReader.h"
+#include "KTFileWriter.h"
 #include "KTXml.h"
 
 #include <algorithm>
@@ -98,29 +100,32 @@ namespace
         return name.substring (0, digitsStart) + counted;
     }
 
-    /** Opens and parses one import source; nullptr when it cannot be read or parsed. */
-    std::unique_ptr<juce::XmlElement> readImportSource (const juce::URL& url)
+    /** Opens and parses one import source; nullptr when it cannot be read or parsed. A
+        local file that is not a regular file (a named pipe, a device) is refused without
+        being opened, and added to refused with what the user is told: the user chose it,
+        and waiting on it or reading it without end would hold the editor. */
+    std::unique_ptr<juce::XmlElement> readImportSource (const juce::URL& url, juce::StringArray& refused)
     {
-        std::unique_ptr<juce::InputStream> stream;
-
+        // A preset is a few hundred kilobytes at most; a source far larger than that is
+        // not one, and is not read whole into memory.
         if (url.isLocalFile())
         {
             const auto file = url.getLocalFile();
+            std::shared_ptr<KTTextBuffer> text;
+            const auto error = KTFileReader::readWhole (file, text, (size_t) KTPresetsTree::maxImportBytes);
 
-            if (file.existsAsFile())
-                stream = file.createInputStream();
+            if (KTFileReader::isSpecialFileError (error))
+                refused.add ("Could not import " + file.getFileName() + ": " + KTFileWriter::describeReason (error));
+
+            return error == 0 ? KTXml::parseOutsideText (text->getData(), text->getSize()) : nullptr;
         }
-        else
-        {
-            stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                .withConnectionTimeoutMs (10000));
-        }
+
+        auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                                 .withConnectionTimeoutMs (10000));
 
         if (stream == nullptr)
             return {};
 
-        // A preset is a few hundred kilobytes at most; a source far larger than that is
-        // not one, and is not read whole into memory.
         juce::MemoryOutputStream content;
         content.writeFromInputStream (*stream, KTPresetsTree::maxImportBytes + 1);
 
@@ -460,13 +465,14 @@ void KTPresetsTree::readFastSlotNames()
 }
 
 //==============================================================================
-std::vector<std::unique_ptr<juce::XmlElement>> KTPresetsTree::readImports (const juce::Array<juce::URL>& urls)
+std::vector<std::unique_ptr<juce::XmlElement>> KTPresetsTree::readImports (const juce::Array<juce::URL>& urls,
+                                                                           juce::StringArray& refused)
 {
     std::vector<std::unique_ptr<juce::XmlElement>> incoming;
 
     for (const auto& url : urls)
     {
-        auto document = readImportSource (url);
+        auto document = readImportSource (url, refused);
 
         if (document == nullptr || ! isAcceptedExport (*document))
             continue;

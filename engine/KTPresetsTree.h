@@ -102,8 +102,11 @@ public:
 
     /** Reads the presets of the exported preset files among urls, in order (a preset
         without a name takes its file's). Unreadable, foreign or older-version sources are
-        skipped. */
-    static std::vector<std::unique_ptr<juce::XmlElement>> readImports (const juce::Array<juce::URL>& urls);
+        skipped; a local one that is not a regular file (a named pipe, a device) is
+        skipped at once, and refused receives what the user is told of it ("Could not
+        import x.kzp: it is a named pipe, not a file"). */
+    static std::vector<std::unique_ptr<juce::XmlElement>> readImports (const juce::Array<juce::URL>& urls,
+                                                                       juce::StringArray& refused);
 
     /** The exported form of one preset (root "KobaltoneZotune_Preset"), or nullptr. */
     std::unique_ptr<juce::XmlElement> createExportedPreset (const juce::String& name) const;

@@ -1,14 +1,12 @@
 #include "KTSharedXmlFile.h"
+#include "KTFileReader.h"
 #include "KTFileWriter.h"
 #include "KTXml.h"
 
 #include <cerrno>
-#include <cstring>
 
 #if ! JUCE_WINDOWS
- #include <fcntl.h>
  #include <sys/stat.h>
- #include <unistd.h>
 #endif
 
 namespace
@@ -41,89 +39,12 @@ namespace
             if (! isNameOfCopyAside (copy.getFileName(), file) || copy.getSize() != (juce::int64) text.getSize())
                 continue;
 
-            if (juce::MemoryBlock kept; copy.loadFileAsData (kept) && text.hasSameContentAs (kept.getData(), kept.getSize()))
+            if (std::shared_ptr<KTTextBuffer> kept; KTFileReader::readWhole (copy, kept, text.getSize()) == 0
+                                                     && text.hasSameContentAs (kept->getData(), kept->getSize()))
                 return copy;
         }
 
         return {};
-    }
-
-    /** Reads the whole file into text: 0, or the error number of what stopped the read
-        (EISDIR for a folder). */
-    int readWhole (const juce::File& file, std::shared_ptr<KTTextBuffer>& text)
-    {
-        text.reset();
-
-       #if ! JUCE_WINDOWS
-        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-
-        if (fd < 0)
-            return errno;
-
-        struct stat info {};
-        auto error = ::fstat (fd, &info) != 0 ? errno : (S_ISDIR (info.st_mode) ? EISDIR : 0);
-        std::shared_ptr<KTTextBuffer> buffer;
-        size_t length = 0;
-
-        // Room for the size the file had, and a byte to find its end without growing.
-        if (error == 0)
-            buffer = std::make_shared<KTTextBuffer> ((size_t) info.st_size + 1);
-
-        while (error == 0)
-        {
-            if (length == buffer->getCapacity())
-            {
-                // It grew while it was read.
-                auto larger = std::make_shared<KTTextBuffer> (2 * length + (1 << 16));
-
-                if (larger->getCapacity() == 0)
-                {
-                    error = ENOMEM;
-                    break;
-                }
-
-                std::memcpy (larger->getData(), buffer->getData(), length);
-                buffer = std::move (larger);
-            }
-
-            const auto got = ::read (fd, buffer->getData() + length, buffer->getCapacity() - length);
-
-            if (got == 0)
-                break;
-
-            if (got > 0)
-                length += (size_t) got;
-            else if (errno != EINTR)
-                error = errno;
-        }
-
-        ::close (fd);
-
-        if (error == 0)
-        {
-            buffer->setSize (length);
-            text = std::move (buffer);
-        }
-
-        return error;
-       #else
-        if (file.isDirectory())
-            return EISDIR;
-
-        juce::FileInputStream in (file);
-
-        if (! in.openedOk())
-            return EACCES;
-
-        juce::MemoryBlock data;
-        in.readIntoMemoryBlock (data);
-
-        if (! in.getStatus().wasOk())
-            return EIO;
-
-        text = KTTextBuffer::copyOf (data.getData(), data.getSize());
-        return 0;
-       #endif
     }
 }
 
@@ -200,7 +121,7 @@ KTSharedXmlFile::Snapshot KTSharedXmlFile::takeSnapshot (const juce::File& file)
     {
         before = stampOf (file);
         snapshot.data.reset();
-        snapshot.error = ! before.exists ? 0 : (before.error != 0 ? before.error : readWhole (file, snapshot.data));
+        snapshot.error = ! before.exists ? 0 : (before.error != 0 ? before.error : KTFileReader::readWhole (file, snapshot.data));
         snapshot.stamp = stampOf (file);
 
         if (before == snapshot.stamp)
@@ -248,8 +169,9 @@ void KTSharedXmlFile::recordRead (const Snapshot& snapshot, bool parsed)
     if (snapshot.error != 0)
     {
         // Not a damaged file: one this copy may not read (another user's, a disk error)
-        // holds the user's presets all the same. Tried again at every change, as the user
-        // may mend it; each failure is told once.
+        // holds the user's presets all the same, and a named pipe or a device in its
+        // place is the user's to remove. Tried again at every change, as the user may
+        // mend it; each failure is told once.
         state = State::readFailed;
         readError = snapshot.error;
 
@@ -330,7 +252,7 @@ juce::Result KTSharedXmlFile::write (const std::function<bool (juce::OutputStrea
     if (state == State::readFailed)
         return juce::Result::fail (describeReadFailure());
 
-    if (std::shared_ptr<KTTextBuffer> text; state == State::damaged && ! copiedAside && readWhole (file, text) == 0)
+    if (std::shared_ptr<KTTextBuffer> text; state == State::damaged && ! copiedAside && KTFileReader::readWhole (file, text) == 0)
         keepUnreadableCopy (*text);
 
     if (state == State::damaged && ! copiedAside)

@@ -23,9 +23,10 @@
     version, and never replaced before that copy exists.
 
     A file that cannot be read at all (another user's, one this user may not read, a
-    disk error) is not a damaged one: it holds the user's presets all the same. Nothing
-    is copied aside from it and it is never replaced; every change reads it again (the
-    user may have mended it) and, while it still cannot be read, fails and says why.
+    disk error, a named pipe or a device in its place: see KTFileReader) is not a
+    damaged one: it holds the user's presets all the same. Nothing is copied aside from
+    it and it is never replaced; every change reads it again (the user may have mended
+    it) and, while it still cannot be read, fails and says why.
 
     Not thread-safe: its owner (a store) keeps it on the message thread, and holds the
     file's lock (KTFileLock) around a read that leads to a change and that change's

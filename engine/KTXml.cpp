@@ -1,4 +1,5 @@
 #include "KTXml.h"
+#include "KTFileReader.h"
 
 #include <cmath>
 #include <cstring>
@@ -795,11 +796,11 @@ namespace KTXml
 
     std::unique_ptr<juce::XmlElement> parseOutsideFile (const juce::File& file, int maxNesting)
     {
-        juce::MemoryBlock data;
+        std::shared_ptr<KTTextBuffer> text;
 
-        if (! file.existsAsFile() || ! file.loadFileAsData (data))
+        if (KTFileReader::readWhole (file, text) != 0)
             return {};
 
-        return parseOutsideText (static_cast<const char*> (data.getData()), data.getSize(), maxNesting);
+        return parseOutsideText (text->getData(), text->getSize(), maxNesting);
     }
 }

@@ -83,8 +83,9 @@ namespace KTXml
         references read as the framework's parser reads them; empty when it has none. */
     juce::String readAttribute (const char* tag, size_t length, const char* name);
 
-    /** Reads a file that came from outside and parses it as parseOutsideText does.
-        nullptr when the file is missing, cannot be read or is refused. */
+    /** Reads a file that came from outside (only a regular file: KTFileReader) and
+        parses it as parseOutsideText does. nullptr when the file is missing, cannot be
+        read or is refused. */
     std::unique_ptr<juce::XmlElement> parseOutsideFile (const juce::File& file, int maxNesting = 64);
 
     /** The program's text format: XML declaration, lines wrapped at 60 columns, CR LF. */

@@ -1,8 +1,10 @@
 #include "KTStandaloneHolder.h"
 #include "KTXml.h"
+#include "KTFileReader.h"
 #include "KTFileWriter.h"
 #include "KTRealtimeScheduling.h"
 
+#include <cerrno>
 #include <cmath>
 #include <utility>
 
@@ -130,7 +132,10 @@ KTStandaloneHolder::KTStandaloneHolder (Environment environment)
     editor.reset (processor->createEditorIfNeeded());
 
     if (auto* client = dynamic_cast<KTStandaloneClient*> (editor.get()))
+    {
         client->setStandaloneHolder (getMidiInputSwitches());
+        client->tellStateFileNotice (stateFileNotice);
+    }
 
     // Looks several times per stall limit, so that a card the clock took over from is
     // closed, and after a steady run opened again, soon after.
@@ -163,7 +168,23 @@ void KTStandaloneHolder::restoreState (const std::function<void (juce::AudioDevi
     if (! openDefaultSoundCard())
         retries.openFailed (juce::Time::getMillisecondCounterHiRes());
 
-    const auto state = KTXml::parseOutsideFile (stateFile);
+    std::shared_ptr<KTTextBuffer> text;
+    const auto readError = KTFileReader::readWhole (stateFile, text);
+
+    // A state file that cannot be read (one this user may not read, a named pipe or a
+    // device in its place) is told, and kept as it is: what stands there is the user's.
+    if (readError != 0)
+    {
+        if (readError != ENOENT && readError != ENOTDIR)
+        {
+            stateFileKept = true;
+            stateFileNotice = "Could not read " + stateFile.getFileName() + ": " + KTFileWriter::describeReason (readError);
+        }
+
+        return;
+    }
+
+    const auto state = KTXml::parseOutsideText (text->getData(), text->getSize());
 
     if (state == nullptr)
         return;
@@ -214,8 +235,10 @@ void KTStandaloneHolder::saveState()
                 inputsElement->createNewChildElement ("I")->addTextElement (device.name);
 
     // Whole or not at all: a crash or a full disk never leaves half a file. Nobody is
-    // left to tell at quit, so a failure leaves the old file without a word.
-    KTFileWriter::writeXml (state, stateFile);
+    // left to tell at quit, so a failure leaves the old file without a word (a file that
+    // could not be read was told at the start).
+    if (! stateFileKept)
+        KTFileWriter::writeXml (state, stateFile);
 }
 
 void KTStandaloneHolder::reloadStorage()

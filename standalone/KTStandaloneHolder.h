@@ -99,7 +99,9 @@ public:
     explicit KTStandaloneHolder (Environment environment);
     ~KTStandaloneHolder() override;
 
-    /** Writes "state.xml" (message thread, at shutdown). Failures are ignored. */
+    /** Writes "state.xml" (message thread, at shutdown). Failures are ignored. A state
+        file that could not be read at start (another user's, a named pipe or a device in
+        its place) is kept as it is; the editor told the user then. */
     void saveState();
 
     /** Reads "presets.xml" and "scales.xml" again, so that what a plug-in instance of
@@ -138,6 +140,8 @@ private:
     juce::AudioBuffer<float> mutedInput;
     KTStandalonePlayhead playhead;
     juce::File stateFile;
+    bool stateFileKept = false;          // it could not be read: never replaced
+    juce::String stateFileNotice;        // why it could not be read, for the editor to tell
     std::unique_ptr<KTMidiInputSwitches> ownMidiInputs;
     KTMidiInputSwitches* midiInputs = nullptr;
 

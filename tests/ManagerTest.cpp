@@ -160,7 +160,7 @@ TEST_F (ManagerFixture, StartsWithRiffZeroSelectedAndDefaults)
 
 TEST_F (ManagerFixture, FilesLiveInTheTestConfigurationFolderNotTheRealHome)
 {
-    const juce::File config (juce::String (std::getenv ("XDG_CONFIG_HOME")));
+    const juce::File config (juce::String::fromUTF8 (std::getenv ("XDG_CONFIG_HOME")));
     const auto realHomeConfig = juce::File ("~").getChildFile (".config");
 
     EXPECT_TRUE (config.isAChildOf (juce::File::getSpecialLocation (juce::File::tempDirectory)));

@@ -5,6 +5,9 @@
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace zotune::test
 {
     /** Another copy of the program in a process of its own (tests/copies), on this test's
@@ -22,19 +25,46 @@ namespace zotune::test
             fails the test. */
         juce::String finish()
         {
+            return finish (std::chrono::minutes (2), std::numeric_limits<juce::int64>::max());
+        }
+
+        /** The same for a copy that may hang or read without end: one that has not ended
+            within timeout, or holds more than maxResidentBytes of memory meanwhile, is
+            ended and fails the test, with why. */
+        juce::String finish (std::chrono::milliseconds timeout, juce::int64 maxResidentBytes)
+        {
             if (! process.started())
             {
                 ADD_FAILURE() << "the other copy did not start: " << process.getStartError();
                 return {};
             }
 
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2);
-            const auto status = process.readOutputUntil (deadline) ? process.waitUntil (deadline) : std::nullopt;
-            const auto output = juce::String::fromUTF8 (process.getOutput().data(), (int) process.getOutput().size());
+            const auto deadline = std::chrono::steady_clock::now() + timeout;
+            auto ended = false, tooLarge = false;
 
+            while (! ended && ! tooLarge && std::chrono::steady_clock::now() < deadline)
+            {
+                ended = process.readOutputUntil (std::min (deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds (10)));
+                tooLarge = residentBytesOf (process.getPid()) > maxResidentBytes;
+            }
+
+            const auto status = ended ? process.waitUntil (deadline) : std::nullopt;
+
+            // Not left to eat the machine's memory, or to hold what it holds, meanwhile.
             if (! status.has_value())
             {
-                ADD_FAILURE() << "the other copy did not end: " << output;
+                process.signal (SIGKILL);
+                process.waitForEnd();
+            }
+            const auto output = juce::String::fromUTF8 (process.getOutput().data(), (int) process.getOutput().size());
+
+            if (tooLarge)
+            {
+                ADD_FAILURE() << "the other copy took more than " << maxResidentBytes << " bytes of memory: " << output;
+            }
+            else if (! status.has_value())
+            {
+                ADD_FAILURE() << "the other copy did not end within " << timeout.count() << " ms: " << output;
             }
             else
             {

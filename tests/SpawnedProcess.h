@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,6 +22,18 @@ extern char** environ;
 
 namespace zotune::test
 {
+    /** The memory a process holds (its resident set), in bytes; 0 when it cannot be read. */
+    inline long long residentBytesOf (pid_t pid)
+    {
+        std::ifstream status ("/proc/" + std::to_string (pid) + "/status");
+
+        for (std::string line; std::getline (status, line);)
+            if (line.rfind ("VmRSS:", 0) == 0)
+                return std::atoll (line.c_str() + 6) * 1024;
+
+        return 0;
+    }
+
     /** Another program started by a test, through posix_spawn.
 
         A process forked from the tests' many threads may not allocate before it runs the

@@ -3,6 +3,7 @@
 #include "StandaloneHolderFixture.h"
 #include "OtherCopy.h"
 #include "KTXml.h"
+#include "SpecialFiles.h"
 #include "UiTestHelpers.h"
 
 using zotune::test::drainMessages;
@@ -627,6 +628,51 @@ TEST_F (StandaloneHolderTest, FailedWriteIsIgnoredAndLeavesWhatWasThere)
     EXPECT_TRUE (stateFile().isDirectory());
     EXPECT_EQ (stateFile().getChildFile ("keep").loadFileAsString(), "x");
     EXPECT_EQ (stateFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*state*").size(), 0);
+}
+
+/** A state.xml that is a named pipe, or leads to one or to a device, is refused at once
+    at the start (a pipe's open would wait for a writer before the window opens, and
+    /dev/zero would be read until memory runs out) and told at the settings button, whose
+    settings it holds; at quit it is left as it is. */
+TEST_F (StandaloneHolderTest, AStateFileThatIsNoRegularFileIsRefusedAtOnceToldAndKept)
+{
+    using namespace zotune::test;
+    const auto elsewhere = storageFolder().getParentDirectory().getSiblingFile ("devices");
+
+    for (const auto& special : specialFiles())
+    {
+        SCOPED_TRACE (special.what);
+
+        if (const auto failure = placeSpecialFile (special, stateFile(), elsewhere); ! failure.empty())
+        {
+            std::cout << "[  SKIPPED ] state.xml as " << special.what << ": " << failure << std::endl;
+            continue;
+        }
+
+        const auto standing = describeWhatStandsAt (stateFile());
+
+        {
+            // Past its deadline the start is let go of the pipe it waits on.
+            SpecialFileReadWatch watch (namedPipeAt (stateFile()), std::chrono::seconds (20));
+            start();
+            watch.operationReturned();
+            EXPECT_FALSE (watch.hung()) << "the start waited on state.xml";
+        }
+
+        auto* editor = dynamic_cast<KTEditor*> (holder->getEditor());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getShownNotice(), "Could not read state.xml: " + juce::String (special.reason));
+        EXPECT_EQ (editor->getShownNoticeControl(), editor->getHeader().settingsButton.get());
+        EXPECT_EQ (manager().getEditorWidth(), KTGlobal::editorDefaultWidth);
+
+        holder->saveState();
+        holder.reset();
+        drainMessages();
+
+        EXPECT_EQ (describeWhatStandsAt (stateFile()), standing);
+        EXPECT_EQ (stateFile().getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "state*").size(), 1);
+        stateFile().deleteFile();
+    }
 }
 
 //==============================================================================

@@ -98,7 +98,7 @@ namespace zotune::test
     {
         const auto* configHome = std::getenv ("XDG_CONFIG_HOME");
         jassert (configHome != nullptr);
-        return juce::File (juce::String (configHome != nullptr ? configHome : "/nonexistent"))
+        return juce::File (juce::String::fromUTF8 (configHome != nullptr ? configHome : "/nonexistent"))
                    .getChildFile ("Kobaltone").getChildFile ("Zotune");
     }
 

@@ -1,12 +1,17 @@
 #include "StateTestSupport.h"
+#include "OtherCopy.h"
 #include "ScopedFileModesHonoured.h"
 #include "ScopedFileSizeLimit.h"
+#include "SpecialFiles.h"
 #include "KTFileWriter.h"
 #include "KTMidiFileExporter.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <iostream>
+#include <thread>
 #include <sys/stat.h>
 
 using namespace zotune::test;
@@ -446,4 +451,216 @@ TEST_F (UserFiles, AFileThatCannotBeReadIsNeitherCopiedAsideNorReplaced)
     EXPECT_EQ (namesIn (presetsFile()).joinIntoString (", "), juce::String ("P1, P2, X"));
     EXPECT_EQ (namesIn (scalesFile()).joinIntoString (", "), juce::String ("S1, Y"));
     EXPECT_EQ (fileNamesIn (storageFolder()), namesBefore);
+}
+
+//==============================================================================
+/** A presets.xml or scales.xml that is a named pipe, or leads to one or to a device (left
+    by a tool, or a link made by mistake), is refused at once: a copy that opens the folder
+    is not held up (a pipe's open would wait for a writer, with the folder's lock held
+    meanwhile, and /dev/zero would be read until memory runs out); it tells the user and
+    fails every save, saying why; nothing is copied aside, and the pipe or the device node
+    stays as it is. The copy runs in a process of its own, which fails the test when it
+    hangs or takes memory without end; this copy saves the folder's other file meanwhile. */
+TEST_F (UserFiles, AUserFileThatIsNoRegularFileIsRefusedAtOnceToldAndKept)
+{
+    struct Case
+    {
+        const char* fileName;
+        const char* noticeName;                                 // as print-notices names the file's notice
+        juce::StringArray otherCopy;                            // saves this file, then lists it
+        std::function<juce::Result (KTManager&)> saveOther;     // this copy's save of the folder's other file
+    };
+
+    const auto saves = 20;
+
+    const Case cases[] = {
+        { "presets.xml", "presets", { "save-presets", "Other ", juce::String (saves), "print-presets" },
+          [] (KTManager& m) { return m.saveUserScalesToStorage(); } },
+        { "scales.xml", "scales", { "add-scales", "Other ", juce::String (saves), "print-scales" },
+          [] (KTManager& m) { return m.savePresetsToStorage(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto& special : specialFiles())
+        {
+            SCOPED_TRACE (juce::String (c.fileName) + " as " + special.what);
+            const auto file = storageFolder().getChildFile (c.fileName);
+
+            if (const auto failure = placeSpecialFile (special, file, folderElsewhere()); ! failure.empty())
+            {
+                std::cout << "[  SKIPPED ] " << c.fileName << " as " << special.what << ": " << failure << std::endl;
+                continue;
+            }
+
+            ASSERT_TRUE (c.saveOther (manager()).wasOk());
+            const auto standing = describeWhatStandsAt (file);
+            const auto namesBefore = fileNamesIn (storageFolder());
+
+            juce::StringArray commands { "failures-to-output", "print-notices" };
+            commands.addArray (c.otherCopy);
+            OtherCopy copy (commands);
+
+            // Waited for on a thread of its own, while this copy's saves go on.
+            std::atomic<bool> ended { false };
+            juce::String output;
+            std::thread waiting ([&] { output = copy.finish (std::chrono::seconds (30), (juce::int64) 1 << 30); ended = true; });
+            auto result = juce::Result::ok();
+
+            while (! ended && result.wasOk())
+            {
+                result = c.saveOther (manager());
+                juce::Thread::sleep (2);
+            }
+
+            waiting.join();
+            EXPECT_TRUE (result.wasOk()) << "this copy's save: " << result.getErrorMessage();
+
+            // Told, and every save fails saying why; nothing was saved, so nothing is listed.
+            const auto told = "Could not read " + juce::String (c.fileName) + ": " + special.reason;
+            juce::StringArray expected { c.noticeName + juce::String (": ") + told };
+
+            for (int i = 0; i < saves; ++i)
+                expected.add ("failed: " + told);
+
+            EXPECT_EQ (OtherCopy::lines (output).joinIntoString ("\n"), expected.joinIntoString ("\n"));
+            EXPECT_EQ (describeWhatStandsAt (file), standing);
+            EXPECT_EQ (fileNamesIn (storageFolder()).joinIntoString (", "), namesBefore.joinIntoString (", "));
+
+            file.deleteFile();
+
+            // A copy that hung cost its deadline already: the other cases would each cost it again.
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+/** An imported preset file that is a named pipe or leads to one or to a device is refused
+    at once and told, and the other files of the same choice are imported; the pipe or the
+    node stays as it is. Imported by a copy in a process of its own, as above. */
+TEST_F (UserFiles, AnImportedFileThatIsNoRegularFileIsRefusedAtOnceAndTold)
+{
+    ASSERT_TRUE (manager().savePreset ("Good").wasOk());
+    const auto good = folderElsewhere().getChildFile ("Good.kzp");
+    ASSERT_TRUE (folderElsewhere().createDirectory());
+    ASSERT_TRUE (KTFileWriter::writeXml (*manager().createExportedPreset ("Good"), good).wasOk());
+
+    for (const auto& special : specialFiles())
+    {
+        SCOPED_TRACE (special.what);
+        ASSERT_TRUE (manager().removePreset ("Good").wasOk());
+        const auto chosen = folderElsewhere().getChildFile ("Groove.kzp");
+
+        if (const auto failure = placeSpecialFile (special, chosen, folderElsewhere().getChildFile ("devices")); ! failure.empty())
+        {
+            std::cout << "[  SKIPPED ] " << special.what << ": " << failure << std::endl;
+            continue;
+        }
+
+        const auto standing = describeWhatStandsAt (chosen);
+        OtherCopy copy ({ "failures-to-output", "import", "2", chosen.getFullPathName(), good.getFullPathName(), "print-presets" });
+        const auto output = copy.finish (std::chrono::seconds (30), (juce::int64) 1 << 30);
+
+        EXPECT_EQ (OtherCopy::lines (output).joinIntoString ("\n"),
+                   "failed: Could not import Groove.kzp: " + juce::String (special.reason) + "\nGood");
+        EXPECT_EQ (describeWhatStandsAt (chosen), standing);
+        chosen.deleteFile();
+
+        // A copy that hung cost its deadline already: the other cases would each cost it again.
+        if (HasFailure())
+            return;
+    }
+}
+
+/** A file the user chose to export to (a preset file, a MIDI file) that is a named pipe,
+    or leads to one or to a device, is not replaced by a file: the export fails at once
+    and says why, and nothing is left beside it. */
+TEST_F (UserFiles, AnExportToSomethingThatIsNoRegularFileIsRefusedAndTold)
+{
+    fillRiffs (manager());
+    ASSERT_TRUE (manager().savePreset ("Out").wasOk());
+    manager().setAllMode (true);
+
+    struct Writer
+    {
+        const char* what;
+        std::function<juce::Result (const juce::File&)> write;
+    };
+
+    const Writer writers[] = {
+        { "an exported preset", [this] (const juce::File& f) { return KTFileWriter::writeXml (*manager().createExportedPreset ("Out"), f); } },
+        { "a MIDI file", [this] (const juce::File& f) { return KTMidiFileExporter (manager()).writeTo (f); } },
+    };
+
+    const auto folder = folderElsewhere().getChildFile ("exports");
+    ASSERT_TRUE (folder.createDirectory());
+
+    for (const auto& writer : writers)
+    {
+        for (const auto& special : specialFiles())
+        {
+            SCOPED_TRACE (juce::String (writer.what) + " to " + special.what);
+            const auto chosen = folder.getChildFile ("Chosen");
+
+            if (const auto failure = placeSpecialFile (special, chosen, folderElsewhere().getChildFile ("devices")); ! failure.empty())
+            {
+                std::cout << "[  SKIPPED ] " << writer.what << " to " << special.what << ": " << failure << std::endl;
+                continue;
+            }
+
+            const auto standing = describeWhatStandsAt (chosen);
+            const auto result = writer.write (chosen);
+
+            EXPECT_EQ (result.getErrorMessage(), "Could not save Chosen: " + juce::String (special.reason));
+            EXPECT_EQ (describeWhatStandsAt (chosen), standing);
+            EXPECT_EQ (fileNamesIn (folder).joinIntoString (", "), juce::String ("Chosen"));
+            chosen.deleteFile();
+        }
+    }
+
+    manager().setAllMode (false);
+}
+
+//==============================================================================
+/** The configuration folder named in the environment is read as the system writes it,
+    in UTF-8: a folder beyond ASCII is that very folder, where the collection already
+    there is read and every save goes. */
+TEST_F (UserFiles, AConfigurationFolderBeyondAsciiIsTheOneNamed)
+{
+    ASSERT_TRUE (manager().savePreset ("Already There").wasOk());
+    ASSERT_TRUE (manager().saveUserScale ("Scale Already There").wasOk());
+    h.reset();
+    KTUserScales::getInstance().clear();        // as in a process that starts
+
+    // ".../my config ü/日本 語 é"
+    const auto testFolder = storageFolder().getParentDirectory().getParentDirectory();
+    const auto configHome = testFolder.getChildFile (juce::CharPointer_UTF8 ("my config \xc3\xbc"))
+                                      .getChildFile (juce::CharPointer_UTF8 ("\xe6\x97\xa5\xe6\x9c\xac \xe8\xaa\x9e \xc3\xa9"));
+    const auto folder = configHome.getChildFile ("Kobaltone").getChildFile ("Zotune");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (presetsFile().copyFileTo (folder.getChildFile ("presets.xml")));
+    ASSERT_TRUE (scalesFile().copyFileTo (folder.getChildFile ("scales.xml")));
+
+    {
+        const ScopedEnvironmentVariable config ("XDG_CONFIG_HOME", configHome.getFullPathName());
+        h = std::make_unique<Harness>();
+
+        EXPECT_EQ (manager().getStorageFolder().getFullPathName(), folder.getFullPathName());
+        EXPECT_EQ (presetsOf (manager()).joinIntoString (", "), juce::String ("Already There"));
+        ASSERT_EQ (KTUserScales::getInstance().size(), 1u);
+        EXPECT_EQ (KTUserScales::getInstance().getScales().front().name, "Scale Already There");
+
+        EXPECT_TRUE (manager().savePreset ("Saved Here").wasOk());
+        EXPECT_TRUE (manager().saveUserScale ("Scale Saved Here").wasOk());
+        h.reset();
+    }
+
+    EXPECT_EQ (namesIn (folder.getChildFile ("presets.xml")).joinIntoString (", "), juce::String ("Already There, Saved Here"));
+    EXPECT_EQ (namesIn (folder.getChildFile ("scales.xml")).joinIntoString (", "),
+               juce::String ("Scale Already There, Scale Saved Here"));
+
+    // No folder of another spelling was made beside it.
+    EXPECT_EQ (fileNamesIn (testFolder).joinIntoString (", "), "Kobaltone, " + configHome.getParentDirectory().getFileName());
+    EXPECT_EQ (fileNamesIn (configHome.getParentDirectory()).joinIntoString (", "), configHome.getFileName());
 }

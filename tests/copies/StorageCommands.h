@@ -19,6 +19,11 @@ namespace zotune::test
           fast-save <slot>              add-scale <name>
           add-scales <prefix> <count>   export-preset <name> <file>
           save-midi <file>
+          import <count> <file>...      imports the exported preset files, as one choice
+          print-notices                 what this copy tells of presets.xml and scales.xml
+                                        ("presets: <notice>", "scales: <notice>")
+          failures-to-output            a failure of a later command is printed as
+                                        "failed: <message>" and ends nothing
           remove-scale <id>             removes the scale this copy lists under that id
                                         (what its menu shows), as a press on its entry's
                                         remove button does
@@ -42,10 +47,13 @@ namespace zotune::test
                                     juce::String& output, juce::String& errors)
     {
         auto* manager = &instanceNamed ("A");
+        auto failuresToOutput = false;
 
-        const auto report = [&errors] (const juce::Result& result)
+        const auto report = [&] (const juce::Result& result)
         {
-            if (result.failed())
+            if (result.failed() && failuresToOutput)
+                output << "failed: " << result.getErrorMessage() << "\n";
+            else if (result.failed())
                 errors << result.getErrorMessage() << "\n";
         };
 
@@ -85,6 +93,31 @@ namespace zotune::test
                     errors << "no preset " << argument (1) << "\n";
 
                 ++i;
+            }
+            else if (command == "import")
+            {
+                const auto count = argument (1).getIntValue();
+                juce::Array<juce::URL> files;
+
+                for (int n = 1; n <= count; ++n)
+                    files.add (juce::URL (juce::File (argument (1 + n))));
+
+                report (m.importPreset (files));
+                i += count;
+            }
+            else if (command == "print-notices")
+            {
+                for (const auto& [file, notice] : { std::pair<const char*, juce::String> { "presets", m.takePresetsFileNotice() },
+                                                    { "scales", m.takeScalesFileNotice() } })
+                    if (notice.isNotEmpty())
+                        output << file << ": " << notice << "\n";
+
+                continue;
+            }
+            else if (command == "failures-to-output")
+            {
+                failuresToOutput = true;
+                continue;
             }
             else if (command == "save-midi")
                 report (KTMidiFileExporter (m).writeTo (juce::File (argument (1))));

@@ -632,6 +632,11 @@ void KTEditor::setStandaloneHolder (KTMidiInputSwitches& midiInputs)
     settingsPanel->setStandaloneHolder (midiInputs);
 }
 
+void KTEditor::tellStateFileNotice (const juce::String& text)
+{
+    showNotice (*header->settingsButton, text);
+}
+
 //==============================================================================
 /** The user came back to this editor (the pointer entered it, or its window was brought
     to the front or shown): what other copies of the program saved meanwhile shows. Two

@@ -68,6 +68,9 @@ public:
         MIDI inputs. */
     void setStandaloneHolder (KTMidiInputSwitches& midiInputs) override;
 
+    /** Told at the settings button: the state file holds the MIDI settings and inputs. */
+    void tellStateFileNotice (const juce::String& text) override;
+
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
 

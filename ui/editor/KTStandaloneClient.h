@@ -13,4 +13,8 @@ public:
     virtual ~KTStandaloneClient() = default;
 
     virtual void setStandaloneHolder (KTMidiInputSwitches& midiInputs) = 0;
+
+    /** Tells the user, once at the start, why the program's state file could not be read
+        ("Could not read state.xml: ..."); nothing when the text is empty. */
+    virtual void tellStateFileNotice (const juce::String& text)     { juce::ignoreUnused (text); }
 };
