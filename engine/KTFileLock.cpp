@@ -156,7 +156,10 @@ namespace
             onLockFile = true;
         }
 
-        return ::open (KTFileLock::lockFileFor (guarded).getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // Never waits on what stands at the lock file's path (a pipe someone put there),
+        // nor makes a terminal the process's own.
+        return ::open (KTFileLock::lockFileFor (guarded).getFullPathName().toRawUTF8(),
+                       O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     }
 
     /** Locks the open folder or lock file: 0 once locked, EWOULDBLOCK when another copy
