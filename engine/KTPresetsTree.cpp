@@ -25,16 +25,15 @@ namespace
         return root;
     }
 
-    /** An element of its start tag alone (its attributes read as the framework reads
-        them), or nullptr. */
+    /** An element of its start tag alone, or nullptr. */
     std::unique_ptr<juce::XmlElement> parseStartTag (const char* tag, size_t length)
     {
-        auto text = juce::String::fromUTF8 (tag, (int) length);
+        std::string text (tag, length);
 
-        if (! text.endsWith ("/>"))
-            text = text.dropLastCharacters (1) + "/>";
+        if (text.size() < 2 || text.compare (text.size() - 2, 2, "/>") != 0)
+            text.insert (text.size() - 1, "/");
 
-        return juce::parseXML (text);
+        return KTXml::parseOutsideText (text.data(), text.size());
     }
 
     /** A child's text starts on a line of its own, two spaces in. */
@@ -288,8 +287,8 @@ std::shared_ptr<const juce::XmlElement> KTPresetsTree::parse (const Preset& pres
 
     std::shared_ptr<const juce::XmlElement> element = KTXml::parseOutsideText (preset.getText(), preset.length);
 
-    // The file's check let it through: a preset the framework's parser then refuses is
-    // listed, and loads as a preset without riffs.
+    // The file's check read it by the same rules, so it parses; were it ever refused, it
+    // would load as a preset without riffs.
     if (element == nullptr)
         element = createPreset (preset.name);
 
