@@ -54,7 +54,7 @@ namespace
         wrapper.deleteAllChildElements();
         wrapper.createNewChildElement ("x");
 
-        const auto text = wrapper.toString (format);
+        const auto text = KTXml::toText (wrapper, format);
         const juce::String markerText ("<x/>");
         const auto at = text.lastIndexOf (markerText);
         const auto lineStart = at - childIndent.length() - newLineOf (format).length();
@@ -143,7 +143,8 @@ namespace
     {
         if (url.isLocalFile())
         {
-            const auto fileName = url.getLocalFile().getFileNameWithoutExtension().trim();
+            // A file's name may hold any character but '/'.
+            const auto fileName = KTXml::withoutCharactersXmlCannotHold (url.getLocalFile().getFileNameWithoutExtension()).trim();
 
             if (fileName.isNotEmpty())
                 return fileName;
@@ -204,6 +205,17 @@ std::unique_ptr<KTPresetsTree> KTPresetsTree::fromText (const std::shared_ptr<co
 
     for (const auto& child : layout.children)
     {
+        // Written as XML 1.0 writes it, so that every XML tool reads what the program
+        // writes back; the file's check let it through, so it parses.
+        if (child.needsRewriting)
+        {
+            if (auto element = KTXml::parseOutsideText (text + child.start, child.end - child.start))
+            {
+                tree->presets.push_back (presetFrom (std::move (element)));
+                continue;
+            }
+        }
+
         Preset preset;
         preset.name = KTXml::readAttribute (text + child.start, child.tagEnd - child.start, nameAttribute);
         preset.source = source;
@@ -222,7 +234,7 @@ void KTPresetsTree::writeTo (juce::OutputStream& out) const
 
     if (presets.empty())
     {
-        root->writeTo (out, format);
+        KTXml::writeTo (*root, out, format);
         return;
     }
 
@@ -248,7 +260,7 @@ KTPresetsTree::Preset KTPresetsTree::presetFrom (std::unique_ptr<juce::XmlElemen
     const auto newLine = newLineOf (format);
     juce::XmlElement wrapper ("x");
     wrapper.addChildElement (element.get());
-    const auto text = wrapper.toString (format);
+    const auto text = KTXml::toText (wrapper, format);
     wrapper.removeChildElement (element.get(), false);
 
     const auto before = "<x>" + newLine + childIndent;
@@ -479,7 +491,7 @@ std::vector<std::unique_ptr<juce::XmlElement>> KTPresetsTree::readImports (const
         std::unique_ptr<juce::XmlElement> preset (found);
         preset->setTagName (presetTag);
 
-        auto name = preset->getStringAttribute (nameAttribute);
+        auto name = KTXml::withoutCharactersXmlCannotHold (preset->getStringAttribute (nameAttribute));
 
         if (name.isEmpty())
             name = nameForNamelessImport (url);

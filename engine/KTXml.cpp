@@ -4,6 +4,71 @@
 
 #include <cmath>
 
+namespace
+{
+    /** True for a character that XML 1.0 cannot hold, not even as a reference: a control
+        character other than tab, line feed and carriage return, a lone surrogate, U+FFFE,
+        U+FFFF, or no character at all. */
+    bool isCharacterXmlCannotHold (juce::juce_wchar c) noexcept
+    {
+        return ! KTXmlText::isXmlCharacter ((juce::uint32) c);
+    }
+
+    bool holdsCharacterXmlCannotHold (const juce::String& text) noexcept
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+            if (isCharacterXmlCannotHold (p.getAndAdvance()))
+                return true;
+
+        return false;
+    }
+
+    bool treeHoldsCharacterXmlCannotHold (const juce::XmlElement& element)
+    {
+        if (element.isTextElement())
+            return holdsCharacterXmlCannotHold (element.getText());
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            if (holdsCharacterXmlCannotHold (element.getAttributeValue (i)))
+                return true;
+
+        for (auto* child : element.getChildIterator())
+            if (treeHoldsCharacterXmlCannotHold (*child))
+                return true;
+
+        return false;
+    }
+
+    void removeCharactersXmlCannotHold (juce::XmlElement& element)
+    {
+        if (element.isTextElement())
+        {
+            element.setText (KTXml::withoutCharactersXmlCannotHold (element.getText()));
+            return;
+        }
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            if (const auto value = element.getAttributeValue (i); holdsCharacterXmlCannotHold (value))
+                element.setAttribute (element.getAttributeName (i), KTXml::withoutCharactersXmlCannotHold (value));
+
+        for (auto* child : element.getChildIterator())
+            removeCharactersXmlCannotHold (*child);
+    }
+
+    /** Writes the element as the framework writes it; the tree it writes is the one given,
+        or, when that holds a character XML cannot hold, a copy without them. */
+    template <typename Write>
+    auto writeWithoutCharactersXmlCannotHold (const juce::XmlElement& element, Write&& write)
+    {
+        if (! treeHoldsCharacterXmlCannotHold (element))
+            return write (element);
+
+        juce::XmlElement copy (element);
+        removeCharactersXmlCannotHold (copy);
+        return write (copy);
+    }
+}
+
 namespace KTXml
 {
     const juce::XmlElement* findChild (const juce::XmlElement* parent, juce::StringRef tag) noexcept
@@ -68,9 +133,29 @@ namespace KTXml
         return {};   // the framework's default: declaration, 60-column wrap, CR LF
     }
 
-    juce::String toText (const juce::XmlElement& element)
+    juce::String withoutCharactersXmlCannotHold (const juce::String& text)
     {
-        return element.toString (fileFormat());
+        if (! holdsCharacterXmlCannotHold (text))
+            return text;
+
+        juce::String kept;
+        kept.preallocateBytes (text.getNumBytesAsUTF8());
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+            if (const auto c = p.getAndAdvance(); ! isCharacterXmlCannotHold (c))
+                kept += juce::String::charToString (c);
+
+        return kept;
+    }
+
+    void writeTo (const juce::XmlElement& element, juce::OutputStream& out, const juce::XmlElement::TextFormat& format)
+    {
+        writeWithoutCharactersXmlCannotHold (element, [&] (const juce::XmlElement& e) { e.writeTo (out, format); });
+    }
+
+    juce::String toText (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format)
+    {
+        return writeWithoutCharactersXmlCannotHold (element, [&] (const juce::XmlElement& e) { return e.toString (format); });
     }
 
     bool prepareOutsideText (const char*& utf8, size_t& numBytes, std::string& converted)

@@ -6,8 +6,8 @@
 #include <vector>
 
 /** Reading values from XML that came from outside (a host project, a presets or
-    scales file, an imported preset), and the program's XML text format (files are
-    written by KTFileWriter).
+    scales file, an imported preset), and the program's XML text: its format, and the one
+    place that makes it (files are written by KTFileWriter).
 
     Every value read is forced into the range the model accepts before it reaches it,
     so nothing read can index past an array or divide by zero. */
@@ -84,6 +84,18 @@ namespace KTXml
     /** The program's text format: XML declaration, lines wrapped at 60 columns, CR LF. */
     juce::XmlElement::TextFormat fileFormat();
 
-    /** The element as text in the program's format. */
-    juce::String toText (const juce::XmlElement& element);
+    /** The text without the characters XML 1.0 cannot hold, not even as a reference (control
+        characters other than tab, line feed and carriage return, lone surrogates, U+FFFE,
+        U+FFFF): for a name the user gives, so that what is saved is what the user sees. */
+    juce::String withoutCharactersXmlCannotHold (const juce::String& text);
+
+    /** Writes the element as XML text: the one place where the program makes XML text, so
+        that every XML tool reads whatever it writes. It is what the framework writes for
+        the element, without the characters XML 1.0 cannot hold (which the framework would
+        write as references that XML forbids). */
+    void writeTo (const juce::XmlElement& element, juce::OutputStream& out,
+                  const juce::XmlElement::TextFormat& format = fileFormat());
+
+    /** The element as text, as writeTo writes it. */
+    juce::String toText (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format = fileFormat());
 }
