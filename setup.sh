@@ -17,7 +17,7 @@ packages=(
     juce-modules-source
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev libexpat1-dev
     xvfb xauth x11-utils xdotool
 )
 

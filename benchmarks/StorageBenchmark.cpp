@@ -1,5 +1,6 @@
 #include "KTEditor.h"
 #include "KTFileWriter.h"
+#include "KTPresetsTree.h"
 #include "KTProcessor.h"
 #include "KTXml.h"
 #include "../tests/FakeMidiDevices.h"
@@ -131,6 +132,48 @@ namespace
     }
 }
 
+// The file read as a copy reads it after another copy's save: every preset found and
+// named, and the whole text checked, without building any preset's elements.
+static void BM_ReadPresetsFile (benchmark::State& state)
+{
+    PresetCollection collection ((int) state.range (0));
+    juce::MemoryBlock bytes;
+    collection.presetsFile().loadFileAsData (bytes);
+    const auto text = KTTextBuffer::copyOf (bytes.getData(), bytes.getSize());
+
+    for (auto _ : state)
+    {
+        const auto tree = KTPresetsTree::fromText (text);
+        benchmark::DoNotOptimize (tree.get());
+    }
+
+    state.counters["MB"] = (double) bytes.getSize() / 1.0e6;
+    state.SetBytesProcessed ((juce::int64) state.iterations() * (juce::int64) bytes.getSize());
+}
+
+// One preset of four busy riffs parsed into elements, as a load or a fast slot needs it.
+static void BM_ParsePreset (benchmark::State& state)
+{
+    PresetCollection collection (1);
+    const auto tree = KTPresetsTree::fromText ([&collection]
+    {
+        juce::MemoryBlock bytes;
+        collection.presetsFile().loadFileAsData (bytes);
+        return KTTextBuffer::copyOf (bytes.getData(), bytes.getSize());
+    }());
+
+    const auto preset = tree->getPreset (tree->getPresetName (0));
+    const auto text = preset->toString (juce::XmlElement::TextFormat().withoutHeader());
+
+    for (auto _ : state)
+    {
+        const auto parsed = KTXml::parseOutsideText (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        benchmark::DoNotOptimize (parsed.get());
+    }
+
+    state.SetBytesProcessed ((juce::int64) state.iterations() * (juce::int64) text.getNumBytesAsUTF8());
+}
+
 // A new plug-in instance in a host that already holds one (hosts make all their instances
 // in one process).
 static void BM_NewInstanceBesideAnother (benchmark::State& state)
@@ -245,6 +288,8 @@ static void BM_ComingBackAfterAnotherCopysSave (benchmark::State& state)
     zotune::test::drainMessages();
 }
 
+BENCHMARK (BM_ReadPresetsFile)->Arg (1000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ParsePreset)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_NewInstanceBesideAnother)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_MemoryPerInstance)->Arg (100)->Arg (1000)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SavePreset)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);

@@ -352,7 +352,7 @@ namespace KTFileWriter
     {
         return write (target, [&element] (juce::OutputStream& out)
         {
-            element.writeTo (out, KTXml::fileFormat());
+            KTXml::writeTo (element, out);
             return true;
         });
     }

@@ -129,8 +129,12 @@ juce::String KTManager::getFastPresetName (int slot) const
 }
 
 //==============================================================================
-juce::Result KTManager::saveUserScale (const juce::String& name)
+juce::Result KTManager::saveUserScale (const juce::String& typedName)
 {
+    // Pasted text may hold characters that no XML file can: the scale is listed under the
+    // name the file holds.
+    const auto name = KTXml::withoutCharactersXmlCannotHold (typedName);
+
     if (name.isEmpty())
         return juce::Result::ok();
 
@@ -350,8 +354,12 @@ void KTManager::applySavedPreset (const SavedPreset& preset)
 //==============================================================================
 // Presets.
 
-juce::Result KTManager::savePreset (const juce::String& name)
+juce::Result KTManager::savePreset (const juce::String& typedName)
 {
+    // Pasted text may hold characters that no XML file can: the preset is listed, loaded
+    // and slotted under the name the file holds.
+    const auto name = KTXml::withoutCharactersXmlCannotHold (typedName);
+
     // An empty name marks a free fast slot; it never names a preset.
     if (name.isEmpty())
         return juce::Result::ok();

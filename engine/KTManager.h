@@ -82,7 +82,8 @@ public:
 
     /** Adds a user scale made of the pitch classes that sound in the selected riff's
         loop range (relative to its key, always with the key itself) and selects it for
-        that riff. An empty name does nothing. */
+        that riff. The name loses the characters no XML file can hold
+        (KTXml::withoutCharactersXmlCannotHold); an empty name does nothing. */
     juce::Result saveUserScale (const juce::String& name);
 
     /** Removes the user scale the user saw (found by its id, checked by its name and
@@ -110,6 +111,9 @@ public:
     // (KTPresetsStore): each change is applied to the file as it is now. The operations
     // that change the file return what the user must be told when it could not be saved
     // (the file then stays as it was, and so do the presets).
+
+    /** Saves the riffs as the preset of this name, without the characters no XML file can
+        hold (KTXml::withoutCharactersXmlCannotHold); an empty name does nothing. */
     juce::Result savePreset (const juce::String& name);
     void loadPreset (const juce::String& name);
 

@@ -27,16 +27,15 @@ namespace
         return root;
     }
 
-    /** An element of its start tag alone (its attributes read as the framework reads
-        them), or nullptr. */
+    /** An element of its start tag alone, or nullptr. */
     std::unique_ptr<juce::XmlElement> parseStartTag (const char* tag, size_t length)
     {
-        auto text = juce::String::fromUTF8 (tag, (int) length);
+        std::string text (tag, length);
 
-        if (! text.endsWith ("/>"))
-            text = text.dropLastCharacters (1) + "/>";
+        if (text.size() < 2 || text.compare (text.size() - 2, 2, "/>") != 0)
+            text.insert (text.size() - 1, "/");
 
-        return juce::parseXML (text);
+        return KTXml::parseOutsideText (text.data(), text.size());
     }
 
     /** A child's text starts on a line of its own, two spaces in. */
@@ -57,7 +56,7 @@ namespace
         wrapper.deleteAllChildElements();
         wrapper.createNewChildElement ("x");
 
-        const auto text = wrapper.toString (format);
+        const auto text = KTXml::toText (wrapper, format);
         const juce::String markerText ("<x/>");
         const auto at = text.lastIndexOf (markerText);
         const auto lineStart = at - childIndent.length() - newLineOf (format).length();
@@ -149,7 +148,8 @@ namespace
     {
         if (url.isLocalFile())
         {
-            const auto fileName = url.getLocalFile().getFileNameWithoutExtension().trim();
+            // A file's name may hold any character but '/'.
+            const auto fileName = KTXml::withoutCharactersXmlCannotHold (url.getLocalFile().getFileNameWithoutExtension()).trim();
 
             if (fileName.isNotEmpty())
                 return fileName;
@@ -210,6 +210,17 @@ std::unique_ptr<KTPresetsTree> KTPresetsTree::fromText (const std::shared_ptr<co
 
     for (const auto& child : layout.children)
     {
+        // Written as XML 1.0 writes it, so that every XML tool reads what the program
+        // writes back; the file's check let it through, so it parses.
+        if (child.needsRewriting)
+        {
+            if (auto element = KTXml::parseOutsideText (text + child.start, child.end - child.start))
+            {
+                tree->presets.push_back (presetFrom (std::move (element)));
+                continue;
+            }
+        }
+
         Preset preset;
         preset.name = KTXml::readAttribute (text + child.start, child.tagEnd - child.start, nameAttribute);
         preset.source = source;
@@ -228,7 +239,7 @@ void KTPresetsTree::writeTo (juce::OutputStream& out) const
 
     if (presets.empty())
     {
-        root->writeTo (out, format);
+        KTXml::writeTo (*root, out, format);
         return;
     }
 
@@ -254,7 +265,7 @@ KTPresetsTree::Preset KTPresetsTree::presetFrom (std::unique_ptr<juce::XmlElemen
     const auto newLine = newLineOf (format);
     juce::XmlElement wrapper ("x");
     wrapper.addChildElement (element.get());
-    const auto text = wrapper.toString (format);
+    const auto text = KTXml::toText (wrapper, format);
     wrapper.removeChildElement (element.get(), false);
 
     const auto before = "<x>" + newLine + childIndent;
@@ -293,8 +304,8 @@ std::shared_ptr<const juce::XmlElement> KTPresetsTree::parse (const Preset& pres
 
     std::shared_ptr<const juce::XmlElement> element = KTXml::parseOutsideText (preset.getText(), preset.length);
 
-    // The file's check let it through: a preset the framework's parser then refuses is
-    // listed, and loads as a preset without riffs.
+    // The file's check read it by the same rules, so it parses; were it ever refused, it
+    // would load as a preset without riffs.
     if (element == nullptr)
         element = createPreset (preset.name);
 
@@ -486,7 +497,7 @@ std::vector<std::unique_ptr<juce::XmlElement>> KTPresetsTree::readImports (const
         std::unique_ptr<juce::XmlElement> preset (found);
         preset->setTagName (presetTag);
 
-        auto name = preset->getStringAttribute (nameAttribute);
+        auto name = KTXml::withoutCharactersXmlCannotHold (preset->getStringAttribute (nameAttribute));
 
         if (name.isEmpty())
             name = nameForNamelessImport (url);

@@ -47,7 +47,7 @@ public:
         then keep: nullptr when it does not parse. */
     static std::unique_ptr<KTPresetsTree> fromText (const std::shared_ptr<const KTTextBuffer>& fileText);
 
-    /** Writes the tree in the program's XML text format: what the framework writes for
+    /** Writes the tree in the program's XML text format: what KTXml::writeTo writes for
         the same tree, byte for byte, for every preset this program wrote. */
     void writeTo (juce::OutputStream& out) const;
 

@@ -240,7 +240,7 @@ juce::Result KTSharedXmlFile::write (const juce::XmlElement& document)
 {
     return write ([&document] (juce::OutputStream& out)
     {
-        document.writeTo (out, KTXml::fileFormat());
+        KTXml::writeTo (document, out);
         return true;
     });
 }

@@ -95,7 +95,7 @@ juce::Result KTUserScalesStore::change (const std::function<juce::Result()>& app
         const auto document = createDocument();
         result = file.write ([&document] (juce::OutputStream& out)
         {
-            document->writeTo (out, KTXml::fileFormat());
+            KTXml::writeTo (*document, out);
             return true;
         },
         [&lock] { return lock.checkStillHeld(); });

@@ -6,8 +6,8 @@
 #include <vector>
 
 /** Reading values from XML that came from outside (a host project, a presets or
-    scales file, an imported preset), and the program's XML text format (files are
-    written by KTFileWriter).
+    scales file, an imported preset), and the program's XML text: its format, and the one
+    place that makes it (files are written by KTFileWriter).
 
     Every value read is forced into the range the model accepts before it reaches it,
     so nothing read can index past an array or divide by zero. */
@@ -34,25 +34,19 @@ namespace KTXml
     /** True only when the attribute's integer value is exactly 1. */
     bool getExactlyOne (const juce::XmlElement& element, juce::StringRef name);
 
-    /** Parses XML text that came from outside (a host's chunk, an imported file).
-
-        Returns nullptr, without parsing, for text that is not strictly valid UTF-8
-        (overlong forms, surrogates, code points above U+10FFFF, stray or missing
-        continuation bytes, a zero byte with text after it), that carries a document type
-        declaration (its entities could expand without bound), or whose elements nest
-        deeper than maxNesting (the framework's parser descends recursively, so thousands
-        of levels could exhaust the stack), or that holds a processing instruction inside
-        an element (followed by text, it makes the parser loop for ever). Reads exactly
-        numBytes bytes; zero bytes at the end are ignored. A leading UTF-8 byte order mark
-        is skipped; text that starts with a UTF-16 byte order mark (either byte order) is
-        made UTF-8 first, and refused when it has an odd number of bytes or an unpaired
-        surrogate. */
+    /** Parses XML text that came from outside (a host's chunk, an imported file) as XML 1.0
+        reads it (see KTXmlReader): nullptr for text that is not one well-formed document,
+        in an encoding the reader knows, and for the few well-formed ones it refuses on
+        purpose (a document type declaration, a processing instruction inside an element,
+        elements nested deeper than maxNesting). Reads exactly numBytes bytes; zero bytes
+        at the end are ignored. */
     std::unique_ptr<juce::XmlElement> parseOutsideText (const char* utf8, size_t numBytes, int maxNesting = 64);
 
-    /** The first check of parseOutsideText, for a reader of its own: true when the text is
-        text at all (strictly valid UTF-8, or UTF-16 with its byte order mark, which is
-        made UTF-8 into converted), with utf8 and numBytes then naming the UTF-8 text
-        without a byte order mark or closing zeros. */
+    /** The first step of parseOutsideText, for a reader of its own: true when the text is
+        text at all, in an encoding that its byte order mark or its declaration names and
+        that the reader knows, holding only characters XML allows; utf8 and numBytes then
+        name it as UTF-8 (made into converted when it was not), without a byte order mark
+        or closing zeros. */
     bool prepareOutsideText (const char*& utf8, size_t& numBytes, std::string& converted);
 
     /** Where a document's root and the root's children stand in its text. */
@@ -63,24 +57,24 @@ namespace KTXml
         struct Child
         {
             size_t start, tagEnd, end;            // from its '<', past its start tag, past its end
+
+            // Its text holds a form of reference that XML 1.0 refuses and that only earlier
+            // versions of the program wrote (see KTXmlReader): it must be written anew, not
+            // as it stands.
+            bool needsRewriting;
         };
 
         std::vector<Child> children;              // the root's child elements, in order
     };
 
     /** Reads the layout of text that prepareOutsideText let through, checking on the way
-        that it is one well-formed element: every end tag closes the element that is open,
-        by its name, every attribute is quoted, every reference is sound, no element nests
-        deeper than maxNesting, no element holds a processing instruction (the framework's
-        parser, which may parse an element later, would loop for ever on one), and nothing
-        but white space, comments and processing instructions stands before the root. What follows the root's end is not read, as
-        the framework's parser does not read it. False when the text is not such an
-        element. Builds no elements, so a large document is read in the time it takes to
-        pass over its text once. */
+        that it is a document, as parseOutsideText would parse it. False when it is not.
+        Builds no elements, so a large document is read in the time it takes to pass over
+        its text once. */
     bool readLayout (const char* text, size_t length, DocumentLayout& layout, int maxNesting = 64);
 
-    /** The value of an attribute in a start tag that readLayout let through, its
-        references read as the framework's parser reads them; empty when it has none. */
+    /** The value of an attribute in a start tag that readLayout let through, read as
+        parseOutsideText reads it; empty when it has none. */
     juce::String readAttribute (const char* tag, size_t length, const char* name);
 
     /** Reads a file that came from outside (only a regular file: KTFileReader) and
@@ -91,6 +85,18 @@ namespace KTXml
     /** The program's text format: XML declaration, lines wrapped at 60 columns, CR LF. */
     juce::XmlElement::TextFormat fileFormat();
 
-    /** The element as text in the program's format. */
-    juce::String toText (const juce::XmlElement& element);
+    /** The text without the characters XML 1.0 cannot hold, not even as a reference (control
+        characters other than tab, line feed and carriage return, lone surrogates, U+FFFE,
+        U+FFFF): for a name the user gives, so that what is saved is what the user sees. */
+    juce::String withoutCharactersXmlCannotHold (const juce::String& text);
+
+    /** Writes the element as XML text: the one place where the program makes XML text, so
+        that every XML tool reads whatever it writes. It is what the framework writes for
+        the element, without the characters XML 1.0 cannot hold (which the framework would
+        write as references that XML forbids). */
+    void writeTo (const juce::XmlElement& element, juce::OutputStream& out,
+                  const juce::XmlElement::TextFormat& format = fileFormat());
+
+    /** The element as text, as writeTo writes it. */
+    juce::String toText (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format = fileFormat());
 }

@@ -7,6 +7,7 @@
 // thousands in the sanitizer build); ZOTUNE_MUTATION_SEED the seed. A failure names the
 // seed and the input, and the same two values replay it exactly.
 
+#include "ExpatReading.h"
 #include "FakePlayHead.h"
 #include "StateTestSupport.h"
 
@@ -459,6 +460,77 @@ namespace
             f.deleteRecursively();
     }
 
+    /** The references that the readers take in the forms that earlier versions wrote or
+        read, as XML 1.0 writes them: named ones in lower case, hexadecimal ones with a small
+        x, and none to a character XML cannot hold (these read as nothing). */
+    std::string withReferencesAsXmlWritesThem (const std::string& text)
+    {
+        std::string written;
+
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            const auto end = text.find (';', i);
+
+            if (text[i] != '&' || end == std::string::npos || end - i > 16)
+            {
+                written += text[i];
+                continue;
+            }
+
+            auto reference = juce::String (text.substr (i, end + 1 - i)).toLowerCase();
+            const auto hex = reference.startsWith ("&#x");
+            const auto code = hex ? reference.substring (3).getHexValue64() : reference.substring (2).getLargeIntValue();
+            const auto forbidden = (code > 0 && code < 0x20 && code != 9 && code != 10 && code != 13) || code == 0xfffe || code == 0xffff;
+
+            if (! reference.startsWith ("&#") && ! juce::StringArray ({ "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" }).contains (reference))
+                reference = text.substr (i, end + 1 - i);
+
+            written += reference.startsWith ("&#") && forbidden ? std::string() : reference.toStdString();
+            i = end;
+        }
+
+        return written;
+    }
+
+    /** Checks that expat reads the UTF-8 bytes as a well-formed document, but for the
+        references in forms only earlier versions wrote. The closing zeros a host's chunk
+        carries are left out, and text in UTF-16 (which the readers take by its byte order
+        mark, whatever its declaration says) is not checked. Expat still reads names by the
+        editions of XML 1.0 before the fifth, in which no character beyond U+FFFF was a
+        name character: each such character is given to it as a character of the same
+        kind, 'x' where the fifth edition lets it stand in a name (up to U+EFFFF), '~'
+        where not. */
+    void expectWellFormedToExpat (const juce::MemoryBlock& bytes)
+    {
+        const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+        auto size = bytes.getSize();
+
+        if (size >= 2 && ((data[0] == 0xff && data[1] == 0xfe) || (data[0] == 0xfe && data[1] == 0xff)))
+            return;
+
+        while (size > 0 && data[size - 1] == 0)
+            --size;
+
+        std::string text;
+
+        for (size_t i = 0; i < size; ++i)
+        {
+            if (data[i] >= 0xf0 && i + 3 < size)
+            {
+                const auto codePoint = ((data[i] & 0x07u) << 18) | ((data[i + 1] & 0x3fu) << 12);
+                text += codePoint <= 0xeffff ? 'x' : '~';
+                i += 3;
+                continue;
+            }
+
+            text += (char) data[i];
+        }
+
+        text = withReferencesAsXmlWritesThem (text);
+        const auto reading = ExpatReading::of (text.data(), text.size());
+        EXPECT_TRUE (reading.wellFormed) << "read, but not well-formed to expat: " << reading.error;
+    }
+
     /** The number of "Preset" children of a presets file written by Zotune, or -1 when it
         cannot be read back. */
     int presetsInFile (const juce::File& file)
@@ -581,12 +653,18 @@ namespace
             for (int i = 0; i < inputs; ++i)
             {
                 current.bytes = mutator.mutate (*seedXml, log);
-                parsed += KTXml::parseOutsideText (static_cast<const char*> (current.bytes.getData()), current.bytes.getSize()) != nullptr ? 1 : 0;
+                const auto read = KTXml::parseOutsideText (static_cast<const char*> (current.bytes.getData()), current.bytes.getSize()) != nullptr;
+                parsed += read ? 1 : 0;
                 current.description = (juce::String (reader) + " input " + juce::String (i) + ": " + log
                                        + "(replay: ZOTUNE_MUTATION_SEED=" + juce::String (seed)
                                        + " ZOTUNE_MUTATION_INPUTS=" + juce::String (i + 1) + ")").toStdString();
                 SCOPED_TRACE (current.description);
                 noteCurrentInput();
+
+                // Nothing is read in part: what the readers take in, an XML reader of its own
+                // takes in whole.
+                if (read)
+                    expectWellFormedToExpat (current.bytes);
 
                 check (current.bytes);
 

@@ -6,10 +6,12 @@
 #include "KTProcessor.h"
 #include "KTScale.h"
 #include "StateTestSupport.h"
+#include "ExpatReading.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 
 using namespace zotune::test;
 using namespace zotune::test::state;
@@ -314,7 +316,6 @@ TEST (OutsideText, ConstructsTheParserReadsDifferentlyAreRefusedByEveryReader)
         { "a reference to a surrogate",                       bytesOf ("&#xD800;"), false },
         { "a reference to zero",                              bytesOf ("&#0;"), false },
         { "a reference past U+10FFFF",                        bytesOf ("&#1114112;"), false },
-        { "more hex digits than the parser reads",            bytesOf ("&#x000000041;"), false },
         { "a bare ampersand",                                 bytesOf ("Bass & Drums"), false },
     };
 
@@ -376,9 +377,212 @@ TEST (OutsideText, CharacterReferencesZotuneWritesAreRead)
         { "a hex reference",              bytesOf ("&#x1F3B9;") },
         { "U+10FFFF",                     bytesOf ("&#1114111;") },
         { "a line break",                 bytesOf ("&#13;&#10;") },
+        { "leading zeros, in hex",        bytesOf ("&#x000000041;") },
+        { "leading zeros, in decimal",    bytesOf ("&#00000000000000000000233;") },
     };
 
     for (const auto& c : cases)
         for (auto reader : allReaders)
             EXPECT_TRUE (readerAccepts (reader, documentFor (reader, c.bytes))) << c.what << " through the " << nameOf (reader);
+}
+
+namespace
+{
+    /** A document each reader takes in, as a hand edit or another tool may leave it: value
+        inside the attribute "a" of the element the reader takes in, content first among
+        that element's children, and text before and after the root element. */
+    struct Edit
+    {
+        Edit (std::string valueText = "v", std::string contentText = {}, std::string textBefore = {}, std::string textAfter = {})
+            : value (std::move (valueText)), content (std::move (contentText)), before (std::move (textBefore)), after (std::move (textAfter)) {}
+
+        std::string value, content, before, after;
+    };
+
+    Bytes documentWith (Reader reader, const Edit& edit)
+    {
+        const auto [open, close] = [reader]() -> std::pair<std::string, std::string>
+        {
+            switch (reader)
+            {
+                case Reader::stateChunk:  return { "<KobaltoneZotune_State a=\"", "<Sequencer0 steps-count=\"3\"/></KobaltoneZotune_State>" };
+                case Reader::presetsFile: return { "<KobaltoneZotune_Presets f-0=\"\"><Preset name=\"P\" a=\"", "</Preset></KobaltoneZotune_Presets>" };
+                case Reader::scalesFile:  return { "<KobaltoneZotune_Scales><Scale id=\"60\" name=\"S\" a=\"", "<I>0</I><I>4</I></Scale></KobaltoneZotune_Scales>" };
+                case Reader::import:      return { "<KobaltoneZotune_Preset v=\"3.1.1\"><Preset name=\"I\" a=\"", "</Preset></KobaltoneZotune_Preset>" };
+            }
+
+            return {};
+        }();
+
+        return bytesOf (edit.before + open + edit.value + "\">" + edit.content + close + edit.after);
+    }
+
+    /** Whether expat, a reader of its own, takes the document as well-formed XML 1.0. */
+    bool expatReads (const Bytes& document)
+    {
+        return ExpatReading::of (document.data(), document.size()).wellFormed;
+    }
+}
+
+/** Two documents run together (a user merging collections with cat), or anything else
+    after the root's end: reading the first document alone would lose the rest at the
+    next save. Only white space, comments and processing instructions may follow. */
+TEST (OutsideText, OnlyWhiteSpaceCommentsAndInstructionsFollowTheRootInEveryReader)
+{
+    struct TrailingCase { const char* what; std::string after; bool read; };
+
+    const TrailingCase cases[] = {
+        { "line ends",                                  "\r\n\r\n", true },
+        { "a comment",                                  "\r\n<!-- merged by hand -->\r\n", true },
+        { "a processing instruction",                   "<?edited by hand?>\n", true },
+        { "zero bytes at the end, as a host's chunk carries them", std::string ("\0\0\0", 3), true },
+        { "a second document with its declaration",     "\r\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<KobaltoneZotune_Presets f-0=\"\">\r\n"
+                                                        "  <Preset name=\"D\"/>\r\n</KobaltoneZotune_Presets>\r\n", false },
+        { "a second root element",                      "<Preset name=\"E\"/>", false },
+        { "text",                                       "\r\ntrailing words", false },
+        { "a character reference",                      "&#65;", false },
+        { "a CDATA section",                            "<![CDATA[x]]>", false },
+        { "an end tag without its start",               "</KobaltoneZotune_Presets>", false },
+        { "a document type declaration",                "<!DOCTYPE x>", false },
+        { "a comment left open",                        "<!-- merged", false },
+        { "zero bytes with text after them",            std::string ("\0\0<x/>", 6), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (auto reader : allReaders)
+        {
+            Edit edit;
+            edit.after = c.after;
+            const auto document = documentWith (reader, edit);
+            EXPECT_EQ (readerAccepts (reader, document), c.read) << c.what << " through the " << nameOf (reader);
+
+            if (c.after.find ('\0') == std::string::npos)
+            {
+                EXPECT_EQ (expatReads (document), c.read) << c.what << " (expat)";
+            }
+        }
+    }
+}
+
+/** XML 1.0 names hold letters of every script (and, after the first, digits, marks and
+    a few signs), whatever the locale the program runs in. */
+TEST (OutsideText, NamesBeyondAsciiAreReadByEveryReaderInEveryLocale)
+{
+    struct NameCase { const char* what; Edit edit; bool read; };
+
+    const NameCase cases[] = {
+        { "an element of a French name",          { "v", "<Notiz-\xc3\xa9>x</Notiz-\xc3\xa9>" }, true },
+        { "an element of a Japanese name",        { "v", "<\xe9\x9f\xb3\xe5\x90\x8d \xe5\x80\xa4=\"1\"/>" }, true },
+        { "an attribute of a French name",        { "bleu\" couleur-\xc3\xa9=\"bleu" }, true },
+        { "a middle dot and a mark inside a name", { "v", "<a\xc2\xb7" "b\xcc\x81/>" }, true },
+        { "a name of one letter beyond ASCII",    { "v", "<\xc3\xa9/>" }, true },
+        { "a name starting with a digit",         { "v", "<1a/>" }, false },
+        { "a name starting with a middle dot",    { "v", "<\xc2\xb7" "a/>" }, false },
+        { "a multiplication sign inside a name",  { "v", "<a\xc3\x97" "b/>" }, false },
+        { "an attribute name starting with a hyphen", { "v\" -x=\"1" }, false },
+    };
+
+    const auto* const previous = std::setlocale (LC_ALL, nullptr);
+    const std::string kept (previous != nullptr ? previous : "C");
+
+    for (auto* locale : { "C", "C.UTF-8" })
+    {
+        if (std::setlocale (LC_ALL, locale) == nullptr)
+            continue;
+
+        for (const auto& c : cases)
+        {
+            for (auto reader : allReaders)
+            {
+                const auto document = documentWith (reader, c.edit);
+                EXPECT_EQ (readerAccepts (reader, document), c.read) << c.what << " in the " << locale << " locale through the " << nameOf (reader);
+                EXPECT_EQ (expatReads (document), c.read) << c.what << " (expat)";
+            }
+        }
+    }
+
+    std::setlocale (LC_ALL, kept.c_str());
+}
+
+/** A file re-encoded by another tool declares its encoding, as xmllint --encode and
+    Python's ElementTree write it: the single-byte encodings of Western text are read,
+    any other is refused (the file is then kept aside, never read wrongly). */
+TEST (OutsideText, DeclaredEncodingsAreReadByEveryReader)
+{
+    struct EncodingCase { const char* what; Edit edit; bool read; bool expatKnowsIt; };
+
+    const EncodingCase cases[] = {
+        { "ISO-8859-1, as xmllint writes it",       { "Caf\xe9 \xc6r\xf8", "", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" }, true, true },
+        { "ISO-8859-1, as ElementTree writes it",   { "Caf\xe9", "<x>\xe9t\xe9</x>", "<?xml version='1.0' encoding='iso-8859-1'?>\n" }, true, true },
+        { "US-ASCII with references",               { "Caf&#233;", "", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n" }, true, true },
+        { "UTF-8 declared in lower case",           { "Caf\xc3\xa9", "", "<?xml version='1.0' encoding='utf-8' standalone='yes'?>" }, true, true },
+        { "windows-1252 with its euro sign",        { "5 \x80", "", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n" }, true, false },
+        { "US-ASCII holding a byte beyond it",      { "Caf\xe9", "", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n" }, false, true },
+        { "ISO-8859-1 holding a control character", { "a\x01", "", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" }, false, true },
+        { "Shift_JIS",                              { "\x83\x65", "", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n" }, false, false },
+        { "ISO-8859-5",                             { "\xd0\xb0", "", "<?xml version=\"1.0\" encoding=\"ISO-8859-5\"?>\n" }, false, false },
+        { "UTF-8 declared, Latin-1 written",        { "Caf\xe9", "", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" }, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (auto reader : allReaders)
+        {
+            const auto document = documentWith (reader, c.edit);
+            EXPECT_EQ (readerAccepts (reader, document), c.read) << c.what << " through the " << nameOf (reader);
+
+            if (c.expatKnowsIt)
+            {
+                EXPECT_EQ (expatReads (document), c.read) << c.what << " (expat)";
+            }
+        }
+    }
+}
+
+/** Hand edits that XML 1.0 reads, and ones it refuses, as an XML reader of its own
+    (expat) judges them too: every reader reads exactly the first. */
+TEST (OutsideText, EveryReaderReadsWhatXmlReads)
+{
+    struct FormCase { const char* what; Edit edit; bool read; };
+
+    const FormCase cases[] = {
+        { "single quotes and blanks around '='",  { "v' b = 'w" }, true },
+        { "a '>' and a ']]>' in a value",         { "a>b]]>c" }, true },
+        { "blanks inside an end tag",             { "v", "<x></x \r\n>" }, true },
+        { "an empty comment",                     { "v", "<!---->" }, true },
+        { "a CDATA section holding markup",       { "v", "<![CDATA[<a>&amp;]]>" }, true },
+        { "text holding ']]' and '>'",            { "v", "a]]b>c" }, true },
+        { "a tab, a line feed and DEL in a value", { "a\tb\nc\x7f" }, true },
+        { "a processing instruction before the root", { "v", "", "<?xml version=\"1.0\"?><?style x?>\n" }, true },
+        { "a comment holding '--'",               { "v", "<!-- a -- b -->" }, false },
+        { "a comment ending in '--->'",           { "v", "<!-- a --->" }, false },
+        { "']]>' in text",                        { "v", "a]]>b" }, false },
+        { "one attribute twice",                  { "v\" a=\"w" }, false },
+        { "attributes without a blank between",   { "v\"b=\"w" }, false },
+        { "a blank after '<'",                    { "v", "< x/>" }, false },
+        { "a '<' in a value",                     { "a<b" }, false },
+        { "a control character in a value",       { "a\x01" "b" }, false },
+        { "a control character in text",          { "v", "a\x1b" "b" }, false },
+        { "U+FFFE in a value",                    { "a\xef\xbf\xbe" }, false },
+        { "U+FFFF in text",                       { "v", "a\xef\xbf\xbf" }, false },
+        { "a declaration after a blank line",     { "v", "", "\n<?xml version=\"1.0\"?>\n" }, false },
+        { "an instruction named xml before the root", { "v", "", "<?xml version=\"1.0\"?><?xml x?>" }, false },
+        { "a declaration without a version",      { "v", "", "<?xml encoding=\"UTF-8\"?>" }, false },
+        { "a reference without its ';'",          { "&#65" }, false },
+        { "a reference of no digits",             { "&#x;" }, false },
+        { "an entity XML does not declare",       { "&nbsp;" }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (auto reader : allReaders)
+        {
+            const auto document = documentWith (reader, c.edit);
+            EXPECT_EQ (readerAccepts (reader, document), c.read) << c.what << " through the " << nameOf (reader);
+        }
+    }
+
+    for (const auto& c : cases)
+        EXPECT_EQ (expatReads (documentWith (Reader::presetsFile, c.edit)), c.read) << c.what << " (expat)";
 }

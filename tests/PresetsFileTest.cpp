@@ -1,5 +1,6 @@
 #include "StateTestSupport.h"
 #include "OtherCopy.h"
+#include "ExpatReading.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,8 @@ TEST_F (PresetsFile, AHandEditedFileIsReadWhenItIsWellFormed)
         { "with a '>' and the other quote in a value", "<R><Preset name='a>b \"c\"' x=\"1\"/></R>", "a>b \"c\"" },
         { "with CDATA and text inside a preset", "<R><Preset name=\"A\"><![CDATA[</R>]]>text</Preset></R>", "A" },
         { "with a child of another tag",    "<R><Other name=\"O\"/><Preset name=\"A\"/></R>", "O|A" },
-        { "with nothing after the root read", "<R><Preset name=\"A\"/></R><R2/>", "A" },
+        { "with a comment after the root",  "<R><Preset name=\"A\"/></R>\r\n<!-- end -->\r\n", "A" },
+        { "a second root after the first",  "<R><Preset name=\"A\"/></R><R2/>", nullptr },
         { "with no presets",                "<R f-0=\"\"/>", "" },
         { "an end tag that closes another element", "<R><Preset name=\"A\"></Sequencer0></R>", nullptr },
         { "an element left open",           "<R><Preset name=\"A\">", nullptr },
@@ -139,6 +141,124 @@ TEST_F (PresetsFile, ASaveWritesWhatTheFrameworkWritesAndKeepsTheOtherPresetsAsT
     ASSERT_NE (tree, nullptr);
     tree->removeChildElement (tree->getChildByAttribute ("name", "C"), true);
     EXPECT_EQ (saved.replace ("\r\n  " + handWritten, {}), KTXml::toText (*tree));
+}
+
+/** Two collections merged by running their files together: the file is not read in part
+    (the second collection would be lost at the next save) but kept aside whole, and the
+    user is told. */
+TEST_F (PresetsFile, TwoCollectionsRunTogetherAreKeptAsideWholeAndTold)
+{
+    const auto collectionOf = [] (std::initializer_list<const char*> names)
+    {
+        removePresetFiles();
+        {
+            Harness copy;
+
+            for (auto* name : names)
+            {
+                copy.manager.getRiff (0).randomizeAll();
+                EXPECT_TRUE (copy.manager.savePreset (name).wasOk());
+            }
+        }
+
+        juce::MemoryBlock bytes;
+        presetsFile().loadFileAsData (bytes);
+        removePresetFiles();
+        return bytes;
+    };
+
+    // cat mine.xml theirs.xml > presets.xml
+    auto merged = collectionOf ({ "A", "B", "C" });
+    const auto theirs = collectionOf ({ "D", "E" });
+    merged.append (theirs.getData(), theirs.getSize());
+    ASSERT_TRUE (storageFolder().createDirectory());
+    ASSERT_TRUE (presetsFile().replaceWithData (merged.getData(), merged.getSize()));
+
+    Harness copy;
+    EXPECT_EQ (copy.manager.getNumPresets(), 0);
+    const auto notice = copy.manager.takePresetsFileNotice();
+    EXPECT_TRUE (notice.startsWith ("Could not read presets.xml: it is kept as ")) << notice;
+
+    const auto kept = storageFolder().getChildFile ("presets.xml.bak");
+    juce::MemoryBlock keptBytes;
+    ASSERT_TRUE (kept.loadFileAsData (keptBytes));
+    EXPECT_EQ (keptBytes, merged);
+    EXPECT_TRUE (keptBytes.toString().contains ("name=\"E\""));
+
+    // The next save keeps the copy aside as it is.
+    ASSERT_TRUE (copy.manager.savePreset ("X").wasOk());
+    EXPECT_EQ (presetsOf (copy.manager).joinIntoString ("|"), "X");
+    keptBytes.reset();
+    ASSERT_TRUE (kept.loadFileAsData (keptBytes));
+    EXPECT_EQ (keptBytes, merged);
+}
+
+/** Elements and attributes that another tool or a hand edit added to a preset, under
+    names beyond ASCII, are read, and kept by every later save. */
+TEST_F (PresetsFile, NamesBeyondAsciiInsideAPresetAreReadAndKept)
+{
+    {
+        Harness copy;
+        ASSERT_TRUE (copy.manager.savePreset ("Mine").wasOk());
+    }
+
+    auto text = presetsFile().loadFileAsString();
+    text = text.replace ("<Preset name=\"Mine\"", juce::String::fromUTF8 ("<Preset couleur-\xc3\xa9=\"bleu\" name=\"Mine\""))
+               .replace ("<Sequencer0 ", juce::String::fromUTF8 ("<Notiz-\xc3\xa9>x</Notiz-\xc3\xa9><Sequencer0 "));
+    writePresetsFile (text);
+
+    Harness copy;
+    EXPECT_TRUE (copy.manager.takePresetsFileNotice().isEmpty());
+    ASSERT_EQ (presetsOf (copy.manager).joinIntoString ("|"), "Mine");
+    ASSERT_TRUE (copy.manager.savePreset ("Other").wasOk());
+
+    const auto saved = presetsFile().loadFileAsString();
+    EXPECT_TRUE (saved.contains (juce::String::fromUTF8 ("couleur-\xc3\xa9=\"bleu\""))) << saved;
+    EXPECT_TRUE (saved.contains (juce::String::fromUTF8 ("<Notiz-\xc3\xa9>x</Notiz-\xc3\xa9>"))) << saved;
+    EXPECT_EQ (ExpatReading::of (presetsFile()).childNames.joinIntoString ("|"), "Mine|Other");
+
+    // Overwritten, the preset keeps what it held.
+    ASSERT_TRUE (copy.manager.savePreset ("Mine").wasOk());
+    EXPECT_TRUE (presetsFile().loadFileAsString().contains (juce::String::fromUTF8 ("couleur-\xc3\xa9=\"bleu\"")));
+}
+
+/** A presets file that another tool wrote in ISO-8859-1, with its declaration, is read
+    with its names as the user wrote them, and saved again in the program's format. */
+TEST_F (PresetsFile, AFileReEncodedToIso88591IsReadAsTheUserWroteIt)
+{
+    {
+        Harness copy;
+        ASSERT_TRUE (copy.manager.savePreset (juce::String::fromUTF8 ("Caf\xc3\xa9")).wasOk());
+        ASSERT_TRUE (copy.manager.savePreset (juce::String::fromUTF8 ("\xc3\x86r\xc3\xb8 \xe9\x9f\xb3")).wasOk());
+        ASSERT_TRUE (copy.manager.setAssignedFastPresetForPreset (0, 2).wasOk());
+    }
+
+    // As xmllint --encode ISO-8859-1 writes it: the characters of Latin-1 as single
+    // bytes, the others as references.
+    auto text = presetsFile().loadFileAsString()
+                    .replace ("encoding=\"UTF-8\"", "encoding=\"ISO-8859-1\"")
+                    .replace ("&#233;", juce::String::charToString (0xe9))
+                    .replace ("&#198;", juce::String::charToString (0xc6))
+                    .replace ("&#248;", juce::String::charToString (0xf8));
+    juce::MemoryOutputStream latin1;
+
+    for (auto c : text)
+        latin1.writeByte ((char) (juce::uint8) c);
+
+    ASSERT_TRUE (presetsFile().replaceWithData (latin1.getData(), latin1.getDataSize()));
+    ASSERT_TRUE (ExpatReading::of (presetsFile()).wellFormed);
+
+    Harness copy;
+    EXPECT_TRUE (copy.manager.takePresetsFileNotice().isEmpty());
+    EXPECT_EQ (presetsOf (copy.manager).joinIntoString ("|"),
+               juce::String::fromUTF8 ("Caf\xc3\xa9|\xc3\x86r\xc3\xb8 \xe9\x9f\xb3"));
+    EXPECT_EQ (copy.manager.getFastPresetName (2), juce::String::fromUTF8 ("Caf\xc3\xa9"));
+
+    ASSERT_TRUE (copy.manager.savePreset ("New").wasOk());
+    const auto reading = ExpatReading::of (presetsFile());
+    EXPECT_TRUE (reading.wellFormed) << reading.error;
+    EXPECT_EQ (reading.childNames.joinIntoString ("|"), juce::String::fromUTF8 ("Caf\xc3\xa9|New|\xc3\x86r\xc3\xb8 \xe9\x9f\xb3"));
+    EXPECT_TRUE (presetsFile().loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
 }
 
 //==============================================================================
