@@ -181,14 +181,20 @@ std::unique_ptr<juce::XmlElement> KTUserScalesStore::createDocument() const
     auto root = std::make_unique<juce::XmlElement> (KTGlobal::scalesTagName);
     root->setAttribute (highestIdAttribute, highestIdKnown());
 
-    for (auto& scale : KTUserScales::getInstance().getScales())
-    {
-        auto* element = root->createNewChildElement ("Scale");
-        element->setAttribute ("id", (int) scale.id);
-        element->setAttribute ("name", scale.name);
+    const auto scales = KTUserScales::getInstance().getScales();
 
-        for (auto pitchClass : scale.notes.toVector())
+    // Put in from the last, each in front: the framework walks all its children to add one
+    // at the end, which made writing tens of thousands of scales take seconds.
+    for (auto scale = scales.rbegin(); scale != scales.rend(); ++scale)
+    {
+        auto* element = new juce::XmlElement ("Scale");
+        element->setAttribute ("id", (int) scale->id);
+        element->setAttribute ("name", scale->name);
+
+        for (auto pitchClass : scale->notes.toVector())
             element->createNewChildElement ("I")->addTextElement (juce::String (pitchClass));
+
+        root->prependChildElement (element);
     }
 
     return root;
