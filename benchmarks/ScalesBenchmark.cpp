@@ -94,4 +94,11 @@ static void BM_AddScaleToAHugeList (benchmark::State& state)
     addScaleToList (state, zotune::test::scalesFileWithIds (KTGlobal::firstUserScaleId, KTGlobal::firstUserScaleId + 59999));
 }
 
+// Adding a scale when every id has been given: refused, with the list and file as they were.
+static void BM_AddScaleWhenEveryIdIsTaken (benchmark::State& state)
+{
+    addScaleToList (state, zotune::test::scalesFileWithIds (KTGlobal::firstUserScaleId, KTGlobal::lastScaleId));
+}
+
 BENCHMARK (BM_AddScaleToAHugeList)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_AddScaleWhenEveryIdIsTaken)->Unit (benchmark::kMillisecond);

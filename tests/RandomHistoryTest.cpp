@@ -445,3 +445,47 @@ TEST_F (RandomHistories, EveryChangeReportedDoneIsKeptAndNothingElse)
                          + juce::String (histories.count (Operation::Outcome::unknown)) + " cut short").toStdString());
     }
 }
+
+/** The same copies on a scales.xml that has held every id but the last ten: the ids run
+    out in the middle of the histories. No id is given twice, none that the file had held
+    before, and once none is left every add fails and says why. */
+TEST_F (RandomHistories, ScaleIdsRunningOutAreNeverGivenTwice)
+{
+    constexpr int idsLeft = 10;
+    constexpr int highestHeld = KTGlobal::lastScaleId - idsLeft;
+
+    const std::vector<CopyPlan> plans {
+        { "p1", 1, CopyPlan::Fate::killed },
+        { "p2", 2, CopyPlan::Fate::frozen },
+        { "p3", 2, CopyPlan::Fate::runs },
+        { "p4", 1, CopyPlan::Fate::runs },
+    };
+
+    clearFolder();
+    ASSERT_TRUE (storageFolder().createDirectory());
+    ASSERT_TRUE (storageFolder().getChildFile ("scales.xml").replaceWithText (
+        "<KobaltoneZotune_Scales highest-id=\"" + juce::String (highestHeld) + "\">"
+        "<Scale id=\"58\" name=\"old-1\"><I>0</I></Scale><Scale id=\"59\" name=\"old-2\"><I>0</I></Scale>"
+        "</KobaltoneZotune_Scales>"));
+
+    const auto histories = run (plans, 1, 60);
+    check (histories, plans);
+
+    auto given = 0, toldNoIdLeft = 0;
+
+    histories.forEach ("add-scale", [&] (const juce::String& op, const Operation& add)
+    {
+        if (add.outcome == Operation::Outcome::ok)
+        {
+            ++given;
+            EXPECT_GT (add.gave.getIntValue(), highestHeld) << op << " was given an id the file had held";
+        }
+
+        if (add.outcome == Operation::Outcome::failed && add.gave.contains ("every scale id from 58 to 65535 has been given"))
+            ++toldNoIdLeft;
+    });
+
+    EXPECT_LE (given, idsLeft);
+    EXPECT_GT (toldNoIdLeft, 0);
+    RecordProperty ("scales", (juce::String (given) + " ids given, " + juce::String (toldNoIdLeft) + " adds told no id is left").toStdString());
+}
