@@ -21,6 +21,44 @@ namespace
         text << "</KobaltoneZotune_Scales>";
         return text.toString();
     }
+
+    /** One "Save" of a user scale in a copy whose list holds the scales of `fileText`,
+        timed alone: whatever it adds is removed outside the timing. */
+    void addScaleToList (benchmark::State& state, const juce::String& fileText)
+    {
+        zotune::test::ManagerHarness harness;
+        auto& manager = harness.manager;
+
+        const auto file = manager.getScalesFile();
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (fileText);
+        manager.loadUserScalesFromStorage();
+        const auto before = KTUserScales::getInstance().size();
+        auto added = 0;
+
+        for (auto _ : state)
+        {
+            benchmark::DoNotOptimize (manager.saveUserScale ("New"));
+
+            state.PauseTiming();
+
+            if (KTUserScales::getInstance().size() > before)
+            {
+                ++added;
+                manager.removeUserScale (KTUserScales::getInstance().getScales().back());
+            }
+
+            zotune::test::drainMessages();
+            state.ResumeTiming();
+        }
+
+        state.counters["scales"] = (double) before;
+        state.counters["added"] = (double) added;
+
+        KTUserScales::getInstance().clear();
+        file.deleteFile();
+        zotune::test::drainMessages();
+    }
 }
 
 // What a hostile or merely huge "scales.xml" costs each instance at start-up: the file
@@ -49,3 +87,18 @@ static void BM_LoadScalesFileWithClashingIds (benchmark::State& state)
 }
 
 BENCHMARK (BM_LoadScalesFileWithClashingIds)->Arg (4000)->Arg (65000)->Unit (benchmark::kMillisecond);
+
+// Adding a scale to a list of 60,000, with ids left: the file is written whole.
+static void BM_AddScaleToAHugeList (benchmark::State& state)
+{
+    addScaleToList (state, zotune::test::scalesFileWithIds (KTGlobal::firstUserScaleId, KTGlobal::firstUserScaleId + 59999));
+}
+
+// Adding a scale when every id has been given: refused, with the list and file as they were.
+static void BM_AddScaleWhenEveryIdIsTaken (benchmark::State& state)
+{
+    addScaleToList (state, zotune::test::scalesFileWithIds (KTGlobal::firstUserScaleId, KTGlobal::lastScaleId));
+}
+
+BENCHMARK (BM_AddScaleToAHugeList)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_AddScaleWhenEveryIdIsTaken)->Unit (benchmark::kMillisecond);

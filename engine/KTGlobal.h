@@ -108,6 +108,7 @@ namespace KTGlobal
     constexpr int numFastPresets  = 16;
     constexpr int numFactoryScales = 57;
     constexpr int firstUserScaleId = 58;
+    constexpr int lastScaleId     = 0xffff;   // scale ids are 16 bits
     constexpr int defaultScaleId  = 4;   // "Minor"
     constexpr int numMidiCommands = 76;
     constexpr uint8_t noCommand   = 255;

@@ -83,7 +83,9 @@ public:
     /** Adds a user scale made of the pitch classes that sound in the selected riff's
         loop range (relative to its key, always with the key itself) and selects it for
         that riff. The name loses the characters no XML file can hold
-        (KTXml::withoutCharactersXmlCannotHold); an empty name does nothing. */
+        (KTXml::withoutCharactersXmlCannotHold); an empty name does nothing. Ids are
+        never given twice: once every id has been given, nothing is added and the result
+        says why. */
     juce::Result saveUserScale (const juce::String& name);
 
     /** Removes the user scale the user saw (found by its id, checked by its name and

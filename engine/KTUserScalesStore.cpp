@@ -4,6 +4,7 @@
 #include "KTSharedPerFile.h"
 
 #include <algorithm>
+#include <bitset>
 
 namespace
 {
@@ -39,11 +40,37 @@ bool KTUserScalesStore::readFile()
         return false;
 
     auto& list = KTUserScales::getInstance();
-    list.replaceAll (scalesFrom (*document));
+    auto scales = scalesFrom (*document);
 
     // Ids this process gave stay given, whatever the file now says.
-    highestIdHeld = std::max ({ highestIdHeld, highestIdFrom (*document), (int) list.getHighestId() });
+    highestIdHeld = std::max (highestIdHeld, highestIdFrom (*document));
+    giveFreshIds (scales, highestIdHeld);
+    list.replaceAll (scales);
+    highestIdHeld = std::max (highestIdHeld, (int) list.getHighestId());
     return true;
+}
+
+void KTUserScalesStore::giveFreshIds (std::vector<KTScaleType>& scales, int highestHeld)
+{
+    auto highest = std::max (highestHeld, KTGlobal::firstUserScaleId - 1);
+
+    for (const auto& scale : scales)
+        highest = std::max (highest, (int) scale.id);
+
+    // A scale that names no id of its own (none, a factory id, or one an earlier scale of
+    // the file has) takes one that no scale has held: the file may have held every id up
+    // to its highest, and a preset may still name the removed ones. Once none is left, the
+    // list's own rule gives it the lowest free id: the user's scale is kept, though a
+    // removed scale may have had that id.
+    std::bitset<KTGlobal::lastScaleId + 1> taken;
+
+    for (auto& scale : scales)
+    {
+        if (scale.id >= KTGlobal::firstUserScaleId && ! taken[scale.id])
+            taken.set (scale.id);
+        else
+            scale.id = highest < KTGlobal::lastScaleId ? (uint16_t) ++highest : (uint16_t) 0;
+    }
 }
 
 juce::Result KTUserScalesStore::addScale (const juce::String& name, const KTPitchClassSet& notes, uint16_t& newId)
@@ -52,10 +79,20 @@ juce::Result KTUserScalesStore::addScale (const juce::String& name, const KTPitc
 
     return change ([&]
     {
-        newId = KTUserScales::addUserScale (name, notes, nextId());
+        const auto id = nextId();
+
+        // Ids are never given twice, so they can run out; then nothing is added, rather
+        // than a removed scale's id being given again.
+        if (id == 0)
+            return juce::Result::fail (("Could not add the scale " + name).trimEnd() + ": every scale id from "
+                                       + juce::String (KTGlobal::firstUserScaleId) + " to " + juce::String (KTGlobal::lastScaleId)
+                                       + " has been given, and none is given twice, so that presets and projects keep their own scales");
+
+        newId = KTUserScales::addUserScale (name, notes, id);
         highestIdHeld = std::max (highestIdHeld, (int) newId);
         return juce::Result::ok();
-    });
+    },
+    WhenRefused::tellNothing);
 }
 
 juce::Result KTUserScalesStore::removeScale (const KTScaleType& seen)
@@ -66,15 +103,16 @@ juce::Result KTUserScalesStore::removeScale (const KTScaleType& seen)
             return juce::Result::ok();
 
         return juce::Result::fail (("The scale " + seen.name).trimEnd() + " was just changed by another copy of Zotune: nothing was removed");
-    });
+    },
+    WhenRefused::tellList);
 }
 
 juce::Result KTUserScalesStore::write()
 {
-    return change ([] { return juce::Result::ok(); });
+    return change ([] { return juce::Result::ok(); }, WhenRefused::tellList);
 }
 
-juce::Result KTUserScalesStore::change (const std::function<juce::Result()>& apply)
+juce::Result KTUserScalesStore::change (const std::function<juce::Result()>& apply, WhenRefused whenRefused)
 {
     const juce::ScopedLock sl (changeLock);
     auto& list = KTUserScales::getInstance();
@@ -83,9 +121,7 @@ juce::Result KTUserScalesStore::change (const std::function<juce::Result()>& app
     if (! lock.isHeld())
         return lock.getResult();
 
-    if (file.hasChanged())
-        readFile();
-
+    const auto readAgain = file.hasChanged() && readFile();
     const auto before = list.getScales();
     const auto highestBefore = highestIdHeld;
     auto result = apply();
@@ -108,16 +144,19 @@ juce::Result KTUserScalesStore::change (const std::function<juce::Result()>& app
         }
     }
 
-    // Also when the change was refused: the list may have been read again, and the menu
-    // shows what the user acted on.
-    tellListChanged();
+    // Also when the change was refused, if the list was read again or the menu the user
+    // acted on may show what is no longer there. Otherwise nothing is told, so that no
+    // menu is built again for nothing (for tens of thousands of scales, that takes seconds).
+    if (result.wasOk() || readAgain || whenRefused == WhenRefused::tellList)
+        tellListChanged();
+
     return result;
 }
 
 uint16_t KTUserScalesStore::nextId() const
 {
     const auto next = std::max (highestIdKnown(), KTGlobal::firstUserScaleId - 1) + 1;
-    return next <= 0xffff ? (uint16_t) next : (uint16_t) 0;
+    return next <= KTGlobal::lastScaleId ? (uint16_t) next : (uint16_t) 0;
 }
 
 int KTUserScalesStore::highestIdKnown() const
@@ -135,8 +174,9 @@ std::vector<KTScaleType> KTUserScalesStore::scalesFrom (const juce::XmlElement& 
     std::vector<KTScaleType> scales;
 
     // The file may have been edited by hand: classes outside 0..11 are dropped (a set
-    // never holds them), ids outside the id range count as missing, and ids below 58 or
-    // already used are replaced by fresh ones when the scale is added.
+    // never holds them), an id past the last one is the last one (as a preset naming it
+    // reads it), and ids that are missing, below 58 or already used are replaced by fresh
+    // ones (giveFreshIds).
     for (auto* scaleElement : document.getChildIterator())
     {
         if ((int) scales.size() >= maxScales)
@@ -148,8 +188,7 @@ std::vector<KTScaleType> KTUserScalesStore::scalesFrom (const juce::XmlElement& 
         KTScaleType scale;
         scale.name = scaleElement->getStringAttribute ("name");
 
-        const auto id = scaleElement->getStringAttribute ("id").getLargeIntValue();
-        scale.id = (id > 0 && id <= 65535) ? (uint16_t) id : (uint16_t) 0;
+        scale.id = (uint16_t) KTXml::getInt (*scaleElement, "id", 0, 0, KTGlobal::lastScaleId);
 
         for (auto* classElement : scaleElement->getChildIterator())
         {
@@ -171,9 +210,9 @@ std::vector<KTScaleType> KTUserScalesStore::scalesFrom (const juce::XmlElement& 
 int KTUserScalesStore::highestIdFrom (const juce::XmlElement& document)
 {
     // Outside input: a missing or bad value reads as 0, and the ids in the file count
-    // anyway (the caller takes the highest of both).
-    return (int) juce::jlimit ((juce::int64) 0, (juce::int64) 0xffff,
-                               document.getStringAttribute (highestIdAttribute).getLargeIntValue());
+    // anyway (the caller takes the highest of both). A value past the last id says that
+    // every id may have been given.
+    return KTXml::getInt (document, highestIdAttribute, 0, 0, KTGlobal::lastScaleId);
 }
 
 std::unique_ptr<juce::XmlElement> KTUserScalesStore::createDocument() const
@@ -181,14 +220,20 @@ std::unique_ptr<juce::XmlElement> KTUserScalesStore::createDocument() const
     auto root = std::make_unique<juce::XmlElement> (KTGlobal::scalesTagName);
     root->setAttribute (highestIdAttribute, highestIdKnown());
 
-    for (auto& scale : KTUserScales::getInstance().getScales())
-    {
-        auto* element = root->createNewChildElement ("Scale");
-        element->setAttribute ("id", (int) scale.id);
-        element->setAttribute ("name", scale.name);
+    const auto scales = KTUserScales::getInstance().getScales();
 
-        for (auto pitchClass : scale.notes.toVector())
+    // Put in from the last, each in front: the framework walks all its children to add one
+    // at the end, which made writing tens of thousands of scales take seconds.
+    for (auto scale = scales.rbegin(); scale != scales.rend(); ++scale)
+    {
+        auto* element = new juce::XmlElement ("Scale");
+        element->setAttribute ("id", (int) scale->id);
+        element->setAttribute ("name", scale->name);
+
+        for (auto pitchClass : scale->notes.toVector())
             element->createNewChildElement ("I")->addTextElement (juce::String (pitchClass));
+
+        root->prependChildElement (element);
     }
 
     return root;

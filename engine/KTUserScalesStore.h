@@ -16,8 +16,9 @@
     A preset or a host project names a user scale by its id alone, so an id names one
     scale for good: the file remembers the highest id it has held ("highest-id" on its
     root, which earlier versions ignore), and a new scale takes the next one, never the id
-    of another copy's scale nor that of a removed one. A removal names the scale the user
-    saw, and takes it only while the file still holds that very scale.
+    of another copy's scale nor that of a removed one; once the last id has been held, no
+    scale can be added. A removal names the scale the user saw, and takes it only while
+    the file still holds that very scale.
 
     One store per file in a process (forFile). Changes and re-reads come one at a time;
     the list itself has a lock of its own for the audio thread's "Scale Type" command. */
@@ -39,7 +40,7 @@ public:
     bool refresh();
 
     /** Adds a scale with these pitch classes under an id never held before, which newId
-        receives (0 when the list is full). */
+        receives; fails, adding nothing, when every id has been held (newId is then 0). */
     juce::Result addScale (const juce::String& name, const KTPitchClassSet& notes, uint16_t& newId);
 
     /** Removes the scale the user saw, found by its id, and writes the file. When the
@@ -52,7 +53,7 @@ public:
     juce::Result write();
 
     /** The most scales a file can hold: ids are 16 bits, from 58 up. */
-    static constexpr int maxScales = 65535 - KTGlobal::firstUserScaleId + 1;
+    static constexpr int maxScales = KTGlobal::lastScaleId - KTGlobal::firstUserScaleId + 1;
 
 private:
     explicit KTUserScalesStore (const juce::File& scalesFile);
@@ -64,17 +65,22 @@ private:
     /** Reads the file into the list; false when it was missing or unreadable. */
     bool readFile();
 
+    /** Whether the clients hear of the list when a change is refused and the list was not
+        read again: when the user acted on a menu that may show what is gone. */
+    enum class WhenRefused { tellList, tellNothing };
+
     /** Applies a change to the list as the file holds it now and writes the file, unless
         the change fails. */
-    juce::Result change (const std::function<juce::Result()>& apply);
+    juce::Result change (const std::function<juce::Result()>& apply, WhenRefused whenRefused);
     void tellListChanged();
 
-    /** The id a new scale asks the list for: the next after every id held, or 0 (the
-        list's own rule) once that would pass the last id. */
+    /** The id for a new scale: the next after every id held, or 0 once that would pass
+        the last id. */
     uint16_t nextId() const;
     int highestIdKnown() const;
 
     static std::vector<KTScaleType> scalesFrom (const juce::XmlElement& document);
+    static void giveFreshIds (std::vector<KTScaleType>& scales, int highestHeld);
     static int highestIdFrom (const juce::XmlElement& document);
     std::unique_ptr<juce::XmlElement> createDocument() const;
 

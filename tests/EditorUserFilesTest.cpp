@@ -367,6 +367,28 @@ TEST_F (EditorUserFiles, AFailedSaveIsToldWhereTheUserActed)
     }
 }
 
+/** A scales.xml that has given every scale id (here one that says so of itself, as a
+    hand edit may): "Save" in the user-scale popup adds nothing and says why at the scale
+    menu, where the scale would have been chosen. */
+TEST_F (EditorUserFiles, AScaleThatFindsNoIdLeftIsToldAtTheScaleMenu)
+{
+    ASSERT_TRUE (storageFile ("scales.xml").getParentDirectory().createDirectory());
+    ASSERT_TRUE (storageFile ("scales.xml").replaceWithText (
+        "<KobaltoneZotune_Scales highest-id=\"65535\"><Scale id=\"58\" name=\"Mine\"><I>0</I></Scale></KobaltoneZotune_Scales>"));
+    open();
+
+    editor->getControlPanel().scaleCombo->setSelectedId (KTControlPanel::saveNewScaleId, juce::sendNotificationSync);
+    settle();
+    editor->getUserScalePanel().textField.setText ("More", true);
+    click (editor->getUserScalePanel().confirmButton);
+
+    EXPECT_EQ (editor->getShownNotice(), "Could not add the scale More: every scale id from 58 to 65535 has been given, "
+                                         "and none is given twice, so that presets and projects keep their own scales");
+    EXPECT_EQ (editor->getShownNoticeControl(), editor->getControlPanel().scaleCombo.get());
+    EXPECT_EQ (KTUserScales::getInstance().size(), 1);
+    EXPECT_EQ (manager().getSelectedSequencer().getScale().getType(), KTGlobal::defaultScaleId);
+}
+
 /** The drag of the bottom panel's export button hands over nothing when its file cannot
     be written, and says why at the button. */
 TEST_F (EditorUserFiles, AMidiFileThatCannotBeWrittenForADragIsToldAtTheButton)

@@ -576,8 +576,8 @@ TEST_F (ManagerFixture, AStateNamingARemovedScaleDoesNotLoadANewScaleUnderItsId)
 
 /** The file remembers the highest id it has held ("highest-id", which earlier versions
     ignore): a new scale takes the next one, so no removed scale's id is given again. It is
-    outside input: a missing or bad value counts as the highest id in the file, and past
-    the last id the list's own rule finds one. */
+    outside input: a missing or bad value counts as the highest id in the file (the ids'
+    end is tested below). */
 TEST_F (ManagerFixture, ANewUserScaleTakesTheIdAfterTheHighestTheFileHasHeld)
 {
     struct Case
@@ -602,10 +602,6 @@ TEST_F (ManagerFixture, ANewUserScaleTakesTheIdAfterTheHighestTheFileHasHeld)
           "<KobaltoneZotune_Scales highest-id=\"many\"><Scale id=\"60\"/><Scale id=\"58\"/></KobaltoneZotune_Scales>", 61, 61 },
         { "a negative value",
           "<KobaltoneZotune_Scales highest-id=\"-5\"><Scale id=\"60\"/><Scale id=\"58\"/></KobaltoneZotune_Scales>", 61, 61 },
-        { "a value past the last id: the list's rule (after the last scale)",
-          "<KobaltoneZotune_Scales highest-id=\"99999999999\"><Scale id=\"60\"/><Scale id=\"58\"/></KobaltoneZotune_Scales>", 59, 65535 },
-        { "the last id held: the list's rule (the lowest free id)",
-          "<KobaltoneZotune_Scales><Scale id=\"65535\"/></KobaltoneZotune_Scales>", 58, 65535 },
     };
 
     for (const auto& c : cases)
@@ -627,8 +623,177 @@ TEST_F (ManagerFixture, ANewUserScaleTakesTheIdAfterTheHighestTheFileHasHeld)
     }
 
     // Removing the scale with the highest id leaves the file remembering it.
-    ASSERT_TRUE (manager->removeUserScale (listedScale (58)).wasOk());
-    EXPECT_EQ (juce::parseXML (scalesFile())->getStringAttribute ("highest-id"), "65535");
+    ASSERT_TRUE (manager->removeUserScale (listedScale (61)).wasOk());
+    EXPECT_EQ (juce::parseXML (scalesFile())->getStringAttribute ("highest-id"), "61");
+}
+
+/** At the end of the id range: ids are never given twice, so they can run out. Scales C,
+    D and E are added, D removed before E: when every id has been held (the file says so
+    with its "highest-id", however far past the last id or wrapped round 64 bits, or holds
+    the last id itself), each add is refused and says why, and leaves the list and the
+    file as they were; with two ids left, C and D take them and E is refused. A preset or
+    a host project saved with D then never loads another scale under D's id. */
+TEST_F (ManagerFixture, WhenEveryScaleIdHasBeenGivenAddingFailsAndSaysWhy)
+{
+    struct Case
+    {
+        const char* what;
+        const char* fileBefore;
+        Ints idsGiven;          // C, D, E; 0 for refused
+    };
+
+    const Case cases[] = {
+        { "highest-id at the last id",
+          "<KobaltoneZotune_Scales highest-id=\"65535\"><Scale id=\"58\" name=\"A\"><I>0</I></Scale><Scale id=\"59\" name=\"B\"><I>0</I></Scale></KobaltoneZotune_Scales>",
+          { 0, 0, 0 } },
+        { "highest-id past the last id",
+          "<KobaltoneZotune_Scales highest-id=\"99999999999\"><Scale id=\"58\" name=\"A\"><I>0</I></Scale><Scale id=\"59\" name=\"B\"><I>0</I></Scale></KobaltoneZotune_Scales>",
+          { 0, 0, 0 } },
+        { "highest-id past 64 bits (2^64 + 70)",
+          "<KobaltoneZotune_Scales highest-id=\"18446744073709551686\"><Scale id=\"58\" name=\"A\"><I>0</I></Scale><Scale id=\"59\" name=\"B\"><I>0</I></Scale></KobaltoneZotune_Scales>",
+          { 0, 0, 0 } },
+        { "a listed scale of the last id",
+          "<KobaltoneZotune_Scales><Scale id=\"58\" name=\"A\"><I>0</I></Scale><Scale id=\"65535\" name=\"Top\"><I>0</I></Scale></KobaltoneZotune_Scales>",
+          { 0, 0, 0 } },
+        { "a listed scale of an id past the last one",
+          "<KobaltoneZotune_Scales><Scale id=\"58\" name=\"A\"><I>0</I></Scale><Scale id=\"99999999999\" name=\"Top\"><I>0</I></Scale></KobaltoneZotune_Scales>",
+          { 0, 0, 0 } },
+        { "two ids left",
+          "<KobaltoneZotune_Scales highest-id=\"65533\"><Scale id=\"58\" name=\"A\"><I>0</I></Scale></KobaltoneZotune_Scales>",
+          { 65534, 65535, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        scalesFile().deleteFile();
+        ASSERT_TRUE (writeScalesFile (c.fileBefore));
+        reopen();
+
+        // Each scale of its own notes, so that a scale given D's id would show.
+        const auto add = [this] (const juce::String& name, int pitch)
+        {
+            manager->getRiff (0).setStep (0, note (pitch));
+            const auto listBefore = userScales();
+            const auto fileBefore = scalesFile().loadFileAsString();
+            const auto result = manager->saveUserScale (name);
+
+            if (result.wasOk())
+            {
+                const auto id = KTUserScales::getInstance().getScales().back().id;
+                EXPECT_EQ (KTUserScales::getInstance().getScales().back().name, name);
+                EXPECT_TRUE (userScalesInFile().contains (juce::String (id) + " " + name + " " + juce::String (listedScale (id).notes.getMask())));
+                return (int) id;
+            }
+
+            EXPECT_EQ (result.getErrorMessage(), "Could not add the scale " + name + ": every scale id from 58 to 65535 has been given, "
+                                                 "and none is given twice, so that presets and projects keep their own scales");
+            EXPECT_EQ (userScales(), listBefore);
+            EXPECT_EQ (scalesFile().loadFileAsString(), fileBefore);
+            return 0;
+        };
+
+        Ints given;
+        given.push_back (add ("C", 61));
+        given.push_back (add ("D", 62));
+
+        juce::XmlElement state ("state"), preset ("preset");
+        manager->saveStateToXml (&state, false);
+        manager->saveStateToXml (&preset, true);
+
+        if (given[1] != 0)
+        {
+            ASSERT_TRUE (manager->removeUserScale (listedScale ((uint16_t) given[1])).wasOk());
+        }
+
+        given.push_back (add ("E", 63));
+        EXPECT_EQ (given, c.idsGiven);
+
+        if (given[1] == 0)
+            continue;
+
+        for (auto [saved, isPreset] : { std::pair (&state, false), std::pair (&preset, true) })
+        {
+            SCOPED_TRACE (isPreset ? "a preset naming D" : "a host project naming D");
+            manager->loadStateFromXml (saved, isPreset);
+            EXPECT_EQ (manager->getRiff (0).getScale().getType(), KTGlobal::defaultScaleId);
+        }
+    }
+}
+
+/** Every id from 58 to 65535 taken by a scale (65,478 of them): adding one more is
+    refused with the reason, list and file as they were, and so it is after a scale is
+    removed, whose id is not given again. */
+TEST_F (ManagerFixture, AListHoldingEveryIdRefusesAnotherScale)
+{
+    ASSERT_TRUE (writeScalesFile (zotune::test::scalesFileWithIds (KTGlobal::firstUserScaleId, KTGlobal::lastScaleId).toRawUTF8()));
+    reopen();
+    ASSERT_EQ (KTUserScales::getInstance().size(), KTUserScalesStore::maxScales);
+
+    for (auto removeOneFirst : { false, true })
+    {
+        SCOPED_TRACE (removeOneFirst ? "after a removal" : "full");
+
+        if (removeOneFirst)
+        {
+            ASSERT_TRUE (manager->removeUserScale (listedScale (1000)).wasOk());
+        }
+
+        const auto listBefore = userScales();
+        const auto fileBefore = scalesFile().loadFileAsString();
+        const auto result = manager->saveUserScale ("One more");
+
+        EXPECT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().startsWith ("Could not add the scale One more: every scale id from 58 to 65535 has been given"))
+            << result.getErrorMessage();
+        EXPECT_EQ (userScales(), listBefore);
+        EXPECT_EQ (scalesFile().loadFileAsString(), fileBefore);
+        EXPECT_EQ (manager->getSelectedSequencer().getScale().getType(), KTGlobal::defaultScaleId);
+    }
+}
+
+/** A scale read from the file without an id of its own (none, or one an earlier scale
+    has) takes one that no scale of the file has held, while there is one left: the file
+    may have held every id up to its highest, and a preset may name the removed ones. An
+    id past the last one is the last one, as a preset naming it reads it: it takes no
+    other scale's id. */
+TEST_F (ManagerFixture, AScaleReadWithoutAnIdOfItsOwnTakesOneNeverHeld)
+{
+    struct Case
+    {
+        const char* what;
+        const char* content;
+        std::vector<std::pair<int, juce::String>> expected;
+    };
+
+    const Case cases[] = {
+        { "no id, below the highest held",
+          "<KobaltoneZotune_Scales highest-id=\"70\"><Scale id=\"58\" name=\"a\"/><Scale name=\"b\"/></KobaltoneZotune_Scales>",
+          { { 58, "a" }, { 71, "b" } } },
+        { "an id taken by an earlier scale",
+          "<KobaltoneZotune_Scales highest-id=\"70\"><Scale id=\"58\" name=\"a\"/><Scale id=\"58\" name=\"b\"/></KobaltoneZotune_Scales>",
+          { { 58, "a" }, { 71, "b" } } },
+        { "an id past 64 bits (2^64 + 58)",
+          "<KobaltoneZotune_Scales><Scale id=\"18446744073709551674\" name=\"huge\"/><Scale id=\"58\" name=\"a\"/></KobaltoneZotune_Scales>",
+          { { 65535, "huge" }, { 58, "a" } } },
+        { "no id left: the lowest free one, the scale kept",
+          "<KobaltoneZotune_Scales highest-id=\"65535\"><Scale id=\"58\" name=\"a\"/><Scale name=\"b\"/></KobaltoneZotune_Scales>",
+          { { 58, "a" }, { 59, "b" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (writeScalesFile (c.content));
+        reopen();
+
+        std::vector<std::pair<int, juce::String>> listed;
+
+        for (const auto& scale : KTUserScales::getInstance().getScales())
+            listed.push_back ({ scale.id, scale.name });
+
+        EXPECT_EQ (listed, c.expected);
+    }
 }
 
 //==============================================================================

@@ -80,6 +80,14 @@ namespace
         return lines.joinIntoString ("\n");
     }
 
+    /** How many seeds, or operations a copy, a run takes: the environment's, or the
+        fallback. */
+    int historySetting (const char* name, int fallback)
+    {
+        const auto value = juce::SystemStats::getEnvironmentVariable (name, {}).getIntValue();
+        return value > 0 ? value : fallback;
+    }
+
     /** One operation of a history as its log tells it. */
     struct Operation
     {
@@ -412,14 +420,8 @@ namespace
     3 by default), each copy doing ZOTUNE_HISTORY_OPERATIONS operations (60). */
 TEST_F (RandomHistories, EveryChangeReportedDoneIsKeptAndNothingElse)
 {
-    const auto setting = [] (const char* name, int fallback)
-    {
-        const auto value = juce::SystemStats::getEnvironmentVariable (name, {}).getIntValue();
-        return value > 0 ? value : fallback;
-    };
-
-    const auto seeds = setting ("ZOTUNE_HISTORY_SEEDS", 3);
-    const auto operationsEach = setting ("ZOTUNE_HISTORY_OPERATIONS", 60);
+    const auto seeds = historySetting ("ZOTUNE_HISTORY_SEEDS", 3);
+    const auto operationsEach = historySetting ("ZOTUNE_HISTORY_OPERATIONS", 60);
 
     // In the order their fates come: the kill early, in the middle of the history.
     const std::vector<CopyPlan> plans {
@@ -443,5 +445,58 @@ TEST_F (RandomHistories, EveryChangeReportedDoneIsKeptAndNothingElse)
                         (juce::String (histories.operations.size()) + " operations, "
                          + juce::String (histories.count (Operation::Outcome::failed)) + " failed, "
                          + juce::String (histories.count (Operation::Outcome::unknown)) + " cut short").toStdString());
+    }
+}
+
+/** The same copies on a scales.xml that has held every id but the last ten: the ids run
+    out in the middle of the histories. No id is given twice, none that the file had held
+    before, and once none is left every add fails and says why. One seed unless
+    ZOTUNE_HISTORY_SEEDS says otherwise. */
+TEST_F (RandomHistories, ScaleIdsRunningOutAreNeverGivenTwice)
+{
+    constexpr int idsLeft = 10;
+    constexpr int highestHeld = KTGlobal::lastScaleId - idsLeft;
+
+    const auto seeds = historySetting ("ZOTUNE_HISTORY_SEEDS", 1);
+    const auto operationsEach = historySetting ("ZOTUNE_HISTORY_OPERATIONS", 60);
+
+    const std::vector<CopyPlan> plans {
+        { "p1", 1, CopyPlan::Fate::killed },
+        { "p2", 2, CopyPlan::Fate::frozen },
+        { "p3", 2, CopyPlan::Fate::runs },
+        { "p4", 1, CopyPlan::Fate::runs },
+    };
+
+    for (int seed = 1; seed <= seeds; ++seed)
+    {
+        SCOPED_TRACE ("seed " + juce::String (seed));
+        clearFolder();
+        ASSERT_TRUE (storageFolder().createDirectory());
+        ASSERT_TRUE (storageFolder().getChildFile ("scales.xml").replaceWithText (
+            "<KobaltoneZotune_Scales highest-id=\"" + juce::String (highestHeld) + "\">"
+            "<Scale id=\"58\" name=\"old-1\"><I>0</I></Scale><Scale id=\"59\" name=\"old-2\"><I>0</I></Scale>"
+            "</KobaltoneZotune_Scales>"));
+
+        const auto histories = run (plans, seed, operationsEach);
+        check (histories, plans);
+
+        auto given = 0, toldNoIdLeft = 0;
+
+        histories.forEach ("add-scale", [&] (const juce::String& op, const Operation& add)
+        {
+            if (add.outcome == Operation::Outcome::ok)
+            {
+                ++given;
+                EXPECT_GT (add.gave.getIntValue(), highestHeld) << op << " was given an id the file had held";
+            }
+
+            if (add.outcome == Operation::Outcome::failed && add.gave.contains ("every scale id from 58 to 65535 has been given"))
+                ++toldNoIdLeft;
+        });
+
+        EXPECT_LE (given, idsLeft);
+        EXPECT_GT (toldNoIdLeft, 0);
+        RecordProperty ("seed" + std::to_string (seed),
+                        (juce::String (given) + " ids given, " + juce::String (toldNoIdLeft) + " adds told no id is left").toStdString());
     }
 }

@@ -229,6 +229,22 @@ TEST_P (SharedStorage, ANewUserScaleNeverTakesTheIdOfAnotherCopysScale)
     EXPECT_EQ (manager().getSelectedSequencer().getScale().getType(), 59);
 }
 
+/** Another copy took the last id meanwhile: this copy's new scale is refused and says why,
+    rather than taking an id that was given before; the list shows the file. */
+TEST_P (SharedStorage, WhenAnotherCopyTookTheLastIdANewScaleIsRefused)
+{
+    ASSERT_TRUE (scalesFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (scalesFile().replaceWithText ("<KobaltoneZotune_Scales highest-id=\"65534\"><Scale id=\"58\" name=\"Old\"><I>0</I></Scale></KobaltoneZotune_Scales>"));
+    manager().loadUserScalesFromStorage();
+
+    runElsewhere ({ "add-scale", "Theirs" });
+    const auto told = runHereTold ({ "add-scale", "Mine" });
+
+    EXPECT_TRUE (told.contains ("Could not add the scale Mine: every scale id from 58 to 65535 has been given")) << told;
+    EXPECT_EQ (scalesInFile(), juce::StringArray ({ "58 Old", "65535 Theirs" }));
+    EXPECT_EQ (userScalesInList(), scalesInFile());
+}
+
 /** Two copies that save 40 presets and 40 user scales each at the same moment keep all
     80 of each. (Each copy once wrote its whole list over the file: of two copies saving
     100 each, the file kept 100.) */

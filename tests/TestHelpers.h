@@ -102,6 +102,20 @@ namespace zotune::test
                    .getChildFile ("Kobaltone").getChildFile ("Zotune");
     }
 
+    /** The text of a "scales.xml" that holds a scale under each id from first to last,
+        and has held no higher id: as many scales as a user or a tool may have saved. */
+    inline juce::String scalesFileWithIds (int first, int last)
+    {
+        juce::MemoryOutputStream text;
+        text << "<KobaltoneZotune_Scales highest-id=\"" << last << "\">";
+
+        for (int id = first; id <= last; ++id)
+            text << "<Scale id=\"" << id << "\" name=\"s" << id << "\"><I>0</I><I>" << (id % 12) << "</I></Scale>";
+
+        text << "</KobaltoneZotune_Scales>";
+        return text.toString();
+    }
+
     /** Keeps the process-wide user-scales list for one scope: what a test saves, removes
         or reads from a scales file stays in the list, shared by every manager of the
         process, and would reach every later test. */
