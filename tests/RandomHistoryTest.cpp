@@ -205,6 +205,17 @@ namespace
         enum class Fate { runs, frozen, killed } fate;
     };
 
+    /** Two processes of one instance and two of two; one frozen past the time a lock is
+        waited for, one killed in the middle (in the order their fates come: the kill
+        early). */
+    std::vector<CopyPlan> everyFate()
+    {
+        return { { "p1", 1, CopyPlan::Fate::killed },
+                 { "p2", 2, CopyPlan::Fate::frozen },
+                 { "p3", 2, CopyPlan::Fate::runs },
+                 { "p4", 1, CopyPlan::Fate::runs } };
+    }
+
     class RandomHistories : public ::testing::Test
     {
     protected:
@@ -423,13 +434,7 @@ TEST_F (RandomHistories, EveryChangeReportedDoneIsKeptAndNothingElse)
     const auto seeds = historySetting ("ZOTUNE_HISTORY_SEEDS", 3);
     const auto operationsEach = historySetting ("ZOTUNE_HISTORY_OPERATIONS", 60);
 
-    // In the order their fates come: the kill early, in the middle of the history.
-    const std::vector<CopyPlan> plans {
-        { "p1", 1, CopyPlan::Fate::killed },
-        { "p2", 2, CopyPlan::Fate::frozen },
-        { "p3", 2, CopyPlan::Fate::runs },
-        { "p4", 1, CopyPlan::Fate::runs },
-    };
+    const auto plans = everyFate();
 
     for (int seed = 1; seed <= seeds; ++seed)
     {
@@ -460,12 +465,7 @@ TEST_F (RandomHistories, ScaleIdsRunningOutAreNeverGivenTwice)
     const auto seeds = historySetting ("ZOTUNE_HISTORY_SEEDS", 1);
     const auto operationsEach = historySetting ("ZOTUNE_HISTORY_OPERATIONS", 60);
 
-    const std::vector<CopyPlan> plans {
-        { "p1", 1, CopyPlan::Fate::killed },
-        { "p2", 2, CopyPlan::Fate::frozen },
-        { "p3", 2, CopyPlan::Fate::runs },
-        { "p4", 1, CopyPlan::Fate::runs },
-    };
+    const auto plans = everyFate();
 
     for (int seed = 1; seed <= seeds; ++seed)
     {

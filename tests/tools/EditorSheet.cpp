@@ -116,6 +116,21 @@ namespace
     }
 
     juce::Component& midiFileButtonOf (KTPresetsPanel& p)   { return p.midiFileButton; }
+
+    /** "Save" in the presets panel on a full disk (here a file-size limit). */
+    juce::Image paintFailedSave (int width, int height)
+    {
+        return paintEditorAfter ([=] (KTEditor& e, KTManager&)
+        {
+            e.setSize (width, height);
+            clickOn (*e.getHeader().presetsButton);
+            pumpUntilSettled();
+            e.getPresetsPanel().nameField.setText ("Night Drive", false);
+
+            const zotune::test::ScopedFileSizeLimit limit (0);
+            pointerClickOn (e, e.getPresetsPanel().saveButton);
+        }, false, false);
+    }
 }
 
 static const ContactSheetSection closed { "editor-0-closed", []
@@ -169,15 +184,7 @@ static const ContactSheetSection presetsSelectedRiffOff { "editor-2c-presets-sel
 // button gives the file and the reason, and the panel stays open.
 static const ContactSheetSection presetsSaveFailed { "editor-2d-presets-save-failed", []
 {
-    return paintEditorAfter ([] (KTEditor& e, KTManager&)
-    {
-        clickOn (*e.getHeader().presetsButton);
-        pumpUntilSettled();
-        e.getPresetsPanel().nameField.setText ("Night Drive", false);
-
-        const zotune::test::ScopedFileSizeLimit limit (0);
-        pointerClickOn (e, e.getPresetsPanel().saveButton);
-    }, false, false);
+    return paintFailedSave (1024, 768);
 } };
 
 // An unreadable presets.xml, told in the panel with where it is kept, and an unreadable
@@ -259,20 +266,6 @@ namespace
     juce::Component& secondSlot (KTEditor& e)   { return *e.getFastPresetsPanel().slotButtons[1]; }
     juce::Component& scaleMenu (KTEditor& e)    { return *e.getControlPanel().scaleCombo; }
 
-    /** "Save" in the presets panel on a full disk (here a file-size limit). */
-    juce::Image paintFailedSave (int width, int height)
-    {
-        return paintEditorAfter ([=] (KTEditor& e, KTManager&)
-        {
-            e.setSize (width, height);
-            clickOn (*e.getHeader().presetsButton);
-            pumpUntilSettled();
-            e.getPresetsPanel().nameField.setText ("Night Drive", false);
-
-            const zotune::test::ScopedFileSizeLimit limit (0);
-            pointerClickOn (e, e.getPresetsPanel().saveButton);
-        }, false, false);
-    }
 }
 
 static const ContactSheetSection smallSlotNotice { "editor-2g-notice-fast-slot-512x384", []
