@@ -810,6 +810,12 @@ TEST_F (OutsideInputMutation, ScalesFiles)
 
     run ("scales file", seed, [&] (const juce::MemoryBlock& bytes)
     {
+        // Each input meets a copy of the program of its own, started without the file: this
+        // process remembers every id it has seen held, so a file saying the last id was
+        // given would leave no id to the inputs after it.
+        removeFiles (scalesFile);
+        create();
+
         // The user's scales in memory, then a damaged file on disk.
         KTUserScales::getInstance().clear();
         KTUserScales::addUserScale ("Kept", { 0, 5, 7 }, 0);
@@ -849,9 +855,25 @@ TEST_F (OutsideInputMutation, ScalesFiles)
         }
 
         // Saving a new scale keeps every scale read, in a file that reads back; a file
-        // that could not be read is kept beside it.
-        manager().saveUserScale ("Mutation check");
+        // that could not be read is kept beside it. A file whose ids reach the last one
+        // (a scale of that id, or "highest-id" saying it was given) leaves none for a new
+        // scale: the save is refused, says why, and changes nothing.
+        const auto saved = manager().saveUserScale ("Mutation check");
         const auto afterSave = KTUserScales::getInstance().getScales();
+
+        if (saved.failed())
+        {
+            EXPECT_TRUE (saved.getErrorMessage().contains ("every scale id")) << saved.getErrorMessage();
+            EXPECT_TRUE (readable);
+            const auto document = KTXml::parseOutsideFile (scalesFile);
+            ASSERT_NE (document, nullptr);
+            EXPECT_TRUE (document->hasAttribute ("highest-id")
+                         || std::any_of (scales.begin(), scales.end(), [] (const KTScaleType& s) { return s.id == KTGlobal::lastScaleId; }));
+            EXPECT_TRUE (sameScales (afterSave, scales));
+            EXPECT_EQ (bytesOf (scalesFile), asString (bytes));
+            return;
+        }
+
         EXPECT_EQ (afterSave.size(), scales.size() + 1);
         EXPECT_TRUE (std::equal (scales.begin(), scales.end(), afterSave.begin(), [] (const KTScaleType& x, const KTScaleType& y)
                                  { return x.name == y.name && x.id == y.id; }));
