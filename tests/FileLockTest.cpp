@@ -456,13 +456,16 @@ TEST_F (FileLock, TwoCopiesSavingAtOnceWhereFoldersTakeNoLockKeepEverySave)
     {
         const char* what;
         FakeLockSystem::Answers answers;
-        int perCopy;            // each save reads and writes the whole file: long runs cost much under the sanitizers
     };
 
     const Case cases[] = {
-        { "folders answer ENOLCK", { ENOLCK, FakeLockSystem::asTheSystemDoes, 0 }, 100 },
-        { "NFS, whose folders lock on one computer alone", { FakeLockSystem::onThisComputerAlone, FakeLockSystem::asTheSystemDoes, NFS_SUPER_MAGIC }, 40 },
+        { "folders answer ENOLCK", { ENOLCK, FakeLockSystem::asTheSystemDoes, 0 } },
+        { "NFS, whose folders lock on one computer alone", { FakeLockSystem::onThisComputerAlone, FakeLockSystem::asTheSystemDoes, NFS_SUPER_MAGIC } },
     };
+
+    // Unguarded, two copies lose a quarter to a half of 80 saves. Each save reads and
+    // writes the whole file, so longer runs cost minutes under the sanitizers.
+    constexpr int savesPerCopy = 40;
 
     const auto presetsFile = storageFolder().getChildFile ("presets.xml");
     const auto go = storageFolder().getSiblingFile ("go");
@@ -476,7 +479,7 @@ TEST_F (FileLock, TwoCopiesSavingAtOnceWhereFoldersTakeNoLockKeepEverySave)
         const auto copyDoing = [&] (const juce::String& prefix)
         {
             auto commands = FakeLockSystem (c.answers).optionForACopy();
-            commands.addArray ({ "wait-for", go.getFullPathName(), "save-presets", prefix, juce::String (c.perCopy) });
+            commands.addArray ({ "wait-for", go.getFullPathName(), "save-presets", prefix, juce::String (savesPerCopy) });
             return commands;
         };
 
@@ -490,6 +493,6 @@ TEST_F (FileLock, TwoCopiesSavingAtOnceWhereFoldersTakeNoLockKeepEverySave)
 
         const auto saved = juce::parseXML (presetsFile);
         ASSERT_NE (saved, nullptr);
-        EXPECT_EQ (saved->getNumChildElements(), 2 * c.perCopy);
+        EXPECT_EQ (saved->getNumChildElements(), 2 * savesPerCopy);
     }
 }
