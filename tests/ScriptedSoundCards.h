@@ -2,6 +2,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -34,18 +35,22 @@ namespace zotune::test
         double unpluggedAtSeconds = -1.0;
         double pluggedBackAtSeconds = -1.0;
 
-        /** How long another program holds it from the program's start: it does not open
-            meanwhile. */
-        double busyAtStartForSeconds = 0.0;
+        /** Another program holds it at the start: this many tries to open it fail as
+            busy. (Counted in tries, not seconds, so that a start slowed by a loaded
+            machine meets the card as the script says.) */
+        int busyForOpenings = 0;
     };
 
     /** What the test changes while a scripted card runs, and what it counts. */
     struct SoundCardState
     {
         std::atomic<bool> pluggedIn { true };
-        std::atomic<bool> busy { false };
         std::atomic<int> opens { 0 };
         std::atomic<double> lastOpenedMs { 0.0 };      // when it was last asked to open
+
+        /** When it was asked to open, the first few times. */
+        static constexpr int openingsTimed = 8;
+        std::array<std::atomic<double>, openingsTimed> openedAtMs {};
 
         /** The channels the last opening asked for. */
         std::atomic<int> inputsAsked { -1 }, outputsAsked { -1 };
@@ -74,8 +79,13 @@ namespace zotune::test
 
         juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double, int) override
         {
-            ++state->opens;
-            state->lastOpenedMs.store (juce::Time::getMillisecondCounterHiRes());
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            const auto opening = state->opens++;
+
+            if (opening < SoundCardState::openingsTimed)
+                state->openedAtMs[(size_t) opening].store (now);
+
+            state->lastOpenedMs.store (now);
             state->inputsAsked.store (inputs.countNumberOfSetBits());
             state->outputsAsked.store (outputs.countNumberOfSetBits());
             std::this_thread::sleep_for (std::chrono::milliseconds (script.openTakesMs));
@@ -83,7 +93,7 @@ namespace zotune::test
             if (! state->pluggedIn.load())
                 return "The device is gone";
 
-            if (state->busy.load())
+            if (opening < script.busyForOpenings)
                 return "The device is busy";
 
             opened = true;

@@ -136,11 +136,8 @@ namespace
         double maxStandstillSeconds;
         bool cardDrivesAtTheEnd;
 
-        // For a card that opens only after the start: in seconds from the start, the
-        // earliest and latest time it may take over, and how often it is opened in all.
+        // For a card that does not open at the start: how often it is opened in all.
         // Negative: not looked at.
-        double cardPlaysFromSeconds = -1.0;
-        double cardPlaysBySeconds = -1.0;
         int openings = -1;
     };
 
@@ -151,12 +148,12 @@ namespace
     };
 
     // A card that does not open at the start is tried again as one that went: 2 s
-    // after the start, then 4 s after that try. The watchdog looks every 250 ms, so each
-    // try can come that much later; the card takes over at its second callback, a few
-    // milliseconds after the try that opens it. The rest of the margin is for a machine
-    // under load.
+    // after that first try, then 4 s after the second. The tries are the message thread's
+    // work: the watchdog looks every 250 ms once the program has started, so each try
+    // can come that much after it is due or the start is done, whichever is later. The
+    // card takes over at its second callback, a few milliseconds after the try that
+    // opens it. The rest of the margin is for a machine under load.
     constexpr double firstRetrySeconds = KTSoundCardRetries::firstDelayMs / 1000.0;
-    constexpr double secondRetrySeconds = firstRetrySeconds + 2.0 * firstRetrySeconds;
     constexpr double checkPeriodSeconds = 0.25;
     constexpr double stallLimitSeconds = KTStandaloneHolder::defaultSoundCardStallLimitMs / 1000.0;
     constexpr double loadMarginSeconds = 1.0;
@@ -170,10 +167,8 @@ namespace
         { { "SlowToStart",                 0, 1500 },                    { 7.0, 0.5, true } },
         { { "PulledOutForGoodSlowToFailOpening", 700, 0, -1.0, 0.5 },    { 6.0, 2.0, false } },
         { { "PulledOutAndPluggedBackIn",   0,    0, -1.0, 0.5, 2.5 },    { 6.0, 2.0, true } },
-        { { "BusyAtStartFreeBeforeTheFirstRetry", 0, 0, -1.0, -1.0, -1.0, 1.0 },
-          { 7.0, 0.5, true, firstRetrySeconds, firstRetrySeconds + checkPeriodSeconds + loadMarginSeconds, 2 } },
-        { { "BusyAtStartFreeAfterTheFirstRetry", 0, 0, -1.0, -1.0, -1.0, 4.0 },
-          { 7.0, 0.5, true, secondRetrySeconds, secondRetrySeconds + 2 * checkPeriodSeconds + loadMarginSeconds, 3 } },
+        { { "BusyAtStartFreeBeforeTheFirstRetry", 0, 0, -1.0, -1.0, -1.0, 1 }, { 7.0, 0.5, true, 2 } },
+        { { "BusyAtStartFreeAfterTheFirstRetry", 0, 0, -1.0, -1.0, -1.0, 2 },  { 7.0, 0.5, true, 3 } },
     };
 
     /** The holder on a scripted sound card, with the program's own limits for a card
@@ -197,7 +192,6 @@ namespace
             StandaloneHolderTest::SetUp();
             soundCardStallLimitMs = KTStandaloneHolder::defaultSoundCardStallLimitMs;
             soundCardStartLimitMs = KTStandaloneHolder::defaultSoundCardStartLimitMs;
-            card->busy.store (script.busyAtStartForSeconds > 0.0);
             audioDeviceTypes = [this] (juce::AudioDeviceManager& dm)
             {
                 dm.addAudioDeviceType (std::make_unique<zotune::test::ScriptedSoundCardType> (script, card));
@@ -235,9 +229,8 @@ TEST_P (StandaloneSoundCard, TheTransportPlaysOnAndEveryNoteEnds)
     // Riff 0 plays a 1/16 note on every step into "Synth A", through a sender.
     midiDevices.throughSenders = true;
     MessageThreadWatch messageThread;
-    const auto launched = juce::Time::getMillisecondCounterHiRes();
-    const auto sinceLaunch = [launched] { return (juce::Time::getMillisecondCounterHiRes() - launched) / 1000.0; };
     start();
+    const auto startedUpMs = juce::Time::getMillisecondCounterHiRes();
     riffZeroIntoSynthA();
     const auto synth = midiDevices.sinkFor ("out-a");
 
@@ -256,18 +249,15 @@ TEST_P (StandaloneSoundCard, TheTransportPlaysOnAndEveryNoteEnds)
     const auto seconds = [started] { return (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0; };
     const auto startPosition = transport().getTimeInSamples();
     double slowestPanicMs = 0.0;
-    double cardPlaysAtSeconds = -1.0;
+    double cardPlaysAtMs = -1.0;
 
     // 8 s, pulling the card out and in and letting it go elsewhere as the script says,
     // and asking for the panic every two seconds: it reaches the synth whatever the card
     // is doing.
     for (double nextPanic = 1.0; seconds() < 8.0;)
     {
-        if (card->busy.load() && sinceLaunch() >= script.busyAtStartForSeconds)
-            card->busy.store (false);
-
-        if (cardPlaysAtSeconds < 0.0 && ! holder->isOnSilentClock())
-            cardPlaysAtSeconds = sinceLaunch();
+        if (cardPlaysAtMs < 0.0 && ! holder->isOnSilentClock())
+            cardPlaysAtMs = juce::Time::getMillisecondCounterHiRes();
 
         if (script.unpluggedAtSeconds >= 0.0 && seconds() >= script.unpluggedAtSeconds
              && (script.pluggedBackAtSeconds < 0.0 || seconds() < script.pluggedBackAtSeconds))
@@ -305,7 +295,8 @@ TEST_P (StandaloneSoundCard, TheTransportPlaysOnAndEveryNoteEnds)
               << juce::String (standstillSeconds, 3) << " s, " << card->opens.load() << " openings, slowest panic "
               << juce::String (slowestPanicMs, 0) << " ms, message thread's longest stall "
               << juce::String (messageThread.longestStallMs, 0) << " ms, the card first played "
-              << juce::String (cardPlaysAtSeconds, 3) << " s after the start" << std::endl;
+              << juce::String ((cardPlaysAtMs - card->openedAtMs[0].load()) / 1000.0, 3) << " s after the first try to open it, "
+              << juce::String ((startedUpMs - card->openedAtMs[0].load()) / 1000.0, 3) << " s after it the start was done" << std::endl;
 
     EXPECT_GE (musicSeconds, expected.minMusicSeconds);
     EXPECT_LE (standstillSeconds, expected.maxStandstillSeconds);
@@ -324,15 +315,24 @@ TEST_P (StandaloneSoundCard, TheTransportPlaysOnAndEveryNoteEnds)
     EXPECT_EQ (processor->overlaps.load(), 0);
     EXPECT_EQ (processor->discontinuities.load(), 0);
 
-    if (expected.cardPlaysFromSeconds >= 0.0)
-    {
-        EXPECT_GE (cardPlaysAtSeconds, expected.cardPlaysFromSeconds);
-        EXPECT_LE (cardPlaysAtSeconds, expected.cardPlaysBySeconds);
-    }
-
     if (expected.openings >= 0)
     {
-        EXPECT_EQ (card->opens.load(), expected.openings);
+        ASSERT_EQ (card->opens.load(), expected.openings);
+        const auto openedAtMs = [&] (int i) { return card->openedAtMs[(size_t) i].load(); };
+
+        // Each try waits twice as long as the one before, and comes when it is due, or
+        // as soon as the start has let the message thread go.
+        for (int i = 1; i < expected.openings; ++i)
+        {
+            const auto delayMs = KTSoundCardRetries::firstDelayMs * (1 << (i - 1));
+            EXPECT_GE (openedAtMs (i) - openedAtMs (i - 1), delayMs) << "try " << i;
+            EXPECT_LE (openedAtMs (i), juce::jmax (openedAtMs (i - 1) + delayMs, startedUpMs) + (checkPeriodSeconds + loadMarginSeconds) * 1000.0)
+                << "try " << i << ", " << (startedUpMs - openedAtMs (0)) << " ms after the first the start was done";
+        }
+
+        // It drives from the try that opens it.
+        ASSERT_GE (cardPlaysAtMs, 0.0);
+        EXPECT_LE (cardPlaysAtMs - openedAtMs (expected.openings - 1), loadMarginSeconds * 1000.0);
     }
 
     // The default output as the program starts it, whichever opening it was.
