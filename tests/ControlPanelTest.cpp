@@ -221,8 +221,12 @@ TEST_F (ControlPanelTest, ScaleMenuChoosesAndFitsOnTheTargets)
     EXPECT_EQ (riff (1).getScale().getType(), KTGlobal::defaultScaleId);
 
     for (int i = 0; i < riff (0).getStepsCount(); ++i)
+    {
         if (riff (0).getStep (i).initialized)
+        {
             EXPECT_TRUE (riff (0).getScale().contains (riff (0).getStep (i).pitch)) << i;
+        }
+    }
 
     manager().getUndoManager().undo();
     EXPECT_EQ (signatures(), before);

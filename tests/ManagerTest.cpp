@@ -610,7 +610,9 @@ TEST_F (ManagerFixture, ANewUserScaleTakesTheIdAfterTheHighestTheFileHasHeld)
         scalesFile().deleteFile();
 
         if (c.fileBefore != nullptr)
+        {
             ASSERT_TRUE (writeScalesFile (c.fileBefore));
+        }
 
         reopen();
         ASSERT_TRUE (manager->saveUserScale ("New").wasOk());
