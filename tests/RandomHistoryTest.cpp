@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -56,6 +57,20 @@ namespace
 
         /** What kept it from starting, if anything did. */
         juce::String getStartError() const  { return process.getStartError(); }
+
+        /** How it ended, for a copy that ended before its time. */
+        juce::String howItEnded()
+        {
+            const auto status = process.waitUntil (std::chrono::steady_clock::now());
+
+            if (! status.has_value())
+                return "still runs";
+
+            if (WIFSIGNALED (*status))
+                return "ended by signal " + juce::String (WTERMSIG (*status)) + " (" + juce::String (::strsignal (WTERMSIG (*status))) + ")";
+
+            return "exited with status " + juce::String (WEXITSTATUS (*status));
+        }
 
     private:
         SpawnedProcess process;
@@ -299,7 +314,7 @@ namespace
                     if (startError.isNotEmpty())
                         ADD_FAILURE() << plans[i].name << " could not be started: " << startError;
                     else
-                        ADD_FAILURE() << plans[i].name << (copies[i]->hasEnded() ? " ended" : " still runs") << " before it finished its history; it logged last:\n"
+                        ADD_FAILURE() << plans[i].name << " " << copies[i]->howItEnded() << " before it finished its history; it logged last:\n"
                                       << lastLinesOf (work().getChildFile (plans[i].name + ".log"));
                     copies[i]->kill();
                 }
