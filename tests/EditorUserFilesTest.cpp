@@ -443,11 +443,13 @@ TEST_F (EditorUserFiles, ANoticeShowsItsWholeTextAtEverySizeOfTheEditor)
     };
 
     struct Size { int width, height; bool roomBeside; };
-    const Size sizes[] = { { 256, 192, false }, { 512, 384, true }, { 1024, 768, true }, { 2048, 1536, true } };
+    const Size sizes[] = { { 256, 192, false }, { 512, 384, true }, { 1024, 768, true }, { 2048, 1536, true },
+                           { 3072, 2304, true } };   // the largest the editor is made
 
     for (const auto& c : cases)
     {
         float previousHeight = 0.0f;
+        int previousWidth = 0;
 
         for (const auto size : sizes)
         {
@@ -467,10 +469,11 @@ TEST_F (EditorUserFiles, ANoticeShowsItsWholeTextAtEverySizeOfTheEditor)
 
             if (previousHeight > 0.0f)
             {
-                EXPECT_NEAR (height / previousHeight, 2.0f, 0.2f);
+                EXPECT_NEAR (height / previousHeight, (float) size.width / (float) previousWidth, 0.2f);
             }
 
             previousHeight = height;
+            previousWidth = size.width;
             editor->getNoticeTip().hide();
         }
     }
